@@ -1,0 +1,20 @@
+// Time as the programs see it: the current moment and its local and UTC breakdowns.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace quvix {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since the epoch.
+  virtual int64_t Now() = 0;
+  // Milliseconds since the epoch.
+  virtual int64_t NowMillis() = 0;
+  virtual std::tm Local(int64_t t) = 0;
+  virtual std::tm Utc(int64_t t) = 0;
+};
+
+}  // namespace quvix

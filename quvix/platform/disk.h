@@ -1,0 +1,108 @@
+// The file system as the programs see it. Everything that touches files, directories or
+// outside commands goes through this interface, so that tests can replace it and fault tests
+// can make any single operation fail.
+//
+// Names: every operation that takes a path resolves its last component ignoring ASCII case
+// when no entry of exactly that name exists (the first match in sorted order is taken).
+// Creating a new file uses the name as given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quvix/platform/status.h"
+
+namespace quvix {
+
+struct FileInfo {
+  bool is_dir = false;
+  bool is_regular = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since the epoch; the "creation time" of the design
+  unsigned mode = 0;  // permission bits
+};
+
+// A file opened for sequential reading.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to n bytes. Returns the count read, 0 at the end, -1 on error.
+  virtual long Read(char* buf, size_t n) = 0;
+};
+
+// A file opened for writing. Close() reports whether everything reached the file.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual Status Write(std::string_view data) = 0;
+  virtual Status Sync() = 0;
+  virtual Status Close() = 0;
+};
+
+enum class WriteMode {
+  kTruncate,   // create or replace
+  kAppend,     // create or append
+  kExclusive,  // create; fail when the name exists
+};
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // The path with its last component replaced by the existing entry that matches it
+  // ignoring case, or the path unchanged when none (or the exact one) exists.
+  virtual std::string Resolve(const std::string& path) = 0;
+
+  // Names (not paths) of the entries of dir matching a DOS mask ignoring case ("*.*" matches
+  // every name), sorted ignoring case with ties in byte order; "." and ".." excluded. The
+  // listing is complete before it returns. An unreadable directory gives an empty list.
+  virtual std::vector<std::string> List(const std::string& dir, const std::string& mask) = 0;
+
+  // False when the path does not exist (symbolic links are followed).
+  virtual bool Stat(const std::string& path, FileInfo* info) = 0;
+
+  // The file class: 0 missing, 1 normal, 2 read-only, 4 hidden, 5 system, 7 directory,
+  // 10 any other combination.
+  virtual int FileClass(const std::string& path) = 0;
+
+  // nullptr when the file cannot be opened.
+  virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
+  virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
+                                                Status* error = nullptr) = 0;
+
+  // rename(2), replacing the destination. Fails with code EXDEV across file systems.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Like Rename, but fails (code EEXIST) when the destination exists.
+  virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // A hard link to an existing file.
+  virtual Status HardLink(const std::string& from, const std::string& to) = 0;
+  // Copies a file, replacing the destination and giving it the source's modification time.
+  // With sync the copy is flushed to disk before success is reported. A failed copy leaves
+  // no destination behind.
+  virtual Status CopyFile(const std::string& from, const std::string& to, bool sync) = 0;
+  virtual Status Remove(const std::string& path) = 0;
+  // Creates one directory level; an existing directory is success.
+  virtual Status MakeDir(const std::string& path) = 0;
+  virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
+  virtual Status SetMode(const std::string& path, unsigned mode) = 0;
+
+  virtual Status ChangeDir(const std::string& path) = 0;
+  // The current directory, ending in "/".
+  virtual std::string CurrentDir() = 0;
+
+  // Runs a command line through /bin/sh -c and waits for it. Returns its exit status; death
+  // by a signal or failure to start gives a non-zero value.
+  virtual int RunCommand(const std::string& command) = 0;
+};
+
+// Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,
+// '?' one character, and "*.*" matches every name.
+bool DosMaskMatch(std::string_view name, std::string_view mask);
+
+// Ordering of listings: ignoring ASCII case, ties in byte order.
+bool ListingLess(const std::string& a, const std::string& b);
+
+}  // namespace quvix

@@ -1,0 +1,31 @@
+// Reads a file as text, line by line: LF ends a line, a CR before it is dropped, a Ctrl-Z
+// byte ends the file. Lines longer than the room given are cut there and the rest comes as
+// the next line. Streams through a small buffer; never holds more than one line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<InputFile> file);
+  // Reads the next line into *line (without its end). room 0 means no limit. Returns false at
+  // the end of the file; a last line without a line end is still returned.
+  bool Next(std::string* line, size_t room = 0);
+  // True once a read error was met (the reader then behaves as at the end of the file).
+  bool failed() const { return failed_; }
+
+ private:
+  bool Fill();
+  std::unique_ptr<InputFile> file_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace quvix

@@ -1,0 +1,30 @@
+// The services of the operating system, bundled so that they travel as one value.
+#pragma once
+
+#include <string>
+
+#include "quvix/platform/clock.h"
+#include "quvix/platform/console.h"
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+struct Platform {
+  Disk& disk;
+  Clock& clock;
+  Console& console;
+};
+
+// The real implementations, backed by POSIX.
+Disk& PosixDisk();
+Clock& SystemClock();
+Console& StdoutConsole();
+
+// The program's own directory (ending in "/"): the directory part of argv0 when it has one
+// (links not resolved), otherwise the directory of /proc/self/exe.
+std::string ProgramDirectory(const std::string& argv0);
+
+// The name of the file reported as the program's own in the HOMEDIR check.
+std::string ProgramFileName(const std::string& argv0);
+
+}  // namespace quvix

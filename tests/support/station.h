@@ -1,0 +1,63 @@
+// A station in a temporary directory for scenario tests: configuration files, inbound and
+// outbound laid out by the test, and the real quvix binary run through a symbolic link placed
+// in the station, so the station is the program's own directory.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace quvix::testing {
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+class Station {
+ public:
+  // Creates a fresh directory under $TMPDIR (or /tmp) with a link "quvix" to the binary.
+  Station();
+  // Removes the whole directory.
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // The station directory, ending in "/".
+  const std::string& dir() const { return dir_; }
+  // dir() + rel.
+  std::string Path(const std::string& rel) const;
+
+  // Writes a file (parent directories created), replacing it.
+  void Write(const std::string& rel, const std::string& content) const;
+  // Writes a file of size bytes of a repeating pattern.
+  void WriteSized(const std::string& rel, size_t size) const;
+  // The whole content of a file ("" when missing).
+  std::string Read(const std::string& rel) const;
+  bool Exists(const std::string& rel) const;
+  void MakeDir(const std::string& rel) const;
+  void SetMtime(const std::string& rel, std::time_t t) const;
+  // Names in a directory, sorted (empty when missing).
+  std::vector<std::string> List(const std::string& rel) const;
+
+  // A minimal valid QUVIX.CTL (HOMEDIR, ADDRESS 2:5020/1, INBOUNDDIR "in/", LOGFILE
+  // "quvix.log", LOGCHARS "all") followed by extra lines; empty areas.ctl, links.ctl and
+  // COMPRESS.CFG unless they exist already.
+  void WriteBasicConfig(const std::string& extra = "") const;
+
+  // Runs the program with the given arguments from working directory cwd (default "/"), with
+  // the given text on standard input closed. argv[0] is the link's full path.
+  RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "/") const;
+  // Runs with argv[0] as given (for tests of how the program finds its directory).
+  RunResult RunAs(const std::string& argv0, const std::vector<std::string>& args,
+                  const std::string& cwd = "/") const;
+
+ private:
+  std::string dir_;
+};
+
+// CR LF joined lines: Crlf({"a", "b"}) == "a\r\nb\r\n".
+std::string Crlf(const std::vector<std::string>& lines);
+
+}  // namespace quvix::testing
