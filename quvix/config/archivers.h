@@ -1,0 +1,24 @@
+// Reading "COMPRESS.CFG" and finding an archiver for a file or by name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quvix/config/archiver_record.h"
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+
+// Appends the complete definitions of the file to ctx.config.archivers. Fatal: "OPEN" when the
+// file is missing, "COMPRESS" for "too many archivers" / "no packer(s) specified".
+void ReadArchiverFile(Context& ctx, const std::string& name);
+
+// Index of the first archiver with a signature that the file holds at the archiver's offset;
+// -1 when none matches or the file cannot be read.
+int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,
+                        const std::string& path);
+
+// Index of the first archiver whose Name equals `name` ignoring case; -1 when none.
+int FindArchiverByName(const std::vector<ArchiverRecord>& archivers, const std::string& name);
+
+}  // namespace quvix

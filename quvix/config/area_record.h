@@ -1,0 +1,25 @@
+// One file area (file echo) of the area file "areas.ctl". An area is referred to by its index
+// in Config::areas.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quvix {
+
+inline constexpr const char* kDefaultAreaDescription = "no description for this area";
+
+struct AreaRecord {
+  std::string Tag;            // as written
+  std::string Aka = "NULL";   // after start-up: the area's AKA or the main ADDRESS
+  std::string Path = "NULL";  // directory ending in "/", or "NULL" (passthrough)
+  std::string Group = "NULL";
+  std::vector<std::string> ReadOnly;  // links whose files for the area are refused
+  std::string Description = kDefaultAreaDescription;
+  std::vector<std::string> Link;  // subscribers (at most kMaxAreaLinks)
+  int ReadSecurity = 0;
+  int WriteSecurity = 0;
+  bool Passthrough = false;  // no Path: files only pass through
+};
+
+}  // namespace quvix

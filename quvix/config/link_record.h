@@ -1,0 +1,45 @@
+// One link of the link file "links.ctl": a node or point with which file echoes are exchanged.
+// Text fields hold "NULL" (any case, IsNull) for "not set". A link is referred to by its
+// index in Config::links.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quvix {
+
+enum class OutboundModeType : int { kBox = 0, kLBox = 1, kBso = 2 };
+enum class BoxFlavourType : int { kHold = 0, kDirect = 1 };
+enum class BsoFlavourType : int { kNormal = 0, kDirect = 1, kHold = 2, kCrash = 3, kImmediate = 4 };
+enum class LinkStatus : int { kActive = 0, kPassive = 1 };
+
+struct LinkRecord {
+  std::string Link;          // the link's address as written
+  std::string Aka = "NULL";  // this system's address toward the link
+  std::string AutoCreateGroup = "NULL";
+  std::vector<std::string> Group;  // groups the link may use (at most kMaxLinkGroups)
+  std::string Password;            // empty by default
+  std::string Path = "NULL";       // base of auto-created areas, ends in "/" when set
+  OutboundModeType OutboundMode = OutboundModeType::kLBox;
+  BoxFlavourType BoxFlavour = BoxFlavourType::kDirect;
+  bool AutoCreate = false;
+  bool TestCRC32 = true;
+  LinkStatus Status = LinkStatus::kActive;
+  std::string OldCheckDays = "0";  // decimal text, read as a number where used
+  bool OldCheckSetPassive = false;
+  bool OldCheckSendMessage = false;
+  // Full path: TEMPLATEDIR followed by the configured name (joined once QUVIX.CTL is read).
+  std::string OldCheckTemplate = "NULL";
+  std::string StatusMark;  // set by the manager for list templates
+  int Security = 0;
+  int DefaultReadSecurity = 0;
+  int DefaultWriteSecurity = 0;
+  bool OverWriteFiles = false;
+  BsoFlavourType BSOFlavour = BsoFlavourType::kDirect;
+  std::string ForwardFechoList = "NULL";
+  bool ForwardRequests = false;
+  std::string ForwardRobot = "AllFix";
+  std::string ForwardPassword = "NULL";
+};
+
+}  // namespace quvix

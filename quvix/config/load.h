@@ -1,0 +1,29 @@
+// Loading the configuration at start-up: defaults, then "COMPRESS.CFG", "areas.ctl",
+// "links.ctl" and "QUVIX.CTL" from the current directory (the program's own), then the values
+// that the area and link files take from the main file, then the whole-configuration checks.
+// Every error is fatal (FatalError is thrown).
+#pragma once
+
+#include <string>
+
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+
+// Fills ctx.config.main with the defaults (UTC from LocalUtcOffset, ORIGIN from VersionLong).
+void SetDefaults(Context& ctx);
+
+// Start-up steps 4 to 9: SetDefaults, the four files in order, ApplyMainToTables,
+// ValidateConfig("QUVIX.CTL").
+void LoadConfiguration(Context& ctx);
+
+// The values the area and link files take from QUVIX.CTL once it has been read: an area
+// without AKA gets ADDRESS, area paths get the DIRCASE conversion (and their directory), a
+// link's OldCheckTemplate gets the TEMPLATEDIR prefix.
+void ApplyMainToTables(Context& ctx);
+
+// The checks of settings that no single line can check, in order; the first failure is fatal
+// under `name` without line number.
+void ValidateConfig(Context& ctx, const std::string& name);
+
+}  // namespace quvix
