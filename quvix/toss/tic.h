@@ -1,0 +1,133 @@
+// The TIC file: the plain-text control file that travels beside every file of a file echo.
+// Reading one into a TicRecord, writing the TIC of a forwarded file, and making fresh TIC names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quvix/platform/clock.h"
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+class Log;
+class SerialGenerator;
+
+// Rooms of the TIC fields, in characters (one less than the record's byte arrays). Longer
+// values are cut at the room; list entries beyond their count are dropped.
+inline constexpr size_t kTicLineRoom = 299;
+inline constexpr size_t kTicAreaRoom = 39;
+inline constexpr size_t kTicAreaDescRoom = 149;
+inline constexpr size_t kTicFileRoom = 99;
+inline constexpr size_t kTicCrcRoom = 49;
+inline constexpr size_t kTicReplacesRoom = 49;
+inline constexpr size_t kTicDescRoom = 199;
+inline constexpr size_t kTicDescLines = 50;
+inline constexpr size_t kTicSizeRoom = 99;
+inline constexpr size_t kTicAddressRoom = 29;  // Origin, From, To
+inline constexpr size_t kTicViaRoom = 99;
+inline constexpr size_t kTicPathRoom = 99;  // one Path or SeenBy entry
+inline constexpr size_t kTicPathLines = 400;
+inline constexpr size_t kTicPwRoom = 24;
+
+// The reasons a TIC is refused as bad.
+inline constexpr char kBadAreaNull[] = "area = null";
+inline constexpr char kBadFileNull[] = "file = null";
+inline constexpr char kBadCrcNull[] = "crc = null";
+inline constexpr char kBadOriginNull[] = "origin = null";
+inline constexpr char kBadFromNull[] = "from = null";
+inline constexpr char kBadPwNull[] = "pw = null";
+// The File line names something other than a plain file name in the same directory.
+inline constexpr char kBadFileUnsafe[] = "file = unsafe name";
+
+// The TIC read last. The list fields hold exactly the entries read; the *Entry0 accessors give
+// what the first slot shows when no entry was read ("default file", "null").
+struct TicRecord {
+  std::string area = "null";
+  std::string area_desc = "default area";
+  std::string file = "null";
+  std::string crc = "null";
+  std::string replaces = "null";
+  std::vector<std::string> desc;
+  std::vector<std::string> ldesc;
+  std::string size = "0";
+  std::string origin = "null";
+  std::string from = "null";
+  std::string to = "null";
+  std::string via = "null";
+  std::vector<std::string> path;
+  std::vector<std::string> seen_by;
+  std::string pw = "null";
+
+  // True when every required field was found and File is a plain name.
+  bool valid = true;
+  // Why the TIC is not valid; one of the kBad* texts, "null" while valid.
+  std::string bad_reason = "null";
+
+  const std::string& DescEntry0() const;
+};
+
+// A name that may safely be joined to a directory: not empty, not "." or "..", and without
+// "/" or NUL.
+bool IsPlainFileName(const std::string& name);
+
+// Reads a TIC file (relative names from the working directory). A file that cannot be opened
+// reads as empty: all defaults, invalid with "area = null". The last failing check sets
+// bad_reason; a TIC whose required fields are all there but whose File is not a plain name is
+// invalid with kBadFileUnsafe.
+TicRecord ReadTic(Disk& disk, const std::string& path);
+
+// The current UTC time as asctime writes it, without the newline and with a zero in place of
+// the blank before a one-digit day: "Sat Apr 07 09:05:03 2001".
+std::string GetTicDate(Clock& clock);
+std::string TicDateOf(Clock& clock, int64_t t);
+
+// Fresh TIC names. A name must be free in the working directory and in every directory the
+// TIC is later moved to. Each directory is listed once (upper-cased names remembered) and every
+// name handed out is remembered too, so probing costs no listing per TIC. A name is also checked
+// with an exact Stat at the moment it is drawn.
+class TicNamer {
+ public:
+  TicNamer(Disk& disk, Clock& clock, SerialGenerator& serial)
+      : disk_(disk), clock_(clock), serial_(serial) {}
+
+  // "QX" + six base-37 digits + ".TIC", free in the working directory and in every dir of
+  // probe_dirs (each ending in "/"). The name is remembered as taken in all of them.
+  std::string Next(const std::vector<std::string>& probe_dirs = {});
+
+  // Marks a name as taken in dir (for names that appear there later, for instance by a move).
+  void NoteTaken(const std::string& dir, const std::string& name);
+
+  // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".
+  static std::string NameFor(uint32_t v);
+
+ private:
+  bool Taken(const std::string& dir, const std::string& upper_name);
+  std::set<std::string>& Names(const std::string& dir);
+
+  Disk& disk_;
+  Clock& clock_;
+  SerialGenerator& serial_;
+  std::map<std::string, std::set<std::string>> listed_;  // by absolute directory
+};
+
+// What a forwarded TIC says about its destination.
+struct TicDestination {
+  std::string aka;               // our address toward the link
+  std::string address;           // the link as written in the area's link list
+  std::string password;          // the link's password
+  std::string area_description;  // the area's description
+  int utc = 0;                   // the UTC setting, in whole hours
+};
+
+// Writes the TIC of a forwarded file into the working directory under a fresh name (free
+// there and in probe_dirs) and returns the name. Lines end with CR LF. Returns "" and logs '!'
+// when the file cannot be written completely (nothing is left behind then).
+std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const TicRecord& tic,
+                     const TicDestination& dest, const std::vector<std::string>& probe_dirs);
+
+}  // namespace quvix
