@@ -1,0 +1,32 @@
+// File and directory helpers built on the Disk interface: creating a file if missing,
+// moving a file (also across file systems), creating a directory chain, and the local offset
+// from UTC.
+#pragma once
+
+#include <string>
+
+#include "quvix/kernel/log.h"
+#include "quvix/platform/clock.h"
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+// Leaves an existing readable file untouched (content and times); otherwise creates it empty.
+// False only when it neither exists nor can be created.
+bool TouchFile(Disk& disk, const std::string& path);
+
+// Moves a file, replacing the destination. Logs 'K' " (MyMoveFile)". Tries a rename first;
+// across file systems it copies (keeping the modification time, flushed to disk) and then
+// deletes the source: a failed delete logs '!' "Can't delete file (%s)" and still counts as
+// moved. A failed copy leaves the source in place and returns false.
+bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to);
+
+// Creates the directory and every missing level above it. Logs 'K' " (MyMkDir)". A level
+// that is missing and cannot be created is fatal: "MKDIR", no line, "couldn't create
+// directory".
+void MyMkDir(Disk& disk, Log& log, const std::string& path);
+
+// Whole hours of local time ahead of UTC, truncated toward zero (+5:30 gives 5).
+int LocalUtcOffset(Clock& clock);
+
+}  // namespace quvix
