@@ -1,0 +1,27 @@
+// The description file of a file area (DESCFILE in each area directory): one entry per filed
+// file, its name, an optional download counter and its description lines, appended as CR LF
+// text. Layout by DLC, DLCCHARS, DLCDIGITS, LONGDESCPOS, LONGDESCSTRING, SHORTNAMECASE and
+// LONGNAMECASE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quvix/config/main_settings.h"
+#include "quvix/kernel/log.h"
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+// A DOS short name: at most 8.3 characters of letters, digits and "!@#$%^&()~`'-_{}.", at
+// most one dot, and not a mix of upper- and lower-case letters. The empty name is short.
+bool IsShortFileName(const std::string& name);
+
+// Appends the entry for file to the description file at path (created when missing): the
+// name in a field of 12, the counter, " " + line 0, then each further line at LONGDESCPOS
+// after LONGDESCSTRING. With no lines the entry is the name (and counter) and a line end.
+// Returns 0 on success, 1 when the file cannot be opened or written.
+int WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
+                  const std::string& file, const std::vector<std::string>& lines);
+
+}  // namespace quvix

@@ -1,0 +1,81 @@
+// The outbound writers: hand a received file and a fresh TIC for one destination link to the
+// mailer, either through a T-Mail file box (short or long name) or through a BinkleyTerm-style
+// outbound with flow files.
+//
+// The working directory is the inbound, where the data file lies. Every forwarded TIC is
+// written there under a name that is also free in the directory it moves to, and is moved
+// there without replacing anything (a clash draws a new name), so a TIC waiting for an
+// offline link is never overwritten.
+#pragma once
+
+#include <string>
+
+#include "quvix/config/area_record.h"
+#include "quvix/config/link_record.h"
+#include "quvix/kernel/context.h"
+#include "quvix/toss/outbound_names.h"
+#include "quvix/toss/tic.h"
+
+namespace quvix {
+
+// How long the writer waits for a mailer to release a node's busy file.
+inline constexpr int kBusyWaitMillis = 60000;
+inline constexpr int kBusyPollMillis = 100;
+
+// The file being forwarded, shared by every destination of one received TIC. Create one per
+// received TIC before the first destination and pass the same value to every writer call.
+struct ForwardedFile {
+  ForwardedFile(const TicRecord& t, const AreaRecord& a, std::string received)
+      : tic(t), area(a), received_tic(std::move(received)) {}
+  const TicRecord& tic;      // File (possibly repacked), Crc, ... of the received TIC
+  const AreaRecord& area;    // Path and Passthrough
+  std::string received_tic;  // the received TIC's name in the inbound
+  // Passthrough areas only: where the data file lies once the first destination took it out
+  // of the inbound ("" while it is still there). Later destinations link or copy from here.
+  std::string shared_copy;
+};
+
+// The destination link as the writers see it.
+struct Destination {
+  const LinkRecord& link;      // BoxFlavour, BSOFlavour, Aka, Password
+  const std::string& address;  // the link as written in the area's link list
+};
+
+// The T-Mail writer: BOXOUTBOUNDDIR + MakeFileBox(...) receives the TIC (moved) and the data
+// file (copied; in a passthrough area moved by the first destination, hard-linked or copied
+// for later ones). long_box selects the long-name box. Returns false when the TIC could not
+// be placed (logged with '!'); the data file then stays where it was.
+bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
+               bool long_box);
+
+// The BSO writer: two lines (the data file, then "^" and the TIC) appended to the node's flow
+// file for the link's flavour, inside the node's busy file <base>.bsy. Where the data file and
+// the TIC go depends on the area (passthrough) and BinkStyle (New or Old). Returns false when
+// nothing was queued (logged with '!').
+bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest);
+
+// Chooses the writer by the link's OutboundMode (BOX, LBOX, BSO).
+bool SendToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest);
+
+// The flow-file flavour of a link's BSOFlavour.
+BsoFlavour ToBsoFlavour(BsoFlavourType type);
+
+// Holds a node's BSO busy file (<base>.bsy) for its lifetime: created exclusively, waiting
+// (polling every kBusyPollMillis, up to wait_millis) while another program holds it; when the
+// wait runs out, logs '!' " busy flag (%s) still present, going on" and goes on without it.
+// Removes the file on destruction only if this object created it.
+class BusyFile {
+ public:
+  BusyFile(Context& ctx, const std::string& path, int wait_millis = kBusyWaitMillis);
+  ~BusyFile();
+  BusyFile(const BusyFile&) = delete;
+  BusyFile& operator=(const BusyFile&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  Context& ctx_;
+  std::string path_;
+  bool held_ = false;
+};
+
+}  // namespace quvix
