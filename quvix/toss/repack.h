@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "quvix/config/area_record.h"
+#include "quvix/config/link_record.h"
 #include "quvix/kernel/context.h"
 #include "quvix/toss/tic.h"
 
@@ -35,8 +37,11 @@ std::string FillTemplate(const std::string& templ, const std::vector<std::string
 
 // Repacks tic->file by the first REPACK block for its extension whose archiver exists. On
 // success the received file is gone, tic->file is base + "." + archiver name and tic->crc the
-// new file's CRC-32 ("%x"); tic->size stays. On failure everything stays as it was.
-void RepackFile(Context& ctx, TicRecord* tic);
+// new file's CRC-32 ("%x"); tic->size stays. On failure everything stays as it was. area and
+// link (the toss's current area and sending link, either may be null) fill the macros of the
+// block's DIZTEMPLATE when it adds a file_id.diz.
+void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area = nullptr,
+                const LinkRecord* link = nullptr);
 
 // Recognises the archiver of tic.file by its signature and runs its EXTRACT command; the lines
 // of the file_id.diz it leaves are appended to *diz_lines (at most kDizLinesRoom) and the
