@@ -1,6 +1,7 @@
 // The run log: one line per event, each with a mark character, the local date and time, the
 // program tag and a message. LOGCHARS chooses which marks are written; WRITEMODE echoes every
-// written line to the console.
+// written line to the console. Lines end with LF: the log is this station's own diagnostic
+// file, read with the usual tools, and exchanged with no peer.
 #pragma once
 
 #include <cstdarg>

@@ -21,8 +21,10 @@ class LineReader {
 
  private:
   bool Fill();
+  void SplitAt(std::string* line, size_t room);
   std::unique_ptr<InputFile> file_;
   std::string buf_;
+  std::string carry_;  // the start of the next line, cut off a full one
   size_t pos_ = 0;
   bool eof_ = false;
   bool failed_ = false;

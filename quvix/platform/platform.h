@@ -24,7 +24,7 @@ Console& StdoutConsole();
 // (links not resolved), otherwise the directory of /proc/self/exe.
 std::string ProgramDirectory(const std::string& argv0);
 
-// The name of the file reported as the program's own in the HOMEDIR check.
-std::string ProgramFileName(const std::string& argv0);
+// The name of the program file that the HOMEDIR check looks for.
+inline constexpr char kProgramFile[] = "quvix";
 
 }  // namespace quvix

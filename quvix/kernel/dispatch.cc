@@ -1,0 +1,93 @@
+#include "quvix/kernel/dispatch.h"
+
+#include <functional>
+
+#include "quvix/foundation/text.h"
+#include "quvix/maintenance/sort.h"
+#include "quvix/toss/send.h"
+#include "quvix/toss/toss.h"
+
+namespace quvix {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+  const char* word;
+  size_t arguments;  // words needed after the command word
+  const char* title;
+  // Runs the command after its title line; empty for commands this build does not carry.
+  std::function<void(Context&, const Args&)> run;
+};
+
+void RunSort(Context& ctx, const Args& a) {
+  if (EqualsNoCase(a[1], "GROUP")) {
+    SortAreas(ctx, kSortByGroup);
+  } else if (EqualsNoCase(a[1], "NAME")) {
+    SortAreas(ctx, kSortByName);
+  } else {
+    ctx.console.Write("[(tovo)->(error)] unknown sort type (" + a[1] + ")\n");
+  }
+}
+
+void RunSend(Context& ctx, const Args& a) {
+  if (EqualsNoCase(a[5], "Yes")) {
+    SendCommand(ctx, a[1], a[2], a[3], a[4], true);
+  } else if (EqualsNoCase(a[5], "No")) {
+    SendCommand(ctx, a[1], a[2], a[3], a[4], false);
+  }
+}
+
+const std::vector<Command>& CommandTable() {
+  static const std::vector<Command> kCommands = {
+      {"TOSS", 0, "--- ( Toss ) ---", [](Context& ctx, const Args&) { Toss(ctx); }},
+      {"MGR", 0, "--- ( Mgr ) ---", nullptr},
+      {"TOSSMGR", 0, "--- ( TossMgr ) ---", nullptr},
+      {"HAND", 2, "--- ( Hand ) ---", nullptr},
+      {"SEND", 5, "--- ( Send ) ---", RunSend},
+      {"SORT", 1, "--- ( Sort ) ---", RunSort},
+      {"HATCH", 3, "--- ( Hatch ) ---", nullptr},
+      {"AUTOHATCH", 0, "--- ( AutoHatch ) ---", nullptr},
+      {"OLDCHECK", 0, "--- ( OldCheck ) ---", nullptr},
+      {"PURGE", 0, "--- ( Purge ) ---", nullptr},
+      {"EXPORT", 1, "--- ( Export ) ---", nullptr},
+  };
+  return kCommands;
+}
+
+}  // namespace
+
+void Shutdown(Context& ctx, bool with_title) {
+  if (with_title) ctx.log.Line('*', "--- ( Shutdown ) ---");
+  (void)ctx.disk.Remove(ctx.config.main.WORKFLAG);
+  ctx.log.Line('K', "tovo offline.");
+  ctx.log.Close();
+}
+
+void DispatchCommand(Context& ctx, const Args& args) {
+  const std::string& word = args[0];
+  for (const Command& command : CommandTable()) {
+    if (!EqualsNoCase(word, command.word)) continue;
+    if (args.size() - 1 < command.arguments) {
+      ctx.console.Write("[(tovo)->(error)] wrong parameters in " + word + " command\n");
+      Shutdown(ctx, false);
+      return;
+    }
+    if (!command.run) {
+      // Commands whose subsystem this build does not carry are refused, never faked.
+      ctx.console.Write("[(tovo)->(error)] command (" + ToUpperAscii(word) +
+                        ") is not available in this version\n");
+      Shutdown(ctx, false);
+      return;
+    }
+    ctx.log.Line('*', "%s", command.title);
+    command.run(ctx, args);
+    Shutdown(ctx, true);
+    return;
+  }
+  ctx.console.Write("[(tovo)->(error)] option (" + ToUpperAscii(word) +
+                    ") is not declared in ..\\..\\Sources\\quvix\n");
+  Shutdown(ctx, false);
+}
+
+}  // namespace quvix

@@ -1,0 +1,28 @@
+#include "quvix/kernel/fatal.h"
+
+#include <cstdarg>
+
+#include "quvix/kernel/log.h"
+
+namespace quvix {
+
+void Fatal(const std::string& name, int line, bool show_line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = FormatMessage(format, args);
+  va_end(args);
+  throw FatalError(name, line, show_line, std::move(message));
+}
+
+void ReportFatal(const FatalError& error, Platform& platform) {
+  std::string out = "[(" + error.name() + ")->(tovo)->(error)]\n";
+  if (error.show_line()) out += "line: " + std::to_string(error.line()) + "\n";
+  out += " --- " + error.message() + "\n";
+  platform.console.Write(out);
+  if (auto file = platform.disk.OpenWrite("error.log", WriteMode::kAppend)) {
+    (void)file->Write("ERROR: " + error.message() + "\n");
+    (void)file->Close();
+  }
+}
+
+}  // namespace quvix

@@ -1,0 +1,85 @@
+#include "quvix/kernel/log.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace quvix {
+namespace {
+
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != 0; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+}  // namespace
+
+std::string FormatMessage(const char* format, va_list args) {
+  std::string fmt = format;
+  if (!fmt.empty() && fmt.back() == '\n') fmt.pop_back();
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, fmt.c_str(), copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::vector<char> buf(static_cast<size_t>(n) + 1);
+  std::vsnprintf(buf.data(), buf.size(), fmt.c_str(), args);
+  std::string out(buf.data(), static_cast<size_t>(n));
+  if (out.size() > kMessageRoom) out.resize(kMessageRoom);
+  return out;
+}
+
+Log::Log(Platform& platform) : platform_(platform) {}
+
+void Log::Configure(const std::string& log_chars, bool write_mode) {
+  log_chars_ = log_chars;
+  write_mode_ = write_mode;
+}
+
+void Log::Open(const std::string& path) {
+  file_.reset();
+  if (EqualsNoCase(path, "NULL")) return;
+  file_ = platform_.disk.OpenWrite(path, WriteMode::kAppend);
+}
+
+bool Log::Passes(char mark) const {
+  if (EqualsNoCase(log_chars_, "all")) return true;
+  return log_chars_.find(mark) != std::string::npos;
+}
+
+void Log::Line(char mark, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LineV(mark, format, args);
+  va_end(args);
+}
+
+void Log::LineV(char mark, const char* format, va_list args) {
+  if (!Passes(mark)) return;
+  int64_t now = platform_.clock.Now();
+  std::tm t = platform_.clock.Local(now);
+  std::string message = FormatMessage(format, args);
+  char head[64];
+  std::snprintf(head, sizeof head, "%c %d %.3s %.2d:%.2d:%.2d QUVX ", mark, t.tm_mday,
+                kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_hour, t.tm_min, t.tm_sec);
+  std::string line = head + message + "\n";
+  if (file_) (void)file_->Write(line);  // a failed log write does not stop the run
+  if (write_mode_) platform_.console.Write(line);
+}
+
+void Log::Close() {
+  if (!file_) return;
+  (void)file_->Write("\n");
+  (void)file_->Close();
+  file_.reset();
+}
+
+}  // namespace quvix

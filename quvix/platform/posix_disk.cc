@@ -1,0 +1,370 @@
+// The real file system, through POSIX calls. Names ignore ASCII case the way the stations'
+// original file systems did: a path whose last component does not exist under exactly that
+// name resolves to the entry that equals it ignoring case.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "quvix/platform/platform.h"
+
+namespace quvix {
+namespace {
+
+constexpr size_t kCopyBlock = 32 * 1024;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Splits "a/b/c" into "a/" and "c"; "c" into "" and "c".
+void SplitPath(const std::string& path, std::string* dir, std::string* name) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    dir->clear();
+    *name = path;
+  } else {
+    *dir = path.substr(0, slash + 1);
+    *name = path.substr(slash + 1);
+  }
+}
+
+std::vector<std::string> ReadNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    names.push_back(std::move(n));
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool IsHiddenName(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t slash = p.find_last_of('/');
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  long Read(char* buf, size_t n) override {
+    for (;;) {
+      ssize_t r = ::read(fd_, buf, n);
+      if (r < 0 && errno == EINTR) continue;
+      return static_cast<long>(r);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutputFile : public OutputFile {
+ public:
+  PosixOutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Status Write(std::string_view data) override {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+      ssize_t w = ::write(fd_, p, left);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return PosixError("write", path_, errno);
+      }
+      p += w;
+      left -= static_cast<size_t>(w);
+    }
+    return Status::Ok();
+  }
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return PosixError("fsync", path_, errno);
+    return Status::Ok();
+  }
+  Status Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) return PosixError("close", path_, errno);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Copies the bytes of one open file to another: copy_file_range first, a read/write loop
+// through a 32 KiB buffer where the kernel cannot do it.
+Status CopyBytes(int in, int out, const std::string& to) {
+  bool use_range = true;
+  for (;;) {
+    if (use_range) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return Status::Ok();
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+          errno == EBADF || errno == EPERM) {
+        use_range = false;
+        continue;
+      }
+      return PosixError("copy", to, errno);
+    }
+    std::vector<char> buf(kCopyBlock);
+    for (;;) {
+      ssize_t r = ::read(in, buf.data(), buf.size());
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return PosixError("read", to, errno);
+      if (r == 0) return Status::Ok();
+      const char* p = buf.data();
+      size_t left = static_cast<size_t>(r);
+      while (left > 0) {
+        ssize_t w = ::write(out, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return PosixError("write", to, errno);
+        p += w;
+        left -= static_cast<size_t>(w);
+      }
+    }
+  }
+}
+
+class PosixDiskImpl : public Disk {
+ public:
+  std::string Resolve(const std::string& path) override {
+    if (path.empty() || Present(path)) return path;
+    std::string trimmed = path;
+    bool slash = false;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+      trimmed.pop_back();
+      slash = true;
+    }
+    if (slash && Present(trimmed)) return path;
+    std::string dir, name;
+    SplitPath(trimmed, &dir, &name);
+    if (name.empty()) return path;
+    std::string best;
+    for (const std::string& n : ReadNames(dir)) {
+      if (EqualNoCase(n, name) && (best.empty() || ListingLess(n, best))) best = n;
+    }
+    if (best.empty()) return path;
+    return dir + best + (slash ? "/" : "");
+  }
+
+  std::vector<std::string> List(const std::string& dir, const std::string& mask) override {
+    std::vector<std::string> names = ReadNames(dir.empty() ? dir : Resolve(dir));
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (std::string& n : names)
+      if (DosMaskMatch(n, mask)) out.push_back(std::move(n));
+    std::sort(out.begin(), out.end(), ListingLess);
+    return out;
+  }
+
+  bool Stat(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (::stat(Resolve(path).c_str(), &st) != 0) return false;
+    info->is_dir = S_ISDIR(st.st_mode);
+    info->is_regular = S_ISREG(st.st_mode);
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->mtime = st.st_mtime;
+    info->mode = st.st_mode & 07777;
+    return true;
+  }
+
+  int FileClass(const std::string& path) override {
+    std::string real = Resolve(path);
+    struct stat st;
+    if (::stat(real.c_str(), &st) != 0) return 0;
+    bool hidden = IsHiddenName(real);
+    bool writable = (st.st_mode & S_IWUSR) != 0;
+    if (S_ISREG(st.st_mode)) {
+      if (!hidden) return writable ? 1 : 2;
+      return writable ? 4 : 10;
+    }
+    if (S_ISDIR(st.st_mode)) return (!hidden && writable) ? 7 : 10;
+    return 5;
+  }
+
+  std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
+    int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixInputFile>(fd);
+  }
+
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
+                                        Status* error) override {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    std::string real = Resolve(path);
+    switch (mode) {
+      case WriteMode::kTruncate:
+        flags |= O_TRUNC;
+        break;
+      case WriteMode::kAppend:
+        flags |= O_APPEND;
+        break;
+      case WriteMode::kExclusive:
+        // A namesake in another letter case counts as taken.
+        if (Present(real)) {
+          if (error) *error = PosixError("create", path, EEXIST);
+          return nullptr;
+        }
+        real = path;
+        flags |= O_EXCL;
+        break;
+    }
+    int fd = ::open(real.c_str(), flags, 0666);
+    if (fd < 0) {
+      if (error) *error = PosixError("open", path, errno);
+      return nullptr;
+    }
+    return std::make_unique<PosixOutputFile>(fd, real);
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    std::string src = Resolve(from), dst = Resolve(to);
+    if (::rename(src.c_str(), dst.c_str()) != 0) return PosixError("rename", from, errno);
+    return Status::Ok();
+  }
+
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    std::string src = Resolve(from);
+    if (Present(Resolve(to))) return PosixError("rename", to, EEXIST);
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return Status::Ok();
+    if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
+    // File systems without RENAME_NOREPLACE: a hard link claims the name atomically.
+    if (::link(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
+    ::unlink(src.c_str());
+    return Status::Ok();
+  }
+
+  Status HardLink(const std::string& from, const std::string& to) override {
+    if (::link(Resolve(from).c_str(), to.c_str()) != 0) return PosixError("link", from, errno);
+    return Status::Ok();
+  }
+
+  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
+    std::string src = Resolve(from), dst = Resolve(to);
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return PosixError("open", from, errno);
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+      int err = errno ? errno : EINVAL;
+      ::close(in);
+      return PosixError("copy", from, err);
+    }
+    int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+      int err = errno;
+      ::close(in);
+      return PosixError("create", to, err);
+    }
+    Status s = CopyBytes(in, out, to);
+    if (s.ok()) {
+      struct timespec times[2] = {st.st_atim, st.st_mtim};
+      if (::futimens(out, times) != 0) s = PosixError("time", to, errno);
+    }
+    if (s.ok() && sync && ::fsync(out) != 0) s = PosixError("fsync", to, errno);
+    if (::close(out) != 0 && s.ok()) s = PosixError("close", to, errno);
+    ::close(in);
+    if (!s.ok()) ::unlink(dst.c_str());
+    return s;
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(Resolve(path).c_str()) != 0) return PosixError("delete", path, errno);
+    return Status::Ok();
+  }
+
+  Status MakeDir(const std::string& path) override {
+    std::string real = Resolve(path);
+    if (::mkdir(real.c_str(), 0777) == 0) return Status::Ok();
+    int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
+    return PosixError("mkdir", path, err);
+  }
+
+  Status SetModTime(const std::string& path, int64_t mtime) override {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(mtime);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, Resolve(path).c_str(), times, 0) != 0)
+      return PosixError("time", path, errno);
+    return Status::Ok();
+  }
+
+  Status SetMode(const std::string& path, unsigned mode) override {
+    if (::chmod(Resolve(path).c_str(), mode) != 0) return PosixError("chmod", path, errno);
+    return Status::Ok();
+  }
+
+  Status ChangeDir(const std::string& path) override {
+    if (::chdir(Resolve(path).c_str()) != 0) return PosixError("chdir", path, errno);
+    return Status::Ok();
+  }
+
+  std::string CurrentDir() override {
+    std::vector<char> buf(4096);
+    for (;;) {
+      if (::getcwd(buf.data(), buf.size()) != nullptr) break;
+      if (errno != ERANGE) return "./";
+      buf.resize(buf.size() * 2);
+    }
+    std::string dir = buf.data();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+  }
+
+  int RunCommand(const std::string& command) override {
+    std::fflush(stdout);
+    int rc = std::system(command.c_str());
+    if (rc == -1) return 127;
+    if (WIFEXITED(rc)) return WEXITSTATUS(rc);
+    if (WIFSIGNALED(rc)) return 128 + WTERMSIG(rc);
+    return 1;
+  }
+};
+
+}  // namespace
+
+Disk& PosixDisk() {
+  static PosixDiskImpl disk;
+  return disk;
+}
+
+}  // namespace quvix

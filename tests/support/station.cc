@@ -1,0 +1,140 @@
+#include "station.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quvix::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TempRoot() {
+  const char* t = std::getenv("TMPDIR");
+  return (t && *t) ? t : "/tmp";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+Station::Station() {
+  std::string tmpl = TempRoot() + "/quvix-station-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = std::string(buf.data()) + "/";
+  fs::create_symlink(QUVIX_BINARY, dir_ + "quvix");
+}
+
+Station::~Station() {
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+std::string Station::Path(const std::string& rel) const { return dir_ + rel; }
+
+void Station::Write(const std::string& rel, const std::string& content) const {
+  fs::path p = Path(rel);
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+void Station::WriteSized(const std::string& rel, size_t size) const {
+  std::string content(size, '\0');
+  for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
+  Write(rel, content);
+}
+
+std::string Station::Read(const std::string& rel) const { return Slurp(Path(rel)); }
+
+bool Station::Exists(const std::string& rel) const {
+  struct stat st;
+  return ::lstat(Path(rel).c_str(), &st) == 0;
+}
+
+void Station::MakeDir(const std::string& rel) const { fs::create_directories(Path(rel)); }
+
+void Station::SetMtime(const std::string& rel, std::time_t t) const {
+  struct timespec times[2];
+  times[0].tv_sec = t;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  ::utimensat(AT_FDCWD, Path(rel).c_str(), times, 0);
+}
+
+std::vector<std::string> Station::List(const std::string& rel) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Path(rel), ec)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Station::WriteBasicConfig(const std::string& extra) const {
+  Write("QUVIX.CTL", "HOMEDIR \"" + dir_ + "\"\nADDRESS 2:5020/1\nINBOUNDDIR \"" + dir_ +
+                         "in/\"\nLOGFILE \"" + dir_ + "quvix.log\"\nLOGCHARS \"all\"\n" + extra);
+  for (const char* f : {"areas.ctl", "links.ctl", "COMPRESS.CFG"})
+    if (!Exists(f)) Write(f, "");
+}
+
+RunResult Station::Run(const std::vector<std::string>& args, const std::string& cwd) const {
+  return RunAs(dir_ + "quvix", args, cwd);
+}
+
+RunResult Station::RunAs(const std::string& argv0, const std::vector<std::string>& args,
+                         const std::string& cwd) const {
+  char out_tmpl[] = "/tmp/quvix-out-XXXXXX";
+  char err_tmpl[] = "/tmp/quvix-err-XXXXXX";
+  int out_fd = ::mkstemp(out_tmpl);
+  int err_fd = ::mkstemp(err_tmpl);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, 0);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(argv0.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::alarm(300);  // a hung run is killed instead of hanging the test suite
+    std::string exe = dir_ + "quvix";
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(out_fd);
+  ::close(err_fd);
+  result.out = Slurp(out_tmpl);
+  result.err = Slurp(err_tmpl);
+  ::unlink(out_tmpl);
+  ::unlink(err_tmpl);
+  return result;
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+}  // namespace quvix::testing
