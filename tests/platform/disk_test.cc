@@ -1,0 +1,166 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "quvix/platform/line_reader.h"
+#include "quvix/platform/platform.h"
+#include "support/station.h"
+
+namespace quvix {
+namespace {
+
+using testing::Station;
+
+TEST(DosMask, MatchesIgnoringCaseWithDosRules) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  } cases[] = {
+      {"a1b2c3d4.TIC", "*.tic", true}, {"file.zip", "*.TIC", false}, {"README", "*.*", true},
+      {"README", "*", true},           {"x.tic.bak", "*.tic", false}, {"AB.TXT", "?B.*", true},
+      {"B.TXT", "?B.*", false},        {"", "*", true},              {"abc", "a*c", true},
+      {"abc", "a*d", false},           {"a.b.c", "*.c", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DosMaskMatch(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+TEST(DosMask, ListingOrderIgnoresCaseWithTiesInByteOrder) {
+  EXPECT_TRUE(ListingLess("a", "B"));
+  EXPECT_TRUE(ListingLess("B", "c"));
+  EXPECT_TRUE(ListingLess("ABC", "abc"));  // tie ignoring case: byte order
+  EXPECT_TRUE(ListingLess("ab", "ABC"));
+  EXPECT_FALSE(ListingLess("abc", "abc"));
+}
+
+class DiskTest : public ::testing::Test {
+ protected:
+  Station st;
+  Disk& disk = PosixDisk();
+};
+
+TEST_F(DiskTest, ResolvesNamesIgnoringCase) {
+  st.Write("in/FILE.ZIP", "x");
+  EXPECT_EQ(disk.Resolve(st.Path("in/file.zip")), st.Path("in/FILE.ZIP"));
+  EXPECT_EQ(disk.Resolve(st.Path("in/FILE.ZIP")), st.Path("in/FILE.ZIP"));
+  EXPECT_EQ(disk.Resolve(st.Path("in/missing.zip")), st.Path("in/missing.zip"));
+  EXPECT_EQ(disk.Resolve(st.Path("IN/")), st.Path("in/"));
+  // Appending to "areas.ctl" extends an existing AREAS.CTL.
+  st.Write("AREAS.CTL", "one\n");
+  auto f = disk.OpenWrite(st.Path("areas.ctl"), WriteMode::kAppend);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->Write("two\n").ok());
+  ASSERT_TRUE(f->Close().ok());
+  EXPECT_EQ(st.Read("AREAS.CTL"), "one\ntwo\n");
+  EXPECT_FALSE(st.Exists("areas.ctl"));
+}
+
+TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
+  st.Write("in/b.TIC", "");
+  st.Write("in/A.tic", "");
+  st.Write("in/c.zip", "");
+  st.Write("in/.hidden.tic", "");
+  st.MakeDir("in/sub.tic");
+  auto names = disk.List(st.Path("in/"), "*.tic");
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden.tic", "A.tic", "b.TIC", "sub.tic"}));
+  EXPECT_EQ(disk.List(st.Path("in"), "*.*").size(), 5u);
+  EXPECT_TRUE(disk.List(st.Path("nowhere/"), "*.*").empty());
+}
+
+TEST_F(DiskTest, FileClassFollowsTheTable) {
+  st.Write("normal", "");
+  st.Write("readonly", "");
+  ::chmod(st.Path("readonly").c_str(), 0444);
+  st.Write(".hidden", "");
+  st.Write(".hiddenro", "");
+  ::chmod(st.Path(".hiddenro").c_str(), 0444);
+  st.MakeDir("dir");
+  st.MakeDir(".hdir");
+  ::mkfifo(st.Path("fifo").c_str(), 0644);
+  EXPECT_EQ(disk.FileClass(st.Path("missing")), 0);
+  EXPECT_EQ(disk.FileClass(st.Path("normal")), 1);
+  EXPECT_EQ(disk.FileClass(st.Path("NORMAL")), 1);
+  EXPECT_EQ(disk.FileClass(st.Path("readonly")), 2);
+  EXPECT_EQ(disk.FileClass(st.Path(".hidden")), 4);
+  EXPECT_EQ(disk.FileClass(st.Path("fifo")), 5);
+  EXPECT_EQ(disk.FileClass(st.Path("dir")), 7);
+  EXPECT_EQ(disk.FileClass(st.Path("dir/")), 7);
+  EXPECT_EQ(disk.FileClass(st.Path(".hiddenro")), 10);
+  EXPECT_EQ(disk.FileClass(st.Path(".hdir")), 10);
+}
+
+TEST_F(DiskTest, CopyKeepsTimeAndReplaces) {
+  st.WriteSized("src.bin", 100000);
+  st.SetMtime("src.bin", 1000000000);
+  st.Write("dst.bin", "old");
+  ASSERT_TRUE(disk.CopyFile(st.Path("src.bin"), st.Path("dst.bin"), true).ok());
+  EXPECT_EQ(st.Read("dst.bin"), st.Read("src.bin"));
+  FileInfo info;
+  ASSERT_TRUE(disk.Stat(st.Path("dst.bin"), &info));
+  EXPECT_EQ(info.mtime, 1000000000);
+  EXPECT_FALSE(disk.CopyFile(st.Path("nope"), st.Path("x"), false).ok());
+  EXPECT_FALSE(st.Exists("x"));
+}
+
+TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
+  st.Write("a.tic", "new");
+  st.Write("out/B.TIC", "waiting");
+  Status s = disk.RenameNoReplace(st.Path("a.tic"), st.Path("out/b.tic"));
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), EEXIST);
+  EXPECT_EQ(st.Read("out/B.TIC"), "waiting");
+  EXPECT_EQ(st.Read("a.tic"), "new");
+  ASSERT_TRUE(disk.RenameNoReplace(st.Path("a.tic"), st.Path("out/c.tic")).ok());
+  EXPECT_EQ(st.Read("out/c.tic"), "new");
+  // An exclusive create also treats a namesake in another case as taken.
+  EXPECT_EQ(disk.OpenWrite(st.Path("out/b.TiC"), WriteMode::kExclusive), nullptr);
+  EXPECT_NE(disk.OpenWrite(st.Path("out/d.tic"), WriteMode::kExclusive), nullptr);
+}
+
+TEST_F(DiskTest, RunCommandReportsExitStatus) {
+  EXPECT_EQ(disk.RunCommand("true"), 0);
+  EXPECT_EQ(disk.RunCommand("exit 3"), 3);
+  EXPECT_NE(disk.RunCommand("kill -9 $$"), 0);
+}
+
+TEST(ProgramDirectory, TakesTheDirectoryPartOfArgv0) {
+  EXPECT_EQ(ProgramDirectory("/ftn/quvix"), "/ftn/");
+  EXPECT_EQ(ProgramDirectory("./quvix"), "./");
+  std::string self = ProgramDirectory("quvix");  // through PATH: /proc/self/exe
+  ASSERT_FALSE(self.empty());
+  EXPECT_EQ(self.back(), '/');
+  EXPECT_EQ(self[0], '/');
+}
+
+std::vector<std::string> ReadAll(Station& st, const std::string& content, size_t room) {
+  st.Write("t.txt", content);
+  LineReader reader(PosixDisk().OpenRead(st.Path("t.txt")));
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.Next(&line, room)) lines.push_back(line);
+  return lines;
+}
+
+TEST(LineReader, ReadsTextLines) {
+  Station st;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ReadAll(st, "a\r\nb\nc", 0), (V{"a", "b", "c"}));
+  EXPECT_EQ(ReadAll(st, "", 0), V{});
+  EXPECT_EQ(ReadAll(st, "\n\n", 0), (V{"", ""}));
+  EXPECT_EQ(ReadAll(st, "a\nb\x1A" "c\n", 0), (V{"a", "b"}));
+  EXPECT_EQ(ReadAll(st, "lone\rcr\n", 0), (V{"lone\rcr"}));
+  EXPECT_EQ(ReadAll(st, std::string("n\0l\n", 4), 0), (V{std::string("n\0l", 3)}));
+  // Cut at the room: the rest is the next line; a line end right after a full line is its own.
+  EXPECT_EQ(ReadAll(st, "abcdefg\n", 3), (V{"abc", "def", "g"}));
+  EXPECT_EQ(ReadAll(st, "abc\r\nde\n", 3), (V{"abc", "de"}));
+  EXPECT_EQ(ReadAll(st, "abc\rx\n", 3), (V{"abc", "\rx"}));
+  std::string big(350, 'x');
+  auto lines = ReadAll(st, big + "\n", 299);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 299u);
+  EXPECT_EQ(lines[1].size(), 51u);
+}
+
+}  // namespace
+}  // namespace quvix
