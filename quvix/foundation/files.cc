@@ -1,0 +1,49 @@
+#include "quvix/foundation/files.h"
+
+#include <cerrno>
+
+#include "quvix/kernel/fatal.h"
+
+namespace quvix {
+
+bool TouchFile(Disk& disk, const std::string& path) {
+  if (disk.OpenRead(path)) return true;
+  // Append mode: an existing file that merely cannot be read is never truncated.
+  std::unique_ptr<OutputFile> out = disk.OpenWrite(path, WriteMode::kAppend);
+  if (!out) return false;
+  return out->Close().ok();
+}
+
+bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to) {
+  log.Line('K', " (MyMoveFile)");
+  Status renamed = disk.Rename(from, to);
+  if (renamed.ok()) return true;
+  if (renamed.code() != EXDEV) return false;
+  if (!disk.CopyFile(from, to, /*sync=*/true).ok()) return false;
+  if (!disk.Remove(from).ok()) log.Line('!', "Can't delete file (%s)", from.c_str());
+  return true;
+}
+
+void MyMkDir(Disk& disk, Log& log, const std::string& path) {
+  log.Line('K', " (MyMkDir)");
+  std::string full = path;
+  if (full.empty() || full.back() != '/') full.push_back('/');
+  for (size_t i = 1; i < full.size(); ++i) {
+    if (full[i] != '/') continue;
+    std::string level = full.substr(0, i);
+    if (disk.FileClass(level) != 0) continue;
+    if (!disk.MakeDir(level).ok()) Fatal("MKDIR", 0, false, "couldn't create directory");
+  }
+}
+
+int LocalUtcOffset(Clock& clock) {
+  int64_t now = clock.Now();
+  std::tm local = clock.Local(now);
+  std::tm utc = clock.Utc(now);
+  int d = (local.tm_hour * 100 + local.tm_min) - (utc.tm_hour * 100 + utc.tm_min);
+  if (d < -1200) d += 2400;
+  if (d > 1200) d -= 2400;
+  return d / 100;
+}
+
+}  // namespace quvix

@@ -1,0 +1,33 @@
+#include "quvix/foundation/serial.h"
+
+#include <cstdlib>
+
+namespace quvix {
+
+uint32_t SerialFromTime(const std::tm& utc, int millis) {
+  uint32_t n = static_cast<uint32_t>((utc.tm_year + 1900) % 3);
+  n = (n << 4) + static_cast<uint32_t>(utc.tm_mon + 1);
+  n = (n << 5) + static_cast<uint32_t>(utc.tm_mday);
+  n = (n << 5) + static_cast<uint32_t>(utc.tm_hour);
+  n = (n << 6) + static_cast<uint32_t>(utc.tm_min);
+  n = (n << 6) + static_cast<uint32_t>(utc.tm_sec);
+  n = (n << 4) | static_cast<uint32_t>(millis);
+  return n;
+}
+
+uint32_t SerialGenerator::NextSerial(Clock& clock) {
+  int64_t ms = clock.NowMillis();
+  int64_t seconds = ms / 1000;
+  int millis = static_cast<int>(ms % 1000);
+  if (millis < 0) {
+    millis += 1000;
+    --seconds;
+  }
+  uint32_t n = SerialFromTime(clock.Utc(seconds), millis);
+  n += static_cast<uint32_t>(std::rand() % 100);
+  if (n <= last_) n = last_ + 1;
+  last_ = n;
+  return n;
+}
+
+}  // namespace quvix
