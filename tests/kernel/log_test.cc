@@ -1,0 +1,104 @@
+#include "quvix/kernel/log.h"
+
+#include <gtest/gtest.h>
+
+#include "quvix/kernel/fatal.h"
+#include "support/station.h"
+
+namespace quvix {
+namespace {
+
+class FixedClock : public Clock {
+ public:
+  int64_t Now() override { return 0; }
+  int64_t NowMillis() override { return 0; }
+  std::tm Local(int64_t) override {
+    std::tm t{};
+    t.tm_mday = 7;
+    t.tm_mon = 3;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    return t;
+  }
+  std::tm Utc(int64_t t) override { return Local(t); }
+};
+
+class CapturingConsole : public Console {
+ public:
+  void Write(std::string_view text) override { out.append(text); }
+  void SetTitle(std::string_view) override {}
+  std::string out;
+};
+
+class LogTest : public ::testing::Test {
+ protected:
+  FixedClock clock;
+  CapturingConsole console;
+  Platform platform{PosixDisk(), clock, console};
+  testing::Station st;
+  Log log{platform};
+  std::string path = st.Path("quvix.log");
+};
+
+TEST_F(LogTest, WritesTheLineFormatAndSeparatesRuns) {
+  log.Configure("*!", false);
+  log.Open(path);
+  log.Line('*', "- Quvix %s -\n", "1.04.1052.a");
+  log.Line('K', "tovo online.");  // filtered out by the default marks
+  log.Close();
+  log.Open(path);
+  log.Line('!', "second");
+  log.Close();
+  EXPECT_EQ(st.Read("quvix.log"),
+            "* 7 Apr 09:05:03 QUVX - Quvix 1.04.1052.a -\n\n! 7 Apr 09:05:03 QUVX second\n\n");
+  EXPECT_EQ(console.out, "");
+}
+
+TEST_F(LogTest, MarkFilter) {
+  struct Case {
+    const char* chars;
+    char mark;
+    bool passes;
+  } cases[] = {{"*!", 'K', false}, {"*!", '!', true}, {"all", 'k', true}, {"ALL", 'K', true},
+               {"K", 'k', false},  {"", '*', false},  {"*", '*', true}};
+  for (const Case& c : cases) {
+    log.Configure(c.chars, false);
+    EXPECT_EQ(log.Passes(c.mark), c.passes) << c.chars << " " << c.mark;
+  }
+}
+
+TEST_F(LogTest, EchoesOnlyWrittenLinesAndCutsLongMessages) {
+  log.Configure("", true);
+  log.Line('*', "nothing at all");
+  EXPECT_EQ(console.out, "");
+  log.Configure("*", true);
+  log.Open("null");  // no file, but still echoed
+  log.Line('*', "%s", std::string(400, 'x').c_str());
+  EXPECT_EQ(console.out, "* 7 Apr 09:05:03 QUVX " + std::string(299, 'x') + "\n");
+  EXPECT_FALSE(st.Exists("null"));
+}
+
+TEST_F(LogTest, FatalPrintsAndAppendsToErrorLog) {
+  ASSERT_TRUE(PosixDisk().ChangeDir(st.dir()).ok());
+  try {
+    Fatal("QUVIX.CTL", 12, true, "unknown keyword (%s)\n", "FOO 1");
+    FAIL() << "Fatal returned";
+  } catch (const FatalError& e) {
+    ReportFatal(e, platform);
+  }
+  try {
+    Fatal("MKDIR", 0, false, "couldn't create directory");
+  } catch (const FatalError& e) {
+    ReportFatal(e, platform);
+  }
+  EXPECT_EQ(console.out,
+            "[(QUVIX.CTL)->(tovo)->(error)]\nline: 12\n --- unknown keyword (FOO 1)\n"
+            "[(MKDIR)->(tovo)->(error)]\n --- couldn't create directory\n");
+  EXPECT_EQ(st.Read("error.log"),
+            "ERROR: unknown keyword (FOO 1)\nERROR: couldn't create directory\n");
+  ASSERT_TRUE(PosixDisk().ChangeDir("/").ok());
+}
+
+}  // namespace
+}  // namespace quvix

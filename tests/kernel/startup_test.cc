@@ -1,0 +1,138 @@
+// Start-up, dispatch and shutdown of the real program in a station directory.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/station.h"
+
+namespace quvix {
+namespace {
+
+using testing::Station;
+
+// The log's lines without their time stamps: "K tovo online.", ...
+std::vector<std::string> LogMessages(const Station& st) {
+  std::vector<std::string> out;
+  std::string text = st.Read("quvix.log");
+  std::regex line_re(R"(^(.) \d{1,2} [A-Z][a-z]{2} \d\d:\d\d:\d\d QUVX (.*)$)");
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    std::smatch m;
+    if (line.empty()) {
+      out.push_back("");
+    } else if (std::regex_match(line, m, line_re)) {
+      out.push_back(m[1].str() + " " + m[2].str());
+    } else {
+      out.push_back("?? " + line);
+    }
+    pos = end + 1;
+  }
+  return out;
+}
+
+const std::vector<std::string> kOnline = {"K tovo online.", "* - Quvix 1.04.1052.a -"};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Startup, NoCommandWordPrintsBannerAndUsageAndLogsNothing) {
+  Station st;
+  st.WriteBasicConfig();
+  auto r = st.Run({});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"(^\nQuvix Tic 1\.04\.1052\.a \(kernel-w32/tovo\) compiled on )"
+                        R"([A-Z][a-z]{2} [ 1-3]\d \d{4} \d\d:\d\d:\d\d\n\n)")))
+      << r.out;
+  EXPECT_NE(r.out.find("\n--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]\n\n TOSS\n  - Toss files.\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" EXPORT <filename>\n  - Export from <filename>.\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("SEND"), std::string::npos);
+  EXPECT_FALSE(st.Exists("quvix.log"));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Startup, BrokenConfigurationIsFatalBeforeTheUsageText) {
+  Station st;
+  st.WriteBasicConfig("FOO 1\n");
+  auto r = st.Run({});
+  EXPECT_NE(r.out.find("[(QUVIX.CTL)->(tovo)->(error)]\nline: 6\n --- unknown keyword (FOO 1)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("syntax"), std::string::npos);
+  EXPECT_EQ(st.Read("error.log"), "ERROR: unknown keyword (FOO 1)\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Startup, BusyFlagBlocksEveryStart) {
+  Station st;
+  st.WriteBasicConfig();
+  st.Write("NULL", "");  // the default WORKFLAG names a file NULL in the program's directory
+  auto r = st.Run({"TOSS"});
+  EXPECT_NE(r.out.find("[(tovo)->(error)] another copy already running\n"), std::string::npos);
+  EXPECT_TRUE(st.Exists("NULL"));
+  EXPECT_FALSE(st.Exists("quvix.log"));
+
+  Station other;
+  other.WriteBasicConfig("WORKFLAG \"busy.flg\"\n");
+  other.MakeDir("busy.flg");  // a directory of that name counts too
+  r = other.Run({"SORT", "NAME"});
+  EXPECT_NE(r.out.find("another copy already running"), std::string::npos);
+}
+
+TEST(Startup, RefusalsAndUnknownWords) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+    std::vector<std::string> log;  // after the online lines
+  } cases[] = {
+      {{"foo"},
+       "[(tovo)->(error)] option (FOO) is not declared in ..\\..\\Sources\\quvix\n",
+       {"K tovo offline.", ""}},
+      {{"HATCH", "A", "B"},
+       "[(tovo)->(error)] wrong parameters in HATCH command\n",
+       {"K tovo offline.", ""}},
+      {{"sort"}, "[(tovo)->(error)] wrong parameters in sort command\n", {"K tovo offline.", ""}},
+      {{"SORT", "size"},
+       "[(tovo)->(error)] unknown sort type (size)\n",
+       {"* --- ( Sort ) ---", "* --- ( Shutdown ) ---", "K tovo offline.", ""}},
+      {{"send", "2:5020/2", "normal", "copy", "tic", "Maybe"},
+       "",
+       {"* --- ( Send ) ---", "* --- ( Shutdown ) ---", "K tovo offline.", ""}},
+  };
+  for (const Case& c : cases) {
+    Station st;
+    st.WriteBasicConfig();
+    auto r = st.Run(c.args);
+    EXPECT_EQ(r.exit_code, 0);
+    std::string tail = r.out.substr(r.out.find("\n\n", 1) + 2);
+    EXPECT_EQ(tail, c.console) << c.args[0];
+    EXPECT_EQ(LogMessages(st), Join(kOnline, c.log)) << c.args[0];
+  }
+}
+
+TEST(Startup, FindsItsConfigurationFromAnyDirectory) {
+  Station st;
+  st.WriteBasicConfig("LOGCHARS \"*!\"\nWORKFLAG \"work.flg\"\n");
+  st.Write("work.flg", "");
+  // Through a relative argv[0] from inside the station, and from / through the full path.
+  auto r = st.RunAs("./quvix", {"SORT", "bogus"}, st.dir());
+  EXPECT_NE(r.out.find("another copy already running"), std::string::npos) << r.out;
+  ASSERT_EQ(::unlink(st.Path("work.flg").c_str()), 0);
+  r = st.Run({"SORT", "bogus"}, "/");
+  EXPECT_NE(r.out.find("unknown sort type (bogus)"), std::string::npos);
+  // Default marks: no 'K' lines; two runs are separated by one empty line.
+  r = st.Run({"SORT", "bogus"}, "/tmp");
+  std::vector<std::string> run = {"* - Quvix 1.04.1052.a -", "* --- ( Sort ) ---",
+                                  "* --- ( Shutdown ) ---", ""};
+  EXPECT_EQ(LogMessages(st), Join(run, run));
+  EXPECT_FALSE(st.Exists("work.flg"));  // shutdown deletes the flag
+}
+
+}  // namespace
+}  // namespace quvix
