@@ -1,0 +1,237 @@
+#include "quvix/manager/message.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "quvix/foundation/text.h"
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+namespace {
+
+constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void PutWord(std::string& buf, size_t offset, uint32_t value) {
+  buf[offset] = static_cast<char>(value & 0xFF);
+  buf[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+uint32_t GetWord(const std::string& buf, size_t offset) {
+  return static_cast<unsigned char>(buf[offset]) |
+         (static_cast<unsigned char>(buf[offset + 1]) << 8);
+}
+
+// Copies text into a zero-filled field, keeping at least one zero byte at its end.
+void PutText(std::string& buf, size_t offset, size_t width, const std::string& text) {
+  size_t n = text.size() < width - 1 ? text.size() : width - 1;
+  buf.replace(offset, n, text, 0, n);
+}
+
+std::string GetText(const std::string& buf, size_t offset, size_t width) {
+  std::string s;
+  for (size_t i = 0; i < width - 1 && buf[offset + i] != '\0'; ++i) s += buf[offset + i];
+  return s;
+}
+
+std::string BuildHeader(const OutgoingMessage& m, const std::tm& local) {
+  std::string h(kMsgHeaderBytes, '\0');
+  PutText(h, 0, 36, m.from);
+  PutText(h, 36, 36, m.to);
+  PutText(h, 72, 72, m.subject);
+  PutText(h, 144, 20, MessageDate(local));
+  PutWord(h, 166, m.destination.node);
+  PutWord(h, 168, m.origin.node);
+  PutWord(h, 172, m.origin.net);
+  PutWord(h, 174, m.destination.net);
+  PutWord(h, 176, m.destination.zone);
+  PutWord(h, 178, m.origin.zone);
+  PutWord(h, 180, m.destination.point);
+  PutWord(h, 182, m.origin.point);
+  PutWord(h, 186, m.attributes);
+  return h;
+}
+
+std::string ZoneNetNode(const FidoAddress& a) { return AddressToText(a.zone, a.net, a.node, 0); }
+
+std::string BuildText(const OutgoingMessage& m, const std::vector<std::string>& lines,
+                      uint32_t serial) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", serial);
+  std::string t;
+  t += "\x01MSGID: " + AddressToText(m.origin) + " " + hex + "\r";
+  if (m.origin.point != 0)
+    t += "\x01"
+         "FMPT " +
+         std::to_string(m.origin.point) + "\r";
+  if (m.destination.point != 0) t += "\x01TOPT " + std::to_string(m.destination.point) + "\r";
+  t += "\x01INTL " + ZoneNetNode(m.destination) + " " + ZoneNetNode(m.origin) + "\r";
+  t += "\x01PID " + m.pid + "\r";
+  for (const std::string& line : lines) t += line;
+  t += "\r" + m.tearline + "\r";
+  if (m.origin_text.find(" * Ori") == std::string::npos) t += " * Origin: ";
+  t += m.origin_text + " (" + AddressToText(m.origin) + ")";
+  return t;
+}
+
+// Writes header and text into an opened file; false on any failed write.
+bool WriteOpened(Context& ctx, OutputFile& file, const OutgoingMessage& msg,
+                 const std::vector<std::string>& lines) {
+  std::tm local = ctx.clock.Local(ctx.clock.Now());
+  if (!file.Write(BuildHeader(msg, local)).ok()) {
+    file.Close();
+    return false;
+  }
+  uint32_t serial = ctx.serial.NextSerial(ctx.clock);
+  bool ok = file.Write(BuildText(msg, lines, serial)).ok();
+  return file.Close().ok() && ok;
+}
+
+// Leading decimal digits of a name; saturates instead of overflowing.
+uint64_t LeadingNumber(const std::string& name) {
+  uint64_t n = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') break;
+    n = n > (UINT64_MAX - 9) / 10 ? UINT64_MAX - 1 : n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n;
+}
+
+std::string DirWithSlash(const std::string& dir) {
+  std::string d = dir;
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
+}  // namespace
+
+std::string MessageDate(const std::tm& local) {
+  char buf[32];
+  int mon = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+  std::snprintf(buf, sizeof buf, "%2d %s %02d  %02d:%02d:%02d", local.tm_mday, kMonths[mon],
+                (local.tm_year % 100 + 100) % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  return buf;
+}
+
+bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<std::string>& lines,
+                  const std::string& path) {
+  std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kTruncate);
+  if (!file) return false;
+  return WriteOpened(ctx, *file, msg, lines);
+}
+
+std::string WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
+                            const std::vector<std::string>& lines, const std::string& dir) {
+  std::string base = DirWithSlash(dir);
+  uint64_t number = LeadingNumber(NextMessageName(ctx.disk, dir));
+  // Another writer may take the chosen name meanwhile; a name is only ever created, never
+  // replaced, so each collision just moves on to the next number.
+  for (int attempt = 0; attempt < 1000; ++attempt, ++number) {
+    std::string path = base + std::to_string(number) + ".msg";
+    if (ctx.disk.FileClass(path) != 0) continue;
+    Status error;
+    std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kExclusive, &error);
+    if (!file) {
+      if (error.code() == EEXIST) continue;
+      return "";
+    }
+    return WriteOpened(ctx, *file, msg, lines) ? path : "";
+  }
+  return "";
+}
+
+std::string NextMessageName(Disk& disk, const std::string& dir) {
+  uint64_t largest = 1;
+  for (const std::string& name : disk.List(DirWithSlash(dir), "*.MSG")) {
+    uint64_t n = LeadingNumber(name);
+    if (n > largest) largest = n;
+  }
+  return std::to_string(largest + 1) + ".msg";
+}
+
+NetmailMessage ReadMessage(Disk& disk, const std::string& path) {
+  NetmailMessage msg;
+  std::unique_ptr<InputFile> file = disk.OpenRead(path);
+  if (!file) return msg;
+
+  // The header; bytes missing from a short file count as zeros.
+  std::string header(kMsgHeaderBytes, '\0');
+  size_t have = 0;
+  while (have < kMsgHeaderBytes) {
+    long n = file->Read(&header[have], kMsgHeaderBytes - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  msg.from = GetText(header, 0, 36);
+  msg.to = GetText(header, 36, 36);
+  msg.subject = GetText(header, 72, 72);
+  msg.destination.node = static_cast<int32_t>(GetWord(header, 166));
+  msg.origin.node = static_cast<int32_t>(GetWord(header, 168));
+  msg.origin.net = static_cast<int32_t>(GetWord(header, 172));
+  msg.destination.net = static_cast<int32_t>(GetWord(header, 174));
+
+  // The text: CR, LF and zero bytes end lines, empty lines are dropped.
+  if (have == kMsgHeaderBytes) {
+    std::string line;
+    char buf[8192];
+    long n;
+    while ((n = file->Read(buf, sizeof buf)) > 0) {
+      for (long i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c == '\r' || c == '\n' || c == '\0') {
+          if (!line.empty()) msg.lines.push_back(std::move(line));
+          line.clear();
+          continue;
+        }
+        line += c;
+        if (line.size() >= kMsgReadLineChars) {
+          msg.lines.push_back(std::move(line));
+          line.clear();
+        }
+      }
+    }
+    if (!line.empty()) msg.lines.push_back(std::move(line));
+  }
+
+  for (const std::string& line : msg.lines) {
+    if (line.size() > kMsgKludgeLineChars || line.empty() || line[0] != '\x01') continue;
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) continue;  // a kludge without a value changes nothing
+    std::string keyword = ToUpperAscii(std::string_view(line).substr(1, blank - 1));
+    std::string value = line.substr(blank + 1);
+    TrimLeft(value);
+    if (keyword == "TOPT") {
+      msg.destination.point = ParseDecimal(value);
+    } else if (keyword == "FMPT") {
+      msg.origin.point = ParseDecimal(value);
+    } else if (keyword == "INTL") {
+      size_t sep = value.find(' ');
+      if (sep == std::string::npos) continue;
+      FidoAddress dest = ParseAddress(std::string_view(value).substr(0, sep));
+      FidoAddress orig = ParseAddress(std::string_view(value).substr(sep + 1));
+      if (dest.zone != 0 && dest.net != 0) {
+        msg.destination.zone = dest.zone;
+        msg.destination.net = dest.net;
+        msg.destination.node = dest.node;
+      }
+      if (orig.zone != 0 && orig.net != 0) {
+        msg.origin.zone = orig.zone;
+        msg.origin.net = orig.net;
+        msg.origin.node = orig.node;
+      }
+    } else if (keyword == "MSGID:") {
+      size_t sep = value.find(' ');
+      if (sep == std::string::npos) continue;
+      std::string address = value.substr(0, sep);
+      size_t at = address.find('@');
+      if (at != std::string::npos) address.resize(at);
+      FidoAddress a = ParseAddress(address);
+      if (a.zone != 0 && a.net != 0) msg.origin = a;
+    }
+  }
+  if (msg.destination.zone == 0) msg.destination.zone = msg.origin.zone;
+  return msg;
+}
+
+}  // namespace quvix

@@ -1,0 +1,78 @@
+// Stored netmail messages: one message per file, a 190-byte header followed by the text.
+// Writing a message (with its MSGID, FMPT, TOPT, INTL and PID kludges, tear line and origin
+// line), reading one back into addresses, names and lines, and choosing a new file's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "quvix/foundation/address.h"
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+struct Context;
+
+inline constexpr size_t kMsgHeaderBytes = 190;
+inline constexpr size_t kMsgNameChars = 35;          // from and to name, without the zero byte
+inline constexpr size_t kMsgSubjectChars = 71;       // subject, without the zero byte
+inline constexpr size_t kMsgReadLineChars = 1020;    // a longer text line is split there
+inline constexpr size_t kMsgKludgeLineChars = 1000;  // longer lines are not read as kludges
+
+// Attribute bits.
+inline constexpr uint16_t kMsgPrivate = 0x0001;
+inline constexpr uint16_t kMsgReceived = 0x0004;
+inline constexpr uint16_t kMsgKillSent = 0x0080;
+inline constexpr uint16_t kMsgLocal = 0x0100;
+
+// A message as read from a file.
+struct NetmailMessage {
+  FidoAddress origin;
+  FidoAddress destination;
+  std::string from;
+  std::string to;
+  std::string subject;
+  std::vector<std::string> lines;  // kludge lines included, in file order, without line ends
+};
+
+// What a new message is made of, besides its body lines.
+struct OutgoingMessage {
+  FidoAddress origin;
+  FidoAddress destination;
+  std::string from;         // cut at kMsgNameChars
+  std::string to;           // cut at kMsgNameChars
+  std::string subject;      // cut at kMsgSubjectChars
+  std::string tearline;     // e.g. "--- Quvix Tic 1.04..."
+  std::string origin_text;  // " * Origin: " is put before it unless it contains " * Ori"
+  std::string pid;          // program identification of the PID kludge
+  uint16_t attributes = 0;
+};
+
+// Creates (or truncates) path and writes the header and the text: the kludges, the body lines
+// exactly as given (line ends included), CR, the tear line, CR and the origin line, with no
+// line end or zero byte after it. The MSGID serial comes from ctx.serial. Returns false when
+// the file cannot be created or a write fails (nothing is logged).
+bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<std::string>& lines,
+                  const std::string& path);
+
+// Writes a new message into dir under the name NextMessageName gives, never replacing a file:
+// when that name is taken by the time the file is created, the next number is tried. Returns
+// the path written, or "" when no message could be written.
+std::string WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
+                            const std::vector<std::string>& lines, const std::string& dir);
+
+// The name for a new message in dir: one more than the largest leading number of the names
+// matching "*.MSG" (at least 1), followed by ".msg". An empty directory gives "2.msg".
+std::string NextMessageName(Disk& disk, const std::string& dir);
+
+// Reads a message. A file that cannot be opened gives an empty message; a short or damaged
+// file gives what it holds.
+NetmailMessage ReadMessage(Disk& disk, const std::string& path);
+
+// "dd Mmm yy  hh:mm:ss" of a local time, as the header's date field holds it.
+std::string MessageDate(const std::tm& local);
+
+}  // namespace quvix
