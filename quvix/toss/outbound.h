@@ -43,14 +43,15 @@ struct Destination {
 
 // The T-Mail writer: BOXOUTBOUNDDIR + MakeFileBox(...) receives the TIC (moved) and the data
 // file (copied; in a passthrough area moved by the first destination, hard-linked or copied
-// for later ones). long_box selects the long-name box. Returns false when the TIC could not
-// be placed (logged with '!'); the data file then stays where it was.
+// for later ones). long_box selects the long-name box. The data file is placed first; returns
+// false (logged with '!') when it or the TIC could not be placed, and then no TIC is queued.
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box);
 
 // The BSO writer: two lines (the data file, then "^" and the TIC) appended to the node's flow
 // file for the link's flavour, inside the node's busy file <base>.bsy. Where the data file and
-// the TIC go depends on the area (passthrough) and BinkStyle (New or Old). Returns false when
+// the TIC go depends on the area (passthrough) and BinkStyle (New or Old). In a passthrough
+// area the received TIC in the inbound is deleted once the file is queued. Returns false when
 // nothing was queued (logged with '!').
 bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest);
 

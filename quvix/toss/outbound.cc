@@ -1,0 +1,232 @@
+#include "quvix/toss/outbound.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "quvix/foundation/address.h"
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+
+namespace quvix {
+
+namespace {
+
+// A clash with a namesake in the target directory draws a new name; a few draws are plenty.
+constexpr int kTicPlaceAttempts = 16;
+
+std::string WithSlash(std::string dir) {
+  AddBackslash(dir);
+  return dir;
+}
+
+// Mailers resolve flow-file lines on their own, so every path written there is absolute.
+std::string Absolute(Disk& disk, const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return disk.CurrentDir() + path;
+}
+
+// Moves a file without replacing an existing one, across file systems too (copy flushed to
+// disk, then the source removed). EEXIST when the destination is taken.
+Status MoveNoReplace(Disk& disk, const std::string& from, const std::string& to) {
+  Status moved = disk.RenameNoReplace(from, to);
+  if (moved.ok() || moved.code() != EXDEV) return moved;
+  FileInfo info;
+  if (disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
+  Status copied = disk.CopyFile(from, to, true);
+  if (!copied.ok()) return copied;
+  disk.Remove(from);
+  return Status::Ok();
+}
+
+// Gives a second place the same data file: a hard link where the file system allows it,
+// otherwise a copy. An existing file of that name is left alone.
+Status ShareCopy(Disk& disk, const std::string& from, const std::string& to) {
+  FileInfo info;
+  if (disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
+  if (disk.HardLink(from, to).ok()) return Status::Ok();
+  return disk.CopyFile(from, to, false);
+}
+
+TicDestination DestinationOf(const Context& ctx, const ForwardedFile& file,
+                             const Destination& dest) {
+  TicDestination d;
+  d.aka = dest.link.Aka;
+  d.address = dest.address;
+  d.password = dest.link.Password;
+  d.area_description = file.area.Description;
+  d.utc = ctx.config.main.UTC;
+  return d;
+}
+
+// Writes the TIC for the destination in the working directory and moves it into dir without
+// replacing anything. Returns the TIC's name in dir, or "" (logged) when it could not be
+// placed; no forwarded TIC is left behind in the inbound either way.
+std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
+                     const Destination& dest, const std::string& dir) {
+  const TicDestination td = DestinationOf(ctx, file, dest);
+  for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
+    std::string name = WriteTic(ctx.disk, ctx.clock, ctx.log, namer, file.tic, td, {dir});
+    if (name.empty()) return "";
+    ctx.log.Line('K', " (MyMoveFile)");
+    Status moved = MoveNoReplace(ctx.disk, name, dir + name);
+    if (moved.ok()) return name;
+    ctx.disk.Remove(name);
+    if (moved.code() != EEXIST) {
+      ctx.log.Line('!', " can't move tic (%s) to (%s)", name.c_str(), dir.c_str());
+      return "";
+    }
+    namer.NoteTaken(dir, name);
+  }
+  ctx.log.Line('!', " can't find a free tic name in (%s)", dir.c_str());
+  return "";
+}
+
+// Passthrough areas keep one data file for all destinations: the first takes it out of the
+// inbound, later ones link or copy it from there. False (logged) when to does not hold it.
+bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
+  if (file.shared_copy.empty()) {
+    if (!MoveNoReplace(ctx.disk, file.tic.file, to).ok()) {
+      ctx.log.Line('!', " can't move file (%s) to (%s)", file.tic.file.c_str(), to.c_str());
+      return false;
+    }
+    file.shared_copy = to;
+    return true;
+  }
+  if (file.shared_copy == to) return true;
+  if (!ShareCopy(ctx.disk, file.shared_copy, to).ok()) {
+    ctx.log.Line('!', " can't copy file (%s) to (%s)", file.shared_copy.c_str(), to.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
+  if (ctx.disk.CopyFile(from, to, false).ok()) return true;
+  ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
+  return false;
+}
+
+}  // namespace
+
+BsoFlavour ToBsoFlavour(BsoFlavourType type) {
+  switch (type) {
+    case BsoFlavourType::kNormal:
+      return BsoFlavour::kNormal;
+    case BsoFlavourType::kDirect:
+      return BsoFlavour::kDirect;
+    case BsoFlavourType::kHold:
+      return BsoFlavour::kHold;
+    case BsoFlavourType::kCrash:
+      return BsoFlavour::kCrash;
+    case BsoFlavourType::kImmediate:
+      return BsoFlavour::kImmediate;
+  }
+  return BsoFlavour::kDirect;
+}
+
+BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
+    : ctx_(ctx), path_(path) {
+  const int64_t deadline = ctx_.clock.NowMillis() + wait_millis;
+  for (;;) {
+    Status error;
+    auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, &error);
+    if (out) {
+      out->Close();
+      held_ = true;
+      return;
+    }
+    if (error.code() != EEXIST) return;  // no directory, no rights: nothing to wait for
+    if (ctx_.clock.NowMillis() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMillis));
+  }
+  ctx_.log.Line('!', " busy flag (%s) still present, going on", path_.c_str());
+}
+
+BusyFile::~BusyFile() {
+  if (held_) ctx_.disk.Remove(path_);
+}
+
+bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
+               bool long_box) {
+  const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
+  const std::string box =
+      WithSlash(ctx.config.main.BOXOUTBOUNDDIR + MakeFileBox(ctx.log, dest.address, direct,
+                                                              long_box));
+  MyMkDir(ctx.disk, ctx.log, box);
+
+  // The data file first: a TIC without its file would only make the link wait for it.
+  const std::string target = box + file.tic.file;
+  if (file.area.Passthrough) {
+    if (!PlaceSharedFile(ctx, file, target)) return false;
+  } else if (!CopyDataFile(ctx, file.tic.file, target)) {
+    return false;
+  }
+  if (PlaceTic(ctx, namer, file, dest, box).empty()) {
+    if (!file.area.Passthrough) ctx.disk.Remove(target);
+    return false;
+  }
+  return true;
+}
+
+bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {
+  const MainSettings& main = ctx.config.main;
+  const std::string base = BsoBaseName(ctx.disk, ctx.log, main.BINKOUTBOUNDDIR,
+                                       ParseAddress(main.ADDRESS).zone, ParseAddress(dest.address));
+  const std::string flow = FlowFileName(base, ToBsoFlavour(dest.link.BSOFlavour));
+  BusyFile busy(ctx, BusyFileName(base));
+
+  std::string file_path, tic_dir;
+  if (file.area.Passthrough) {
+    tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
+    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.tic.file;
+    if (!PlaceSharedFile(ctx, file, file_path)) return false;
+  } else if (main.BinkStyle == BinkStyleType::kNew) {
+    tic_dir = main.BINKTICOUTBOUNDDIR;
+    file_path = main.BINKFILEOUTBOUNDDIR + file.tic.file;
+    if (!CopyDataFile(ctx, file.tic.file, file_path)) return false;
+  } else {
+    tic_dir = DirectoryOf(base);
+    file_path = file.area.Path + file.tic.file;
+  }
+
+  const std::string tic_name = PlaceTic(ctx, namer, file, dest, tic_dir);
+  if (tic_name.empty()) return false;
+  const std::string tic_path = tic_dir + tic_name;
+
+  auto out = ctx.disk.OpenWrite(flow, WriteMode::kAppend);
+  Status written;
+  if (out) {
+    written = out->Write(Absolute(ctx.disk, file_path) + "\r\n^" + Absolute(ctx.disk, tic_path) +
+                         "\r\n");
+    Status closed = out->Close();
+    if (written.ok()) written = closed;
+  }
+  if (!out || !written.ok()) {
+    // A TIC that no flow file names would wait forever; take it back.
+    ctx.disk.Remove(tic_path);
+    ctx.log.Line('!', " can't write flow file (%s)", flow.c_str());
+    return false;
+  }
+  // A passthrough file has left the inbound for good once one link has it queued; the
+  // received TIC goes then (later destinations find it gone).
+  if (file.area.Passthrough && !file.received_tic.empty() &&
+      ctx.disk.FileClass(file.received_tic) != 0) {
+    ctx.disk.Remove(file.received_tic);
+  }
+  return true;
+}
+
+bool SendToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {
+  switch (dest.link.OutboundMode) {
+    case OutboundModeType::kBox:
+      return SendToBox(ctx, namer, file, dest, false);
+    case OutboundModeType::kLBox:
+      return SendToBox(ctx, namer, file, dest, true);
+    case OutboundModeType::kBso:
+      return SendToBso(ctx, namer, file, dest);
+  }
+  return false;
+}
+
+}  // namespace quvix

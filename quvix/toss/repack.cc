@@ -1,0 +1,186 @@
+#include "quvix/toss/repack.h"
+
+#include <cstdio>
+
+#include "quvix/announce/templates.h"
+#include "quvix/config/archivers.h"
+#include "quvix/foundation/text.h"
+#include "quvix/platform/line_reader.h"
+#include "quvix/toss/dupe.h"
+
+namespace quvix {
+
+namespace {
+
+constexpr char kQuietSuffix[] = " >/dev/null";
+
+// A received name as one shell word that no archiver takes for an option.
+std::string NameWord(const std::string& name) {
+  return ShellQuote(!name.empty() && name[0] == '-' ? "./" + name : name);
+}
+
+void LogFailedCommand(Log& log, const std::string& command, int rc) {
+  log.Line('!', " execute command \"%s\" failed, rc=%d\n", command.c_str(), rc);
+}
+
+// Writes the block's DIZTEMPLATE head into file_id.diz, byte for byte.
+bool WriteDizFromTemplate(Context& ctx, const RepackRecord& block, const TicRecord& tic,
+                          const AreaRecord* area, const LinkRecord* link) {
+  LineList lines(kDizTemplateLinesRoom);
+  TicValues values;
+  values.area = tic.area;
+  values.area_desc = tic.area_desc;
+  values.from = tic.from;
+  values.file = tic.file;
+  values.first_desc = tic.DescEntry0();
+  PrintSubject subject;
+  subject.area = area;
+  subject.link = link;
+  subject.tic = &values;
+  PrintBegin(ctx, block.DIZTEMPLATE, lines, subject);
+
+  auto out = ctx.disk.OpenWrite(kDizFileName, WriteMode::kTruncate);
+  if (!out) return false;
+  Status written;
+  for (const std::string& line : lines.lines()) {
+    if (written.ok()) written = out->Write(line);
+  }
+  Status closed = out->Close();
+  return written.ok() && closed.ok();
+}
+
+// After an archiver has run: the new archive under exactly the expected name (archivers
+// choose the case of the extension themselves). False when it is not there.
+bool SettleArchiveName(Disk& disk, const std::string& name) {
+  std::string found = disk.Resolve(name);
+  if (disk.FileClass(found) == 0) return false;
+  if (found == name) return true;
+  return disk.RenameNoReplace(found, name).ok();
+}
+
+}  // namespace
+
+std::string GetExtension(Log& log, const std::string& name) {
+  log.Line('K', " (GetExtension)");
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += "'";
+  return out;
+}
+
+std::string FillTemplate(const std::string& templ, const std::vector<std::string>& values) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < templ.size(); ++i) {
+    if (templ[i] == '%' && i + 1 < templ.size()) {
+      if (templ[i + 1] == 's' && next < values.size()) {
+        out += values[next++];
+        ++i;
+        continue;
+      }
+      if (templ[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += templ[i];
+  }
+  return out;
+}
+
+void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const LinkRecord* link) {
+  const std::string name = tic->file;
+  const std::string extension = GetExtension(ctx.log, name);
+  for (const RepackRecord& block : ctx.config.repacks) {
+    if (!EqualsNoCase(extension, block.Extension)) continue;
+    ctx.log.Line('*', " try to repacking file (%s)", name.c_str());
+    int index = FindArchiverByName(ctx.config.archivers, block.ARCHIVER);
+    if (index < 0) continue;
+    const ArchiverRecord& archiver = ctx.config.archivers[static_cast<size_t>(index)];
+    if (archiver.Add.empty()) {
+      ctx.log.Line('!', " add command nod specified");
+      return;
+    }
+    const std::string base = name.substr(0, name.find('.'));
+    const std::string packed = base + "." + archiver.Name;
+    if (EqualsNoCase(packed, name)) {
+      // Deleting the received file afterwards would delete the new archive with it.
+      ctx.log.Line('!', " repacking (%s) into itself skipped", name.c_str());
+      return;
+    }
+    std::string command = FillTemplate(archiver.Add, {NameWord(base), NameWord(name)});
+    if (block.ADDDIZ) {
+      ctx.log.Line('*', " try to adding file_id.diz file");
+      WriteDizFromTemplate(ctx, block, *tic, area, link);
+      ctx.log.Line('*', " file_id.diz writed");
+      command += " ";
+      command += kDizFileName;
+    }
+    if (ctx.config.main.QUIETARC) command += kQuietSuffix;
+
+    int rc = ctx.disk.RunCommand(command);
+    if (rc != 0) {
+      LogFailedCommand(ctx.log, command, rc);
+      return;
+    }
+    if (!SettleArchiveName(ctx.disk, packed)) {
+      ctx.log.Line('!', " repacked file (%s) not found", packed.c_str());
+      return;
+    }
+    ctx.disk.Remove(name);
+    tic->file = packed;
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%x", FileCrc32(ctx.disk, packed));
+    tic->crc = crc;
+    if (block.ADDDIZ) ctx.disk.Remove(kDizFileName);
+    ctx.log.Line('*', " repacking complte");
+    return;
+  }
+}
+
+void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines) {
+  if (!ctx.config.main.EXTRACTDIZ) return;
+  ctx.log.Line('*', " try to extracting description");
+  int index = FindArchiverForFile(ctx.disk, ctx.config.archivers, tic.file);
+  if (index < 0) return;
+  const ArchiverRecord& archiver = ctx.config.archivers[static_cast<size_t>(index)];
+  FileInfo info;
+  long long size = ctx.disk.Stat(tic.file, &info) ? static_cast<long long>(info.size) : 0;
+  ctx.log.Line('*', " decompressing %s bundle %s (%lld)", archiver.Name.c_str(), tic.file.c_str(),
+               size);
+  if (archiver.Extract.empty()) {
+    ctx.log.Line('!', " extract command nod specified");
+    return;
+  }
+  std::string command = FillTemplate(archiver.Extract, {NameWord(tic.file)});
+  if (ctx.config.main.QUIETARC) command += kQuietSuffix;
+  int rc = ctx.disk.RunCommand(command);
+  if (rc != 0) {
+    LogFailedCommand(ctx.log, command, rc);
+    return;
+  }
+  if (ctx.disk.FileClass(kDizFileName) == 0) return;
+  ctx.log.Line('*', " extracting complete");
+  if (auto in = ctx.disk.OpenRead(kDizFileName)) {
+    LineReader reader(std::move(in));
+    std::string line;
+    while (reader.Next(&line, kDizLineRoom)) {
+      if (diz_lines->size() < kDizLinesRoom) diz_lines->push_back(line);
+    }
+  }
+  ctx.disk.Remove(kDizFileName);
+}
+
+}  // namespace quvix
