@@ -1,0 +1,143 @@
+#include "quvix/toss/dupe.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "quvix/config/link_record.h"
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+namespace {
+
+constexpr size_t kCrcBlock = 32767;
+
+// Moves the data file of a refused TIC and then deletes the TIC; the log lines come in the
+// order " tic unlinked", " file moved" once the move has worked.
+void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
+                    const char* moved_format, const std::string& dir_for_log) {
+  if (!MyMoveFile(ctx.disk, ctx.log, r.file, dest + r.file)) {
+    ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
+                 r.file.c_str(), dest.c_str(), r.tic_name.c_str());
+    return;
+  }
+  ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
+  ctx.disk.Remove(r.tic);
+  if (dir_for_log.empty()) {
+    ctx.log.Line('F', moved_format, r.file.c_str());
+  } else {
+    ctx.log.Line('F', moved_format, r.file.c_str(), dir_for_log.c_str());
+  }
+}
+
+void DeleteBoth(Context& ctx, const RefusedTic& r, bool touch_file) {
+  ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
+  ctx.disk.Remove(r.tic);
+  if (!touch_file) return;
+  ctx.log.Line('F', " file (%s) unlinked", r.file.c_str());
+  ctx.disk.Remove(r.file);
+}
+
+void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_file) {
+  const std::string& bad_dir = ctx.config.main.BADDIR;
+  if (!touch_file) {
+    // Nothing may be formed from the File text: only the TIC goes.
+    ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
+    ctx.disk.Remove(r.tic);
+    return;
+  }
+  if (IsNull(bad_dir)) {
+    ctx.log.Line('!', " (BADDIR) not defined, file (%s) left in inbound", r.file.c_str());
+    return;
+  }
+  MoveThenUnlink(ctx, r, bad_dir,
+                 use == PolicyUse::kBadCrc ? " file (%s) moved to BadDir"
+                                           : " file (%s) moved to bad directory",
+                 "");
+}
+
+}  // namespace
+
+uint32_t FileCrc32(Disk& disk, const std::string& path) {
+  std::unique_ptr<InputFile> in = disk.OpenRead(path);
+  if (!in) return 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::vector<char> buf(kCrcBlock);
+  for (;;) {
+    long got = in->Read(buf.data(), buf.size());
+    if (got <= 0) break;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+uint32_t ParseTicCrc(const std::string& text) {
+  errno = 0;
+  unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
+  if (errno == ERANGE || v > 0xFFFFFFFFul) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(v);
+}
+
+uint32_t ReceivedCrc::Get() {
+  if (!crc_) crc_ = FileCrc32(disk_, path_);
+  return *crc_;
+}
+
+void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const RefusedTic& refused) {
+  switch (policy.action) {
+    case PolicyAction::kMoveTo:
+      MoveThenUnlink(ctx, refused, policy.dir, " file (%s) moved to (%s) directory", policy.dir);
+      break;
+    case PolicyAction::kMove:
+      MoveToBadDir(ctx, use, refused, true);
+      break;
+    case PolicyAction::kDelete:
+      DeleteBoth(ctx, refused, true);
+      break;
+    case PolicyAction::kNone:
+      if (use == PolicyUse::kBadCrc) ctx.log.Line('*', " bad crc skipped");
+      break;
+  }
+}
+
+void DisposeBadTic(Context& ctx, const RefusedTic& refused, bool touch_file) {
+  if (!IsNull(ctx.config.main.BADDIR)) {
+    MoveToBadDir(ctx, PolicyUse::kOther, refused, touch_file);
+  } else {
+    DeleteBoth(ctx, refused, touch_file);
+  }
+}
+
+bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_path,
+               const RefusedTic& current, ReceivedCrc& crc) {
+  std::string target = area_path + current.file;
+  if (ctx.disk.FileClass(target) == 0) return false;
+  if (crc.Get() != FileCrc32(ctx.disk, target)) return false;
+  if (link.OverWriteFiles) return false;
+  ctx.log.Line('*', " dupe catched");
+  const MainSettings& m = ctx.config.main;
+  switch (m.DUPEOPTION) {
+    case DupeOptionType::kMove:
+      if (!MyMoveFile(ctx.disk, ctx.log, current.file, m.DUPEDIR + current.file)) {
+        ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
+                     current.file.c_str(), m.DUPEDIR.c_str(), current.tic_name.c_str());
+        return true;
+      }
+      MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
+      return true;
+    case DupeOptionType::kKill:
+      ctx.disk.Remove(current.file);
+      ctx.disk.Remove(current.tic);
+      return true;
+    case DupeOptionType::kForce:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace quvix

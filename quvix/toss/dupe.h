@@ -1,0 +1,66 @@
+// What the toss does with a received file before it is filed: its CRC-32, the CRC test, the
+// dupe check against the copy already in the area, and the dispositions that dispose of a
+// refused TIC and its data file by the policy the main configuration names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "quvix/config/main_settings.h"
+
+namespace quvix {
+
+struct Context;
+struct LinkRecord;
+class Disk;
+
+// The standard CRC-32 (zlib's crc32) of a whole file, read in blocks; 0 when the file cannot
+// be opened. A read error ends the file there.
+uint32_t FileCrc32(Disk& disk, const std::string& path);
+
+// A TIC's Crc text read as strtoul with base 16 reads it: leading blanks, an optional sign and
+// an optional "0x"; stops at the first other character; too large gives 0xFFFFFFFF.
+uint32_t ParseTicCrc(const std::string& text);
+
+// The CRC of the received data file, computed at most once per TIC and shared by the dupe check
+// and the CRC test.
+class ReceivedCrc {
+ public:
+  ReceivedCrc(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  uint32_t Get();
+
+ private:
+  Disk& disk_;
+  std::string path_;
+  std::optional<uint32_t> crc_;
+};
+
+// The two TIC files and the data file a disposition acts on. Relative names resolve in the
+// working directory, which is the inbound.
+struct RefusedTic {
+  std::string tic;       // the TIC as listed (used to open and delete it)
+  std::string tic_name;  // the TIC's name as logged and as given to a moved copy (lower case)
+  std::string file;      // the data file (the TIC's File)
+};
+
+// Which refusal a policy is applied for; BADCRC words two of its lines differently.
+enum class PolicyUse { kOther, kBadCrc };
+
+// Disposes of a refused TIC by a policy. The data file is moved before the TIC is deleted, so a
+// failed move (logged with '!') leaves both in the inbound. MOVE with BADDIR not set leaves both
+// where they are and logs '!' " (BADDIR) not defined, file (%s) left in inbound".
+void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const RefusedTic& refused);
+
+// The disposition of a bad TIC (a required field missing, too low write security): as MOVE
+// when BADDIR is set, otherwise as DELETE. With touch_file false only the TIC is acted on (its
+// File is no plain name, so no path is formed from it).
+void DisposeBadTic(Context& ctx, const RefusedTic& refused, bool touch_file = true);
+
+// The dupe check against area_path + File. True when it disposed of the TIC and the file as
+// a dupe (DUPEOPTION MOVE or KILL); false when the toss goes on (no dupe, OverWriteFiles, or
+// FORCE after logging " dupe catched").
+bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_path,
+               const RefusedTic& current, ReceivedCrc& crc);
+
+}  // namespace quvix

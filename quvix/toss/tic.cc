@@ -1,0 +1,251 @@
+#include "quvix/toss/tic.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "quvix/foundation/serial.h"
+#include "quvix/foundation/text.h"
+#include "quvix/foundation/version.h"
+#include "quvix/kernel/log.h"
+#include "quvix/platform/line_reader.h"
+
+namespace quvix {
+namespace {
+
+constexpr char kDefaultDesc[] = "default file";
+
+// Keywords in the order they are tried: a line takes the first keyword it begins with, so
+// "AreaDesc" comes before "Area".
+enum class Field { kAreaDesc, kArea, kFile, kCrc, kReplaces, kDesc, kLDesc, kSize, kOrigin,
+                   kFrom, kTo, kVia, kPath, kSeenBy, kPw };
+
+struct Keyword {
+  std::string_view word;
+  Field field;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"AreaDesc", Field::kAreaDesc}, {"Area", Field::kArea},     {"File", Field::kFile},
+    {"Crc", Field::kCrc},           {"Replaces", Field::kReplaces}, {"Desc", Field::kDesc},
+    {"LDesc", Field::kLDesc},       {"Size", Field::kSize},     {"Origin", Field::kOrigin},
+    {"From", Field::kFrom},         {"To", Field::kTo},         {"Via", Field::kVia},
+    {"Path", Field::kPath},         {"SeenBy", Field::kSeenBy}, {"Pw", Field::kPw},
+};
+
+std::string Cut(std::string_view value, size_t room) {
+  return std::string(value.substr(0, room));
+}
+
+void SetSingle(std::string* field, std::string_view value, size_t room) {
+  *field = Cut(value, room);
+}
+
+void AddEntry(std::vector<std::string>* list, std::string_view value, size_t room,
+              size_t max_entries) {
+  if (list->size() < max_entries) list->push_back(Cut(value, room));
+}
+
+// The value after a keyword: leading and trailing blanks (not tabs) removed.
+std::string_view ValueAfter(std::string_view line, size_t keyword_length) {
+  std::string_view v = line.substr(keyword_length);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
+void TakeLine(TicRecord* tic, std::string_view line) {
+  for (const Keyword& k : kKeywords) {
+    if (!StartsWithNoCase(line, k.word)) continue;
+    std::string_view v = ValueAfter(line, k.word.size());
+    switch (k.field) {
+      case Field::kAreaDesc: SetSingle(&tic->area_desc, v, kTicAreaDescRoom); break;
+      case Field::kArea: SetSingle(&tic->area, v, kTicAreaRoom); break;
+      case Field::kFile: SetSingle(&tic->file, v, kTicFileRoom); break;
+      case Field::kCrc: SetSingle(&tic->crc, v, kTicCrcRoom); break;
+      case Field::kReplaces: SetSingle(&tic->replaces, v, kTicReplacesRoom); break;
+      case Field::kDesc: AddEntry(&tic->desc, v, kTicDescRoom, kTicDescLines); break;
+      case Field::kLDesc: AddEntry(&tic->ldesc, v, kTicDescRoom, kTicDescLines); break;
+      case Field::kSize: SetSingle(&tic->size, v, kTicSizeRoom); break;
+      case Field::kOrigin: SetSingle(&tic->origin, v, kTicAddressRoom); break;
+      case Field::kFrom: SetSingle(&tic->from, v, kTicAddressRoom); break;
+      case Field::kTo: SetSingle(&tic->to, v, kTicAddressRoom); break;
+      case Field::kVia: SetSingle(&tic->via, v, kTicViaRoom); break;
+      case Field::kPath: AddEntry(&tic->path, v, kTicPathRoom, kTicPathLines); break;
+      case Field::kSeenBy: AddEntry(&tic->seen_by, v, kTicPathRoom, kTicPathLines); break;
+      case Field::kPw: SetSingle(&tic->pw, v, kTicPwRoom); break;
+    }
+    return;
+  }
+}
+
+void Validate(TicRecord* tic) {
+  const std::pair<const std::string*, const char*> required[] = {
+      {&tic->area, kBadAreaNull},     {&tic->file, kBadFileNull}, {&tic->crc, kBadCrcNull},
+      {&tic->origin, kBadOriginNull}, {&tic->from, kBadFromNull}, {&tic->pw, kBadPwNull},
+  };
+  for (const auto& [value, reason] : required) {
+    if (IsNull(*value)) {
+      tic->valid = false;
+      tic->bad_reason = reason;
+      return;
+    }
+  }
+  if (!IsPlainFileName(tic->file)) {
+    tic->valid = false;
+    tic->bad_reason = kBadFileUnsafe;
+  }
+}
+
+constexpr char kBase37[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+
+}  // namespace
+
+const std::string& TicRecord::DescEntry0() const {
+  static const std::string kDefault = kDefaultDesc;
+  return desc.empty() ? kDefault : desc.front();
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+TicRecord ReadTic(Disk& disk, const std::string& path) {
+  TicRecord tic;
+  LineReader reader(disk.OpenRead(path));
+  std::string line;
+  while (reader.Next(&line, kTicLineRoom)) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    std::string_view text = std::string_view(line).substr(start);
+    if (text.front() == ';' || text.substr(0, 2) == "//") continue;
+    TakeLine(&tic, text);
+  }
+  Validate(&tic);
+  return tic;
+}
+
+std::string TicDateOf(Clock& clock, int64_t t) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm tm = clock.Utc(t);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %d", kDays[(tm.tm_wday % 7 + 7) % 7],
+                kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min,
+                tm.tm_sec, tm.tm_year + 1900);
+  return buf;
+}
+
+std::string GetTicDate(Clock& clock) { return TicDateOf(clock, clock.Now()); }
+
+std::string TicNamer::NameFor(uint32_t v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kBase37[v % 37]);
+    v /= 37;
+  } while (v != 0);
+  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
+  digits.replace(0, 2, "QX");
+  return digits + ".TIC";
+}
+
+std::set<std::string>& TicNamer::Names(const std::string& dir) {
+  auto it = listed_.find(dir);
+  if (it != listed_.end()) return it->second;
+  std::set<std::string>& names = listed_[dir];
+  for (const std::string& n : disk_.List(dir, "*.tic")) names.insert(ToUpperAscii(n));
+  return names;
+}
+
+bool TicNamer::Taken(const std::string& dir, const std::string& upper_name) {
+  if (Names(dir).count(upper_name) != 0) return true;
+  FileInfo info;
+  return disk_.Stat(dir + upper_name, &info);
+}
+
+void TicNamer::NoteTaken(const std::string& dir, const std::string& name) {
+  Names(dir).insert(ToUpperAscii(name));
+}
+
+std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
+  std::vector<std::string> dirs;
+  dirs.push_back(disk_.CurrentDir());
+  for (const std::string& d : probe_dirs) {
+    if (d.empty()) continue;
+    dirs.push_back(d.front() == '/' ? d : dirs.front() + d);
+  }
+  for (;;) {
+    uint32_t v = serial_.NextSerial(clock_) + static_cast<uint32_t>(std::rand());
+    std::string name = NameFor(v);
+    bool free = true;
+    for (const std::string& d : dirs) {
+      if (Taken(d, name)) {
+        free = false;
+        break;
+      }
+    }
+    if (!free) continue;
+    for (const std::string& d : dirs) Names(d).insert(name);
+    return name;
+  }
+}
+
+std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const TicRecord& tic,
+                     const TicDestination& dest, const std::vector<std::string>& probe_dirs) {
+  std::string out;
+  auto line = [&out](std::string_view key, std::string_view value) {
+    out.append(key);
+    out.append(value);
+    out.append("\r\n");
+  };
+  line("Created by ", std::string(kProgramName) + " " + kVersionLong);
+  line("From ", dest.aka);
+  line("Origin ", tic.origin);
+  line("To ", dest.address);
+  line("Area ", tic.area);
+  line("File ", tic.file);
+  line("Pw ", dest.password);
+  line("Size ", tic.size);
+  line("Crc ", tic.crc);
+  line("AreaDesc ", dest.area_description);
+  for (const std::string& d : tic.desc) line("Desc ", d);
+  for (const std::string& p : tic.path) line("Path ", p);
+  int64_t now = clock.Now();
+  char own[160];
+  std::snprintf(own, sizeof own, "%s %lld %s UTC+0%d00", dest.aka.c_str(),
+                static_cast<long long>(now), TicDateOf(clock, now).c_str(), dest.utc);
+  line("Path ", own);
+  for (const std::string& s : tic.seen_by) line("SeenBy ", s);
+  line("Seenby ", dest.aka);
+  line("Seenby ", dest.address);
+
+  // The name is new in the directory; creating it exclusively also guards against a file that
+  // appeared since the probe.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = namer.Next(probe_dirs);
+    Status err;
+    std::unique_ptr<OutputFile> f = disk.OpenWrite(name, WriteMode::kExclusive, &err);
+    if (!f) {
+      if (err.code() == EEXIST) continue;
+      log.Line('!', " couldn't create tic (%s): %s", name.c_str(), err.message().c_str());
+      return "";
+    }
+    Status s = f->Write(out);
+    Status c = f->Close();
+    if (!s.ok() || !c.ok()) {
+      disk.Remove(name);
+      log.Line('!', " couldn't write tic (%s): %s", name.c_str(),
+               (s.ok() ? c : s).message().c_str());
+      return "";
+    }
+    return name;
+  }
+  log.Line('!', " couldn't find a free tic name");
+  return "";
+}
+
+}  // namespace quvix

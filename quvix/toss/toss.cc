@@ -1,0 +1,351 @@
+#include "quvix/toss/toss.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quvix/announce/announce_run.h"
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+#include "quvix/kernel/context.h"
+#include "quvix/toss/autocreate.h"
+#include "quvix/toss/desc_file.h"
+#include "quvix/toss/dupe.h"
+#include "quvix/toss/events.h"
+#include "quvix/toss/outbound.h"
+#include "quvix/toss/repack.h"
+#include "quvix/toss/tic.h"
+
+namespace quvix {
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+// What one toss run keeps from TIC to TIC.
+struct TossRun {
+  TossRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {}
+
+  std::string inbound;  // INBOUNDDIR and HOMEDIR as absolute directories ending in "/"
+  std::string home;
+  int tic_count = 0;
+  int file_count = 0;
+  int total = 0;  // TICs listed, for the progress display
+  int64_t start = 0;
+  bool tossed = false;
+  bool area_created = false;
+  size_t current_link = 0;
+  size_t current_area = 0;
+  std::vector<std::string> diz_lines;
+  TicNamer namer;
+  AnnounceRun announce;
+};
+
+// The TIC being tossed, with the names its file operations use.
+struct CurrentTic {
+  std::string listed;  // as the listing gave it; opens and deletes the file
+  std::string lower;   // as logged and as given to moved copies
+  TicRecord tic;
+  RefusedTic Refused() const { return RefusedTic{listed, lower, tic.file}; }
+};
+
+std::string AbsoluteDir(const std::string& base, std::string dir) {
+  AddBackslash(dir);
+  return dir.front() == '/' ? dir : base + dir;
+}
+
+bool Enter(Context& ctx, const std::string& dir) {
+  Status s = ctx.disk.ChangeDir(dir);
+  if (!s.ok()) ctx.log.Line('!', " couldn't change to directory (%s)", dir.c_str());
+  return s.ok();
+}
+
+// Link index whose Link equals address ignoring case, trying the cached index first.
+std::optional<size_t> FindLink(const Config& config, const std::string& address, size_t cached) {
+  if (cached < config.links.size() && EqualsNoCase(config.links[cached].Link, address)) {
+    return cached;
+  }
+  for (size_t i = 0; i < config.links.size(); ++i) {
+    if (EqualsNoCase(config.links[i].Link, address)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindArea(const Config& config, const std::string& tag, size_t cached) {
+  if (cached < config.areas.size() && EqualsNoCase(config.areas[cached].Tag, tag)) return cached;
+  for (size_t i = 0; i < config.areas.size(); ++i) {
+    if (EqualsNoCase(config.areas[i].Tag, tag)) return i;
+  }
+  return std::nullopt;
+}
+
+bool Listed(const std::vector<std::string>& list, const std::string& address) {
+  for (const std::string& entry : list) {
+    if (EqualsNoCase(entry, address)) return true;
+  }
+  return false;
+}
+
+void LogTicBlock(Context& ctx, const CurrentTic& cur) {
+  const TicRecord& t = cur.tic;
+  ctx.log.Line('T', "%s", "");
+  ctx.log.Line('T', " (%s)", ToUpperAscii(cur.listed).c_str());
+  ctx.log.Line('T', "  --- from: %s", t.from.c_str());
+  ctx.log.Line('T', "  --- to: %s", t.to.c_str());
+  ctx.log.Line('T', "  --- hatch by: %s", t.origin.c_str());
+  ctx.log.Line('T', "  --- file: %s", t.file.c_str());
+  ctx.log.Line('T', "  --- size: %s", t.size.c_str());
+  ctx.log.Line('T', "  --- area: %s", t.area.c_str());
+  ctx.log.Line('T', "  --- by: %s", t.origin.c_str());
+  ctx.log.Line('T', "%s", "");
+}
+
+// The data file has not arrived: the TIC waits until it is KEEPDAYS days old.
+void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
+  ctx.log.Line('*', " file (%s) not exist. testing tic date", cur.tic.file.c_str());
+  FileInfo info;
+  int64_t age_days = 0;
+  if (ctx.disk.Stat(cur.listed, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
+  if (age_days >= ctx.config.main.KEEPDAYS) {
+    ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
+    ctx.disk.Remove(cur.listed);
+  }
+}
+
+// The description lines of the file: the extracted file_id.diz, else LDesc, else Desc.
+const std::vector<std::string>& DescriptionLines(const TossRun& run, const TicRecord& tic) {
+  if (!run.diz_lines.empty()) return run.diz_lines;
+  if (!tic.ldesc.empty()) return tic.ldesc;
+  return tic.desc;
+}
+
+void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+  ForwardedFile forwarded(cur.tic, area, cur.listed);
+  for (const std::string& entry : area.Link) {
+    if (EqualsNoCase(entry, cur.tic.from)) continue;
+    std::optional<size_t> dest = FindLink(ctx.config, entry, ctx.config.links.size());
+    if (!dest) {
+      ctx.log.Line('!', " link (%s) not found", entry.c_str());
+      continue;
+    }
+    const LinkRecord& link = ctx.config.links[*dest];
+    if (link.Status == LinkStatus::kPassive) {
+      ctx.log.Line('*', " link (%s) has passive status", entry.c_str());
+      continue;
+    }
+    if (link.Security != 0 && area.ReadSecurity != 0 && link.Security < area.ReadSecurity) {
+      ctx.log.Line('*',
+                   " not enough security for link (%s), LinkSecurity = (%d), ReadSecurity = (%d)",
+                   link.Link.c_str(), link.Security, area.ReadSecurity);
+      continue;
+    }
+    ctx.log.Line('*', " sending file to link: %s", link.Link.c_str());
+    SendToLink(ctx, run.namer, forwarded, Destination{link, entry});
+  }
+}
+
+// Steps 2-23 for one listed TIC; the working directory is the inbound on entry.
+void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
+  Config& config = ctx.config;
+  const MainSettings& m = config.main;
+  run.diz_lines.clear();
+  CurrentTic cur;
+  cur.listed = listed;
+  cur.lower = ToLowerAscii(listed);
+  cur.tic = ReadTic(ctx.disk, listed);
+  TicRecord& tic = cur.tic;
+
+  ctx.log.Line('*', " \x10\x10\x10 %s: (%s) <-> (%s)", listed.c_str(), tic.from.c_str(),
+               tic.crc.c_str());
+  LogTicBlock(ctx, cur);
+
+  // A File that is no plain name never reaches a path operation.
+  if (!IsPlainFileName(tic.file)) {
+    ctx.log.Line('*', " testing tic status");
+    ctx.log.Line('!', " bad tic detected. reason is (%s)", kBadFileUnsafe);
+    DisposeBadTic(ctx, cur.Refused(), false);
+    return;
+  }
+  if (ctx.disk.FileClass(tic.file) == 0) {
+    HandleMissingFile(ctx, cur);
+    return;
+  }
+
+  ctx.log.Line('*', " testing tic status");
+  if (!tic.valid) {
+    ctx.log.Line('!', " bad tic detected. reason is (%s)", tic.bad_reason.c_str());
+    DisposeBadTic(ctx, cur.Refused());
+    return;
+  }
+
+  ctx.log.Line('*', " searching (%s)", tic.from.c_str());
+  std::optional<size_t> link_index = FindLink(config, tic.from, run.current_link);
+  if (!link_index) {
+    ctx.log.Line('!', " tic (%s) from unknown link (%s)", cur.lower.c_str(), tic.from.c_str());
+    ApplyPolicy(ctx, m.UNKNOWNLINK, PolicyUse::kOther, cur.Refused());
+    return;
+  }
+  run.current_link = *link_index;
+  const LinkRecord& link = config.links[*link_index];
+  ctx.log.Line('*', " link (%s) found", tic.from.c_str());
+
+  if (!EqualsNoCase(tic.pw, link.Password)) {
+    ctx.log.Line('!', " password (***) from link (%s) incorrect, must be (***)",
+                 link.Link.c_str());
+    ApplyPolicy(ctx, m.BADPASSWORD, PolicyUse::kOther, cur.Refused());
+    return;
+  }
+
+  if (!Enter(ctx, run.home)) return;
+  std::optional<size_t> area_index = FindArea(config, tic.area, run.current_area);
+  if (!area_index) {
+    ctx.log.Line('*', " fileecho (%s) not found", tic.area.c_str());
+    ctx.log.Line('*', " try to creating fileecho (%s)", tic.area.c_str());
+    std::string refusal = link.AutoCreate ? AutoCreateRefusal(ctx, tic.area, link) : "";
+    if (!link.AutoCreate || !refusal.empty()) {
+      if (!refusal.empty()) {
+        ctx.log.Line('!', " fileecho (%s) can't be created: %s", tic.area.c_str(),
+                     refusal.c_str());
+      }
+      ctx.log.Line('*', " link (%s) can't make fecho (%s)", link.Link.c_str(), tic.area.c_str());
+      if (!Enter(ctx, run.inbound)) return;
+      ApplyPolicy(ctx, m.NOAUTOCREATE, PolicyUse::kOther, cur.Refused());
+      return;
+    }
+    area_index = AutoCreateArea(ctx, run.announce, &tic, link);
+    run.area_created = true;
+  }
+  run.current_area = *area_index;
+  const AreaRecord& area = config.areas[*area_index];
+  ctx.log.Line('*', " fileecho (%s) found", tic.area.c_str());
+
+  if (link.Security != 0 && area.WriteSecurity != 0 && link.Security < area.WriteSecurity) {
+    ctx.log.Line('*',
+                 " not enough security for link (%s), LinkSecurity = (%d), WriteSecurity = (%d)",
+                 link.Link.c_str(), link.Security, area.WriteSecurity);
+    if (!Enter(ctx, run.inbound)) return;
+    DisposeBadTic(ctx, cur.Refused());
+    return;
+  }
+
+  if (!Enter(ctx, run.inbound)) return;
+  // One read of the received file serves the dupe check and the CRC test.
+  ReceivedCrc crc(ctx.disk, tic.file);
+  if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return;
+
+  if (Listed(area.ReadOnly, link.Link)) {
+    ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
+    return;
+  }
+
+  if (link.TestCRC32 && ParseTicCrc(tic.crc) != crc.Get()) {
+    ctx.log.Line('!', " file (%s) has incorrect crc", tic.file.c_str());
+    ApplyPolicy(ctx, m.BADCRC, PolicyUse::kBadCrc, cur.Refused());
+    return;
+  }
+
+  if (!config.repacks.empty()) RepackFile(ctx, &tic, &area, &link);
+
+  Forward(ctx, run, cur, area);
+
+  if (!area.Passthrough) {
+    if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines);
+
+    if (!IsNull(m.EVENTSFILE)) {
+      if (!Enter(ctx, run.home)) return;
+      RunEvents(ctx, m.EVENTSFILE, tic.file);
+      if (!Enter(ctx, run.inbound)) return;
+    }
+
+    std::string dest = area.Path + tic.file;
+    ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
+    if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
+      ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
+                   tic.file.c_str(), dest.c_str(), cur.lower.c_str());
+      return;
+    }
+    run.tossed = true;
+    ++run.file_count;
+    CountRunFile(run.announce, tic.size);
+    if (IsNull(m.TICSDIR)) {
+      ctx.disk.Remove(listed);
+    } else {
+      MyMoveFile(ctx.disk, ctx.log, listed, m.TICSDIR + cur.lower);
+    }
+  } else {
+    run.tossed = true;
+  }
+
+  const std::vector<std::string>& lines = DescriptionLines(run, tic);
+  NewFileEntry entry;
+  entry.file = tic.file;
+  entry.area = tic.area;
+  entry.area_desc = area.Description;
+  entry.desc = lines;
+  entry.origin = tic.origin;
+  entry.size = tic.size;
+  entry.group = area.Group;
+  entry.from = tic.from;
+  AddNewFile(ctx, run.announce, std::move(entry));
+
+  if (!IsNull(m.DESCFILE) && !area.Passthrough) {
+    ctx.log.Line('*', " description added");
+    if (!lines.empty()) {
+      WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
+    }
+  }
+}
+
+// "q.r" as the statistics lines write it: the quotient and the remainder, not a fraction.
+void LogRate(Context& ctx, const char* format, int count, int64_t seconds) {
+  unsigned q = static_cast<unsigned>(count), r = 0;
+  if (seconds >= 1) {
+    q = static_cast<unsigned>(count) / static_cast<unsigned>(seconds);
+    r = static_cast<unsigned>(count) % static_cast<unsigned>(seconds);
+  }
+  ctx.log.Line('*', format, count, q, r);
+}
+
+}  // namespace
+
+void Toss(Context& ctx) {
+  const MainSettings& m = ctx.config.main;
+  TossRun run(ctx);
+  const std::string base = ctx.disk.CurrentDir();
+  run.inbound = AbsoluteDir(base, m.INBOUNDDIR);
+  run.home = AbsoluteDir(base, m.HOMEDIR);
+
+  if (!Enter(ctx, run.inbound)) return;
+  ctx.log.Line('*', " scanning inbound directory for *.tic's");
+  // Taken once: the TICs the writers create here meanwhile are not tossed.
+  const std::vector<std::string> tics = ctx.disk.List(run.inbound, "*.tic");
+  run.total = static_cast<int>(tics.size());
+  if (tics.empty()) {
+    ctx.log.Line('*', " no one of (*.TIC's) not found");
+    return;
+  }
+  TouchFile(ctx.disk, m.WORKFLAG);
+  run.start = ctx.clock.Now();
+  StartNewEchoReport(ctx, run.announce);
+
+  for (const std::string& listed : tics) {
+    if (!Enter(ctx, run.inbound)) break;
+    ++run.tic_count;
+    if (m.PROGRESSBAR) {
+      char line[32];
+      std::snprintf(line, sizeof line, "(%d%%) complete\r", run.tic_count * 100 / run.total);
+      ctx.console.Write(line);
+    }
+    TossOne(ctx, run, listed);
+  }
+
+  Enter(ctx, run.home);
+  FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
+  int64_t seconds = ctx.clock.Now() - run.start;
+  ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
+  LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
+  LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
+  if (!IsNull(m.CREATEFLAGAFTERTOSS)) TouchFile(ctx.disk, m.CREATEFLAGAFTERTOSS);
+}
+
+}  // namespace quvix
