@@ -179,8 +179,7 @@ bool ConfigReader::GetChoiceValue(const std::string& line, std::string_view keyw
 
 void ConfigReader::CheckRoom(const std::string& value, std::string_view keyword, size_t room) {
   if (value.size() <= room) return;
-  FailAtLine("value of (%s) too long, at most %zu characters", ToUpperAscii(keyword).c_str(),
-             room);
+  FailAtLine("value of (%s) too long, at most %zu characters", ToUpperAscii(keyword).c_str(), room);
 }
 
 void ConfigReader::UnknownKeyword(const std::string& line) {

@@ -47,9 +47,7 @@ bool Expect(std::string_view text, size_t* pos, char c) {
 
 int16_t Low16(uint64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
 
-int32_t FieldValue(std::string_view text) {
-  return static_cast<int32_t>(ParseDecimal(text));
-}
+int32_t FieldValue(std::string_view text) { return static_cast<int32_t>(ParseDecimal(text)); }
 
 }  // namespace
 

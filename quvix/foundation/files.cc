@@ -40,9 +40,11 @@ int LocalUtcOffset(Clock& clock) {
   int64_t now = clock.Now();
   std::tm local = clock.Local(now);
   std::tm utc = clock.Utc(now);
-  int d = (local.tm_hour * 100 + local.tm_min) - (utc.tm_hour * 100 + utc.tm_min);
-  if (d < -1200) d += 2400;
-  if (d > 1200) d -= 2400;
+  // The calendar day tells on which side of midnight local time lies, so offsets beyond
+  // twelve hours (+13, +14) come out right.
+  int day = local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1)
+                                         : local.tm_yday - utc.tm_yday;
+  int d = day * 2400 + (local.tm_hour * 100 + local.tm_min) - (utc.tm_hour * 100 + utc.tm_min);
   return d / 100;
 }
 

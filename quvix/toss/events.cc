@@ -41,8 +41,7 @@ void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& eve
 
 }  // namespace
 
-void RunEvents(Disk& disk, Log& log, const std::string& events_file,
-               const std::string& file_name) {
+void RunEvents(Disk& disk, Log& log, const std::string& events_file, const std::string& file_name) {
   ConfigReader reader(disk, log, events_file);
   std::string line;
   std::string name;

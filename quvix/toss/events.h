@@ -30,7 +30,6 @@ inline constexpr size_t kEventActionChars = 255;
 // directory (the toss calls it in HOMEDIR). Fatal: a missing event file ("OPEN"), a block
 // without "{" or "}", an unknown keyword or a too long value inside a matching block.
 void RunEvents(Context& ctx, const std::string& events_file, const std::string& file_name);
-void RunEvents(Disk& disk, Log& log, const std::string& events_file,
-               const std::string& file_name);
+void RunEvents(Disk& disk, Log& log, const std::string& events_file, const std::string& file_name);
 
 }  // namespace quvix

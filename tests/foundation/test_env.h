@@ -1,0 +1,89 @@
+// What the unit tests of the foundation, the reader and the events share: a temporary
+// directory on the real disk, a console that keeps what was written, a settable clock, and a
+// log that echoes every mark to that console.
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "quvix/kernel/log.h"
+#include "quvix/platform/platform.h"
+
+namespace quvix::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quvix-h2-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr) std::abort();
+    dir_ = std::string(made) + "/";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string Path(std::string_view rel) const { return dir_ + std::string(rel); }
+  void Write(std::string_view rel, std::string_view content) const {
+    std::filesystem::path p(Path(rel));
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  std::string Read(std::string_view rel) const {
+    std::ifstream in(Path(rel), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Exists(std::string_view rel) const { return std::filesystem::exists(Path(rel)); }
+
+ private:
+  std::string dir_;
+};
+
+class CapturingConsole : public Console {
+ public:
+  void Write(std::string_view text) override { out.append(text); }
+  void SetTitle(std::string_view) override {}
+  std::string out;
+};
+
+// Time stands where the test puts it; local time is UTC shifted by offset_minutes.
+class FakeClock : public Clock {
+ public:
+  int64_t Now() override { return millis / 1000; }
+  int64_t NowMillis() override { return millis; }
+  std::tm Local(int64_t t) override { return Utc(t + offset_minutes * 60); }
+  std::tm Utc(int64_t t) override {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm out{};
+    gmtime_r(&tt, &out);
+    return out;
+  }
+  int64_t millis = 0;
+  int offset_minutes = 0;
+};
+
+// A log that writes every mark, echoed to console.out, no file.
+struct TestLog {
+  explicit TestLog(Disk& disk) : platform{disk, clock, console}, log(platform) {
+    log.Configure("all", true);
+  }
+  CapturingConsole console;
+  FakeClock clock;
+  Platform platform;
+  Log log;
+};
+
+}  // namespace quvix::testing

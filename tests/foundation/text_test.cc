@@ -1,0 +1,152 @@
+#include "quvix/foundation/text.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace quvix {
+namespace {
+
+TEST(TextTest, TrimAndCut) {
+  std::string s = " \t \tKEY value ";
+  TrimLeft(s);
+  EXPECT_EQ(s, "KEY value ");
+  CutAtBlank(s);
+  EXPECT_EQ(s, "KEY");
+
+  std::string tabbed = "a\tb";
+  CutAtBlank(tabbed);  // only a space cuts
+  EXPECT_EQ(tabbed, "a\tb");
+
+  std::string crlf = "line\r\nmore";
+  CutAtLineEnd(crlf);
+  EXPECT_EQ(crlf, "line");
+  std::string lf = "x\ny\r";
+  CutAtLineEnd(lf);
+  EXPECT_EQ(lf, "x");
+
+  std::string right = "v \t  ";
+  TrimRightSpaces(right);
+  EXPECT_EQ(right, "v \t");
+}
+
+TEST(TextTest, AddBackslash) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "/"}, {"/ftn/in", "/ftn/in/"}, {"/ftn/in/", "/ftn/in/"}, {"dir\\", "dir\\/"}};
+  for (const auto& [in, want] : cases) {
+    std::string s = in;
+    AddBackslash(s);
+    EXPECT_EQ(s, want) << in;
+  }
+}
+
+TEST(TextTest, CaseHelpersTouchOnlyAscii) {
+  std::string s = "abc\xe0\xff-z";
+  UpperAscii(s);
+  EXPECT_EQ(s, "ABC\xe0\xff-Z");
+  EXPECT_EQ(ToLowerAscii("AbC\xc0"), "abc\xc0");
+  EXPECT_TRUE(EqualsNoCase("NodeList.ZIP", "nodelist.zip"));
+  EXPECT_FALSE(EqualsNoCase("abc", "abcd"));
+  EXPECT_TRUE(StartsWithNoCase("inbounddir \"x\"", "INBOUNDDIR"));
+  EXPECT_FALSE(StartsWithNoCase("INB", "INBOUNDDIR"));
+  EXPECT_TRUE(IsNull("null"));
+  EXPECT_TRUE(IsNull("NuLl"));
+  EXPECT_FALSE(IsNull("NULL "));
+}
+
+TEST(TextTest, Searches) {
+  EXPECT_EQ(FindText("ABCABC", "CA"), 2);
+  EXPECT_EQ(FindText("ABC", "X"), kNotFound);
+  EXPECT_EQ(FindText("", "X"), kNotFound);
+  EXPECT_EQ(FindText("abc", "c"), 2);
+  EXPECT_EQ(FindText("abc", "C"), kNotFound);  // exact case
+  EXPECT_EQ(FindChar("a/b/c", '/'), 1);
+  EXPECT_EQ(FindChar("", 'a'), kNotFound);
+  EXPECT_EQ(FindChar("abc", 'x'), kNotFound);
+  EXPECT_EQ(FindNoCase("x @area y", "@AREA"), 2u);
+  EXPECT_EQ(FindNoCase("@a", "@AREA"), std::string_view::npos);
+}
+
+TEST(TextTest, InsertAndDeleteUseOneBasedPositions) {
+  struct Case {
+    int position;
+    const char* want;
+  } inserts[] = {{1, "xyabc"}, {2, "axybc"}, {4, "abcxy"}, {0, "xyabc"}, {99, "abcxy"}};
+  for (const auto& c : inserts) {
+    std::string s = "abc";
+    InsertText(s, "xy", c.position);
+    EXPECT_EQ(s, c.want) << c.position;
+  }
+  std::string s = "abc";
+  InsertText(s, "", 2);
+  EXPECT_EQ(s, "abc");
+
+  struct Del {
+    int position, count;
+    const char* want;
+  } deletes[] = {{2, 3, "aef"}, {1, 6, ""}, {5, 10, "abcd"}, {7, 1, "abcdef"}, {0, 2, "abcdef"}};
+  for (const auto& d : deletes) {
+    std::string t = "abcdef";
+    DeleteText(t, d.position, d.count);
+    EXPECT_EQ(t, d.want) << d.position << "," << d.count;
+  }
+}
+
+TEST(TextTest, MatchMask) {
+  struct Case {
+    const char* text;
+    const char* mask;
+    bool match;
+  } cases[] = {
+      {"FOO", "*", true},
+      {"", "*", true},
+      {"", "**", true},
+      {"", "?", false},
+      {"foo", "F*", false},  // case-sensitive
+      {"FOO", "F*", true},
+      {"FILE1", "FILE[0-9]", true},
+      {"FILEA", "FILE[0-9]", false},
+      {"FILEA", "FILE[^0-9]", true},
+      {"FILE1", "FILE[^0-9]", false},
+      {"A*B", "A\\*B", true},
+      {"AxB", "A\\*B", false},
+      {"AB", "A*?B", false},
+      {"AxB", "A*?B", true},
+      {"ABC", "A*", true},
+      {"ABC", "*C", true},
+      {"ABC", "*B", false},
+      {"]", "[]]", true},
+      {"-", "[-a]", true},
+      {"-", "[a-]", true},
+      {"b", "[a-c]", true},
+      {"d", "[a-c]", false},
+      {"x", "[abc", false},  // class runs to the end of the mask
+      {"a", "[abc", true},
+      {"a\\", "a\\", true},  // a trailing backslash is itself
+      {"2:5020/*", "2:5020/\\*", true},
+      {"2:5020/1", "2:5020/*", true},
+      {"2:5030/1", "2:5020/*", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchMask(c.text, c.mask), c.match) << c.text << " ~ " << c.mask;
+  }
+}
+
+TEST(TextTest, ParseDecimalReadsLikeAtoi) {
+  struct Case {
+    const char* text;
+    int want;
+  } cases[] = {{"42", 42},
+               {"  -7x", -7},
+               {"+3", 3},
+               {"", 0},
+               {"abc", 0},
+               {"\t12 3", 12},
+               {"- 1", 0},
+               {"99999999999", INT_MAX},
+               {"-99999999999", INT_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace quvix
