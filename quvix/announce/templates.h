@@ -60,9 +60,9 @@ struct PrintSubject {
 };
 
 // Body modes of Gener.
-inline constexpr int kGenerAreaMode = 0;     // per area of a LIST or QUERY reply
-inline constexpr int kGenerTicMode = 1;      // per area created from a TIC
-inline constexpr int kGenerOldFileMode = 40; // per old file of the idle-link check
+inline constexpr int kGenerAreaMode = 0;      // per area of a LIST or QUERY reply
+inline constexpr int kGenerTicMode = 1;       // per area created from a TIC
+inline constexpr int kGenerOldFileMode = 40;  // per old file of the idle-link check
 
 // The printers. template_path is the full path (TEMPLATEDIR joined by the caller). A template
 // that cannot be opened yields no lines. Each logs its own name with mark 'K' on entry.

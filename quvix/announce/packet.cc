@@ -1,0 +1,216 @@
+#include "quvix/announce/packet.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "quvix/foundation/text.h"
+#include "quvix/foundation/version.h"
+#include "quvix/kernel/context.h"
+#include "quvix/kernel/fatal.h"
+
+namespace quvix {
+namespace {
+
+constexpr char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr size_t kFlushBytes = 64 * 1024;
+// How many serials are tried when names are taken before giving up.
+constexpr int kNameAttempts = 10000;
+
+void AppendWord(std::string& out, int32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+std::string SerialName(const std::string& dir, uint32_t serial, const char* ext) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%08lx%s", static_cast<unsigned long>(serial), ext);
+  return dir + name;
+}
+
+}  // namespace
+
+std::string PacketHeader(const AnnounceRecord& ann, const std::tm& local) {
+  const FidoAddress& o = ann.FROMADDRESS;
+  const FidoAddress& d = ann.TOADDRESS;
+  std::string h;
+  AppendWord(h, o.node);
+  AppendWord(h, d.node);
+  AppendWord(h, local.tm_year + 1900);
+  AppendWord(h, local.tm_mon);
+  AppendWord(h, local.tm_mday);
+  AppendWord(h, local.tm_hour);
+  AppendWord(h, local.tm_min);
+  AppendWord(h, local.tm_sec);
+  AppendWord(h, 0);  // baud
+  AppendWord(h, 2);  // packet type
+  AppendWord(h, o.net);
+  AppendWord(h, d.net);
+  h += '\xFE';  // product code, low byte
+  h += '\x01';  // revision, major
+  std::string password = IsNull(ann.PKTPASSWORD) ? std::string() : ann.PKTPASSWORD;
+  password.resize(8, '\0');
+  h += password;
+  AppendWord(h, o.zone);
+  AppendWord(h, d.zone);
+  AppendWord(h, o.net);             // auxiliary net
+  h += std::string("\x00\x01", 2);  // capability word, byte-swapped copy
+  h += '\x00';                      // product code, high byte
+  h += '\x06';                      // revision, minor
+  h += std::string("\x01\x00", 2);  // capability word: type 2+
+  AppendWord(h, o.zone);
+  AppendWord(h, d.zone);
+  AppendWord(h, o.point);
+  AppendWord(h, d.point);
+  h += "XPKT";
+  return h;
+}
+
+std::string PackedMessageDate(const std::tm& local) {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", local.tm_year + 1900);
+  std::string yy = std::string(year).size() == 4 ? std::string(year + 2) : std::string("00");
+  int mon = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02d %s %s  %02d:%02d:%02d", local.tm_mday, kMonths[mon],
+                yy.c_str(), local.tm_hour, local.tm_min, 0);
+  std::string field(buf);
+  field.resize(20, '\0');
+  return field;
+}
+
+PacketWriter::PacketWriter(Context& ctx, const AnnounceRecord& ann, uint32_t& serial)
+    : ctx_(ctx), ann_(ann), serial_(serial) {}
+
+PacketWriter::~PacketWriter() {
+  // A packet abandoned by a fatal error keeps what was written under its temporary name.
+  if (file_) {
+    (void)file_->Write(buffer_);
+    (void)file_->Close();
+  }
+}
+
+void PacketWriter::OpenPkt() {
+  ctx_.log.Line('K', " (OpenPkt)");
+  ++serial_;
+  for (int attempt = 0;; ++attempt, ++serial_) {
+    path_ = SerialName(ann_.PKTPATH, serial_, ".pkt");
+    temp_path_ = SerialName(ann_.PKTPATH, serial_, ".tmp");
+    if (attempt < kNameAttempts && ctx_.disk.FileClass(path_) != 0) continue;
+    Status error;
+    file_ = attempt < kNameAttempts ? ctx_.disk.OpenWrite(temp_path_, WriteMode::kExclusive, &error)
+                                    : nullptr;
+    if (file_) break;
+    if (attempt < kNameAttempts && error.code() == EEXIST) continue;
+    Fatal("PKT_OPEN", 0, false, "can't create pkt file (%s)", ToUpperAscii(path_).c_str());
+  }
+  std::tm local = ctx_.clock.Local(ctx_.clock.Now());
+  buffer_ = PacketHeader(ann_, local);
+  Flush("PKT_HEADER");
+}
+
+std::string PacketWriter::Address(bool with_point) const {
+  const FidoAddress& o = ann_.FROMADDRESS;
+  char buf[64];
+  if (with_point && o.point != 0)
+    std::snprintf(buf, sizeof buf, "%d:%d/%d.%d", o.zone, o.net, o.node, o.point);
+  else
+    std::snprintf(buf, sizeof buf, "%d:%d/%d", o.zone, o.net, o.node);
+  return buf;
+}
+
+void PacketWriter::WriteMsgHeader(size_t tag_index) {
+  ctx_.log.Line('K', " (WriteMsgHeader)");
+  const FidoAddress& o = ann_.FROMADDRESS;
+  const FidoAddress& d = ann_.TOADDRESS;
+  std::tm local = ctx_.clock.Local(ctx_.clock.Now());
+  AppendWord(buffer_, 2);
+  AppendWord(buffer_, o.node);
+  AppendWord(buffer_, d.node);
+  AppendWord(buffer_, o.net);
+  AppendWord(buffer_, d.net);
+  AppendWord(buffer_, 0);  // attribute
+  AppendWord(buffer_, 0);  // cost
+  buffer_ += PackedMessageDate(local);
+  buffer_ += ann_.TONAME;
+  buffer_ += '\0';
+  buffer_ += ann_.FROMNAME;
+  buffer_ += '\0';
+  buffer_ += ann_.SUBJ;
+  buffer_ += '\0';
+  std::string tag = tag_index < ann_.PKTAREA.size() ? ToUpperAscii(ann_.PKTAREA[tag_index]) : "";
+  ++serial_;
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "%08lx", static_cast<unsigned long>(serial_));
+  buffer_ += "AREA:" + tag;
+  buffer_ += "\r\x01MSGID: " + Address(true) + " " + serial;
+  buffer_ += std::string("\r\x01PID: ") + kProgramName + " " + kVersionLong + "\r";
+  if (buffer_.size() >= kFlushBytes) Flush("MSG_HEADER");
+}
+
+void PacketWriter::WriteMsgLine(std::string_view text) {
+  size_t zero = text.find('\0');
+  if (zero != std::string_view::npos) text = text.substr(0, zero);
+  buffer_ += text;
+  if (buffer_.size() >= kFlushBytes) Flush("MSG_HEADER");
+}
+
+void PacketWriter::EndMsg(bool continued) {
+  ctx_.log.Line('K', " (EndMsg)");
+  const FidoAddress& o = ann_.FROMADDRESS;
+  if (continued) buffer_ += " --- continued in next message ---\r";
+  buffer_ += std::string("\r\r--- ") + kProgramName + " " + kVersionLong;
+  buffer_ += "\r * Origin: " + ann_.ORIGIN + " (" + Address(true) + ")";
+  std::string net_node = std::to_string(o.net) + "/" + std::to_string(o.node);
+  buffer_ += "\rSEEN-BY: " + net_node;
+  buffer_ += "\r\x01PATH: " + net_node + "\r";
+  buffer_ += '\0';
+  if (buffer_.size() >= kFlushBytes) Flush("MSG");
+}
+
+void PacketWriter::Close() {
+  buffer_ += std::string(2, '\0');
+  Flush("MSG");
+  Status closed = file_->Close();
+  file_.reset();
+  if (!closed.ok()) Fatal("MSG", 0, false, "can't write to pkt");
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    Status renamed = ctx_.disk.RenameNoReplace(temp_path_, path_);
+    if (renamed.ok()) return;
+    if (renamed.code() != EEXIST) break;
+    path_ = SerialName(ann_.PKTPATH, ++serial_, ".pkt");
+  }
+  Fatal("PKT_OPEN", 0, false, "can't create pkt file (%s)", ToUpperAscii(path_).c_str());
+}
+
+void PacketWriter::Flush(const char* tag) {
+  if (buffer_.empty()) return;
+  Status written = file_->Write(buffer_);
+  buffer_.clear();
+  if (!written.ok()) Fatal(tag, 0, false, "can't write to pkt");
+}
+
+std::string PostLinesToPacket(Context& ctx, const AnnounceRecord& ann, uint32_t& serial,
+                              const std::vector<std::string>& lines) {
+  PacketWriter pkt(ctx, ann, serial);
+  pkt.OpenPkt();
+  for (size_t tag = 0; tag < ann.PKTAREA.size(); ++tag) {
+    pkt.WriteMsgHeader(tag);
+    long running = 0;
+    for (const std::string& line : lines) {
+      if (running > static_cast<long>(ann.PKTSIZE)) {
+        pkt.EndMsg(true);
+        pkt.WriteMsgHeader(tag);
+        running = 0;
+      }
+      std::string_view text = std::string_view(line).substr(0, line.find('\0'));
+      pkt.WriteMsgLine(text);
+      running += static_cast<long>(text.size());
+    }
+    pkt.EndMsg(false);
+  }
+  pkt.Close();
+  return pkt.path();
+}
+
+}  // namespace quvix
