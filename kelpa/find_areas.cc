@@ -1,0 +1,98 @@
+#include "kelpa/find_areas.h"
+
+#include <memory>
+#include <unordered_set>
+
+#include "kelpa/text.h"
+
+namespace kelpa {
+namespace {
+
+constexpr std::string_view kAreaKeyword = "FileArea  ";
+
+// The configuration line for a directory, or an empty text when the path cannot be read back
+// as the same directory: a line end or other control byte would split or change the line, a
+// double quote would end the value early, and a line beyond the text room would be cut.
+std::string AreaLine(const std::string& path) {
+  bool blank = false;
+  for (const char c : path) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '"') return std::string();
+    if (c == ' ') blank = true;
+  }
+  std::string line(kAreaKeyword);
+  line += blank ? "\"" + path + "\"" : path;
+  return line.size() <= kTextRoom ? line : std::string();
+}
+
+// The path with control bytes shown as '?', for a console line.
+std::string Printable(const std::string& path) {
+  std::string out = path;
+  for (char& c : out) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return out;
+}
+
+class AreaFinder {
+ public:
+  AreaFinder(const Config& config, TextSink& sink, System& system) : sink_(sink), system_(system) {
+    for (const PurgeArea& area : config.areas) known_.insert(UpCase(area.dir));
+  }
+
+  // dir ends with "/".
+  void Search(const std::string& dir) {
+    for (const DirEntry& entry : system_.List(dir, "*", /*with_dots=*/false)) {
+      if (!entry.plain_dir) continue;
+      const std::string path = dir + entry.name;
+      if (known_.count(UpCase(path + "/")) != 0) continue;
+      const std::string line = AreaLine(path);
+      if (line.empty()) {
+        system_.Print("warning! directory \"" + Printable(path) +
+                      "\" can't be written to the config, skipped");
+        continue;
+      }
+      if (found_ == 0) {
+        sink_.Write(";\n; Auto-found directories at " + DateTimeText(system_.Now()) + "\n;\n");
+      }
+      sink_.Write(line + "\n");
+      ++found_;
+      Search(path + "/");
+    }
+  }
+
+  int found() const { return found_; }
+
+ private:
+  TextSink& sink_;
+  System& system_;
+  std::unordered_set<std::string> known_;  // upper-cased area directories
+  int found_ = 0;
+};
+
+}  // namespace
+
+int FindNewAreas(const std::string& root, const std::string& config_path, const Config& config,
+                 System& system) {
+  std::unique_ptr<TextSink> sink = system.OpenAppend(config_path);
+  if (!sink) {
+    system.Print("error! can't open config file \"" + config_path + "\" for write");
+    return 0;
+  }
+  system.Print("searching directories...");
+  AreaFinder finder(config, *sink, system);
+  finder.Search(AddSlash(system.Resolve(StripSlash(root))));
+  if (!sink->Close()) {
+    system.Print("error! can't write config file \"" + config_path + "\"");
+    return 0;
+  }
+  if (finder.found() > 0) {
+    system.Print("done. new " + std::to_string(finder.found()) + " filearea(s) found");
+  } else {
+    system.Print("nothing to do.");
+  }
+  return 0;
+}
+
+}  // namespace kelpa
