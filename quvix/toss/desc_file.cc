@@ -54,8 +54,8 @@ bool IsShortFileName(const std::string& name) {
 
 int WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
                   const std::string& file, const std::vector<std::string>& lines) {
-  std::string entry = ApplyCase(
-      log, file, IsShortFileName(file) ? settings.SHORTNAMECASE : settings.LONGNAMECASE);
+  std::string entry =
+      ApplyCase(log, file, IsShortFileName(file) ? settings.SHORTNAMECASE : settings.LONGNAMECASE);
   if (entry.size() < kNameField) entry.append(kNameField - entry.size(), ' ');
 
   if (settings.DLC && settings.DLCDIGITS >= 1 && settings.DLCDIGITS <= 9) {

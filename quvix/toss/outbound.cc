@@ -150,9 +150,8 @@ BusyFile::~BusyFile() {
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box) {
   const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
-  const std::string box =
-      WithSlash(ctx.config.main.BOXOUTBOUNDDIR + MakeFileBox(ctx.log, dest.address, direct,
-                                                              long_box));
+  const std::string box = WithSlash(ctx.config.main.BOXOUTBOUNDDIR +
+                                    MakeFileBox(ctx.log, dest.address, direct, long_box));
   MyMkDir(ctx.disk, ctx.log, box);
 
   // The data file first: a TIC without its file would only make the link wait for it.
@@ -197,8 +196,8 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   auto out = ctx.disk.OpenWrite(flow, WriteMode::kAppend);
   Status written;
   if (out) {
-    written = out->Write(Absolute(ctx.disk, file_path) + "\r\n^" + Absolute(ctx.disk, tic_path) +
-                         "\r\n");
+    written =
+        out->Write(Absolute(ctx.disk, file_path) + "\r\n^" + Absolute(ctx.disk, tic_path) + "\r\n");
     Status closed = out->Close();
     if (written.ok()) written = closed;
   }

@@ -38,12 +38,11 @@ std::string Duotricenary(Log& log, int16_t value, int width) {
 
 std::string GetFileBoxName(Log& log, int16_t zone, int16_t net, int16_t node, int16_t point) {
   log.Line('K', " (GetFileBoxName)");
-  return Duotricenary(log, zone, 2) + Duotricenary(log, net, 3) + Duotricenary(log, node, 3) +
-         "." + Duotricenary(log, point, 2);
+  return Duotricenary(log, zone, 2) + Duotricenary(log, net, 3) + Duotricenary(log, node, 3) + "." +
+         Duotricenary(log, point, 2);
 }
 
-std::string GetHoldFileBoxName(Log& log, int16_t zone, int16_t net, int16_t node,
-                               int16_t point) {
+std::string GetHoldFileBoxName(Log& log, int16_t zone, int16_t net, int16_t node, int16_t point) {
   log.Line('K', " (GetHoldFileBoxName)");
   return GetFileBoxName(log, zone, net, node, point) + "H";
 }

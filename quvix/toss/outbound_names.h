@@ -27,8 +27,7 @@ std::string Duotricenary(Log& log, int16_t value, int width);
 // "010V8001.00". The hold box appends "H". Log 'K' " (GetFileBoxName)" and
 // " (GetHoldFileBoxName)".
 std::string GetFileBoxName(Log& log, int16_t zone, int16_t net, int16_t node, int16_t point);
-std::string GetHoldFileBoxName(Log& log, int16_t zone, int16_t net, int16_t node,
-                               int16_t point);
+std::string GetHoldFileBoxName(Log& log, int16_t zone, int16_t net, int16_t node, int16_t point);
 
 // Directory name (no trailing "/") of the box for an address text. direct is false for a
 // HOLD box. Long boxes are "zone.net.node.point" in unsigned decimal, ".H" appended on hold.

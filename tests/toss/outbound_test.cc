@@ -1,0 +1,242 @@
+#include "quvix/toss/outbound.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "outbound_test_fixture.h"
+#include "support/faulty_disk.h"
+
+namespace quvix {
+namespace {
+
+using testing::Crlf;
+using testing::RunFixture;
+
+// Makes the first no-replace rename fail: with EEXIST after a namesake appeared at the
+// destination (another program won the race), or with EIO.
+class RaceDisk : public testing::FaultyDisk {
+ public:
+  RaceDisk(Disk& base, int code) : FaultyDisk(base), base_(base), code_(code) {}
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (tripped_) return base_.RenameNoReplace(from, to);
+    tripped_ = true;
+    raced_name = to;
+    if (code_ == EEXIST) {
+      if (auto out = base_.OpenWrite(to, WriteMode::kExclusive)) {
+        (void)out->Write("waiting");
+        (void)out->Close();
+      }
+    }
+    return Status::Error("raced", code_);
+  }
+  std::string raced_name;
+
+ private:
+  Disk& base_;
+  int code_;
+  bool tripped_ = false;
+};
+
+class OutboundTest : public RunFixture {
+ protected:
+  OutboundTest() : namer_(ctx_.disk, ctx_.clock, ctx_.serial) {
+    tic_.area = "NODEDIFF";
+    tic_.file = "NEWS.ZIP";
+    tic_.crc = "1a2b3c";
+    tic_.origin = tic_.from = "2:5020/9";
+    tic_.pw = "in";
+    tic_.size = "5";
+    area_.Tag = "NODEDIFF";
+    area_.Path = station_.Path("files/nodediff/");
+    area_.Description = "Nodelist diffs";
+    link_.Link = "2:5020/2";
+    link_.Aka = "2:5020/1";
+    link_.Password = "secret";
+    station_.Write("in/NEWS.ZIP", "hello");
+    config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
+    config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
+  }
+
+  std::vector<std::string> Tics(const std::string& rel) {
+    std::vector<std::string> tics;
+    for (const std::string& name : station_.List(rel)) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".TIC") tics.push_back(name);
+    }
+    return tics;
+  }
+
+  TicNamer namer_;
+  TicRecord tic_;
+  AreaRecord area_;
+  LinkRecord link_;
+};
+
+TEST_F(OutboundTest, BoxGetsTicAndCopyOfTheFile) {
+  const std::string to = "2:5020/2";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToBox(ctx_, namer_, file, {link_, to}, false));
+
+  const std::string box = "boxes/024SS002.00/";
+  EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "hello");
+  EXPECT_EQ(station_.Read("in/NEWS.ZIP"), "hello");  // the toss files the received one
+  ASSERT_EQ(Tics(box).size(), 1u);
+  EXPECT_TRUE(Tics("in").empty());
+  const std::string tic = station_.Read(box + Tics(box)[0]);
+  EXPECT_NE(tic.find("\r\nFrom 2:5020/1\r\n"), std::string::npos) << tic;
+  EXPECT_NE(tic.find("\r\nTo 2:5020/2\r\nArea NODEDIFF\r\nFile NEWS.ZIP\r\nPw secret\r\n"),
+            std::string::npos)
+      << tic;
+
+  link_.BoxFlavour = BoxFlavourType::kHold;
+  link_.OutboundMode = OutboundModeType::kLBox;
+  ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
+  EXPECT_EQ(station_.Read("boxes/2.5020.2.0.H/NEWS.ZIP"), "hello");
+  EXPECT_EQ(Tics("boxes/2.5020.2.0.H/").size(), 1u);
+}
+
+TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
+  area_.Passthrough = true;
+  area_.Path = "NULL";
+  link_.OutboundMode = OutboundModeType::kLBox;
+  const std::string a = "2:5020/2", b = "2:5020/3";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, a}));
+  ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
+  EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
+  EXPECT_EQ(station_.Read("boxes/2.5020.2.0/NEWS.ZIP"), "hello");
+  EXPECT_EQ(station_.Read("boxes/2.5020.3.0/NEWS.ZIP"), "hello");
+  EXPECT_EQ(Tics("boxes/2.5020.3.0/").size(), 1u);
+}
+
+TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
+  link_.OutboundMode = OutboundModeType::kBso;
+  link_.BSOFlavour = BsoFlavourType::kNormal;
+  const std::string to = "2:5020/2";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
+  ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
+
+  std::vector<std::string> tics = Tics("out");
+  ASSERT_EQ(tics.size(), 2u);
+  const std::string flo = station_.Read("out/139c0002.flo");
+  const std::string data = area_.Path + "NEWS.ZIP";
+  const std::string expect_a = Crlf(
+      {data, "^" + station_.Path("out/" + tics[0]), data, "^" + station_.Path("out/" + tics[1])});
+  const std::string expect_b = Crlf(
+      {data, "^" + station_.Path("out/" + tics[1]), data, "^" + station_.Path("out/" + tics[0])});
+  EXPECT_TRUE(flo == expect_a || flo == expect_b) << flo;
+  EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+  EXPECT_EQ(station_.Read("in/NEWS.ZIP"), "hello");  // not copied: the area's file is sent
+  EXPECT_TRUE(Tics("in").empty());
+}
+
+TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
+  config_.main.BinkStyle = BinkStyleType::kNew;
+  config_.main.BINKFILEOUTBOUNDDIR = station_.Path("outfiles/");
+  config_.main.BINKTICOUTBOUNDDIR = station_.Path("outtics/");
+  station_.MakeDir("outfiles");
+  station_.MakeDir("outtics");
+  link_.BSOFlavour = BsoFlavourType::kCrash;
+  const std::string to = "3:10/20.5";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, to}));
+
+  std::vector<std::string> tics = Tics("outtics");
+  ASSERT_EQ(tics.size(), 1u);
+  EXPECT_EQ(station_.Read("outfiles/NEWS.ZIP"), "hello");
+  EXPECT_EQ(station_.Read("out.003/000a0014.pnt/00000005.clo"),
+            Crlf({station_.Path("outfiles/NEWS.ZIP"), "^" + station_.Path("outtics/" + tics[0])}));
+}
+
+TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
+  area_.Passthrough = true;
+  area_.Path = "NULL";
+  config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
+  station_.MakeDir("pass");
+  station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
+  link_.BSOFlavour = BsoFlavourType::kHold;
+  const std::string a = "2:5020/2", b = "2:5020/3";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, a}));
+  EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC"));
+  ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, b}));
+  link_.OutboundMode = OutboundModeType::kLBox;
+  ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
+
+  EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
+  EXPECT_EQ(station_.Read("pass/NEWS.ZIP"), "hello");
+  EXPECT_EQ(station_.Read("boxes/2.5020.3.0/NEWS.ZIP"), "hello");
+  EXPECT_EQ(Tics("pass").size(), 2u);
+  for (const char* flow : {"out/139c0002.hlo", "out/139c0003.hlo"}) {
+    EXPECT_EQ(station_.Read(flow).rfind(
+                  station_.Path("pass/NEWS.ZIP") + "\r\n^" + station_.Path("pass/QX"), 0),
+              0u)
+        << flow;
+  }
+}
+
+TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {
+  station_.MakeDir("out");
+  station_.Write("out/139c0002.bsy", "");
+  bool flow_seen_while_busy = true;
+  std::thread mailer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    flow_seen_while_busy = station_.Exists("out/139c0002.dlo");
+    std::remove(station_.Path("out/139c0002.bsy").c_str());
+  });
+  const std::string to = "2:5020/2";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  bool sent = SendToBso(ctx_, namer_, file, {link_, to});
+  mailer.join();
+  EXPECT_TRUE(sent);
+  EXPECT_FALSE(flow_seen_while_busy);
+  EXPECT_TRUE(station_.Exists("out/139c0002.dlo"));
+  EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+}
+
+TEST_F(OutboundTest, GoesOnWhenTheBusyFileStaysAndLeavesItAlone) {
+  station_.MakeDir("out");
+  station_.Write("out/139c0002.bsy", "mailer");
+  clock_.jump_millis = 10000;  // the minute runs out after a few polls
+  const std::string to = "2:5020/2";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  EXPECT_TRUE(SendToBso(ctx_, namer_, file, {link_, to}));
+  EXPECT_NE(LogText().find("!  busy flag (" + station_.Path("out/139c0002.bsy") +
+                           ") still present, going on\n"),
+            std::string::npos);
+  EXPECT_TRUE(station_.Exists("out/139c0002.dlo"));
+  EXPECT_EQ(station_.Read("out/139c0002.bsy"), "mailer");
+}
+
+TEST_F(OutboundTest, ANamesakeThatAppearsInTheBoxIsNeverReplaced) {
+  RaceDisk disk(ctx_.disk, EEXIST);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  const std::string to = "2:5020/2";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, to}, true));
+
+  const std::string box = "boxes/2.5020.2.0/";
+  ASSERT_EQ(Tics(box).size(), 2u);
+  EXPECT_EQ(station_.Read(box + disk.raced_name.substr(disk.raced_name.rfind('/') + 1)), "waiting");
+  EXPECT_TRUE(Tics("in").empty());
+}
+
+TEST_F(OutboundTest, AFailedTicMoveQueuesNothingAndLeavesNothingBehind) {
+  RaceDisk disk(ctx_.disk, EIO);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  const std::string to = "2:5020/2";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  EXPECT_FALSE(SendToBox(ctx, namer_, file, {link_, to}, true));
+  EXPECT_TRUE(station_.List("boxes/2.5020.2.0").empty());
+  EXPECT_TRUE(Tics("in").empty());
+  EXPECT_EQ(station_.Read("in/NEWS.ZIP"), "hello");
+  EXPECT_NE(LogText().find("!  can't move tic (QX"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quvix
