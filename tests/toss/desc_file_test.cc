@@ -1,0 +1,116 @@
+#include "quvix/toss/desc_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "outbound_test_fixture.h"
+
+namespace quvix {
+namespace {
+
+using testing::RunFixture;
+
+class DescFileTest : public RunFixture {};
+
+TEST_F(DescFileTest, ShortNames) {
+  for (const char* name : {"FILE.ZIP", "file.zip", "", "A", "12345678.123", "{A}-B_C.~'!"}) {
+    EXPECT_TRUE(IsShortFileName(name)) << name;
+  }
+  for (const char* name : {"MixedCase.ZIP", "A.B.C", "FILE.TEXT", "LONGNAME1.ZIP", "A B.ZIP",
+                           "A+B.ZIP", "NAME.\xe4"}) {
+    EXPECT_FALSE(IsShortFileName(name)) << name;
+  }
+}
+
+TEST_F(DescFileTest, EntryLayouts) {
+  struct Case {
+    const char* what;
+    std::function<void(MainSettings&)> set;
+    const char* file;
+    std::vector<std::string> lines;
+    const char* entry;
+  } cases[] = {
+      {"defaults",
+       [](MainSettings&) {},
+       "FILE.ZIP",
+       {"First line", "Second line"},
+       "FILE.ZIP     [000] First line\r\n                   Second line\r\n"},
+      {"a name of 12 or more meets the counter",
+       [](MainSettings&) {},
+       "LONGNAME.TEXT",
+       {"x"},
+       "LONGNAME.TEXT [000] x\r\n"},
+      {"dlc off", [](MainSettings& m) { m.DLC = false; }, "A.ZIP", {"d"}, "A.ZIP        d\r\n"},
+      {"dlcdigits 0",
+       [](MainSettings& m) { m.DLCDIGITS = 0; },
+       "A.ZIP",
+       {"d"},
+       "A.ZIP        d\r\n"},
+      {"dlcdigits 10",
+       [](MainSettings& m) { m.DLCDIGITS = 10; },
+       "A.ZIP",
+       {"d"},
+       "A.ZIP        d\r\n"},
+      {"dlcchars and digits",
+       [](MainSettings& m) {
+         m.DLCCHARS = "<>";
+         m.DLCDIGITS = 1;
+       },
+       "A.ZIP",
+       {"d"},
+       "A.ZIP        <0> d\r\n"},
+      {"longdescpos 1 with a string",
+       [](MainSettings& m) {
+         m.LONGDESCPOS = 1;
+         m.LONGDESCSTRING = "+";
+       },
+       "A.ZIP",
+       {"one", "two", "three"},
+       "A.ZIP        [000] one\r\n+two\r\n+three\r\n"},
+      {"longdescpos 0 taken as 1",
+       [](MainSettings& m) { m.LONGDESCPOS = 0; },
+       "A.ZIP",
+       {"one", "two"},
+       "A.ZIP        [000] one\r\ntwo\r\n"},
+      {"no lines", [](MainSettings&) {}, "A.ZIP", {}, "A.ZIP        [000]\r\n"},
+      {"short name lowered",
+       [](MainSettings& m) {
+         m.SHORTNAMECASE = NameCase::kLow;
+         m.LONGNAMECASE = NameCase::kUp;
+       },
+       "FILE.ZIP",
+       {"d"},
+       "file.zip     [000] d\r\n"},
+      {"mixed case is long",
+       [](MainSettings& m) {
+         m.SHORTNAMECASE = NameCase::kLow;
+         m.LONGNAMECASE = NameCase::kUp;
+       },
+       "MixedCase.ZIP",
+       {"d"},
+       "MIXEDCASE.ZIP [000] d\r\n"},
+  };
+  for (const Case& c : cases) {
+    MainSettings settings;
+    c.set(settings);
+    const std::string path = station_.Path("files/descript.ion");
+    station_.Write("files/descript.ion", "");
+    EXPECT_EQ(WriteDescFile(ctx_.disk, log_, settings, path, c.file, c.lines), 0) << c.what;
+    EXPECT_EQ(station_.Read("files/descript.ion"), c.entry) << c.what;
+  }
+}
+
+TEST_F(DescFileTest, AppendsAndReportsAFileItCannotOpen) {
+  MainSettings settings;
+  const std::string path = station_.Path("files/files.bbs");
+  station_.Write("files/files.bbs", "OLD.ZIP      [000] old\r\n");
+  EXPECT_EQ(WriteDescFile(ctx_.disk, log_, settings, path, "OLD.ZIP", {"new"}), 0);
+  EXPECT_EQ(station_.Read("files/files.bbs"),
+            "OLD.ZIP      [000] old\r\nOLD.ZIP      [000] new\r\n");
+  EXPECT_EQ(
+      WriteDescFile(ctx_.disk, log_, settings, station_.Path("missing/files.bbs"), "A", {"x"}), 1);
+}
+
+}  // namespace
+}  // namespace quvix
