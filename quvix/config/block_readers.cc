@@ -1,0 +1,159 @@
+#include "quvix/config/block_readers.h"
+
+#include "quvix/config/values.h"
+#include "quvix/foundation/address.h"
+#include "quvix/foundation/macro.h"
+#include "quvix/foundation/text.h"
+
+namespace quvix {
+
+bool ReadAutohatchBlock(Context& ctx, ConfigReader& r, const std::string& line) {
+  std::string tag;
+  if (!GetQuotedValue(line, "AUTOHATCH", &tag)) return false;
+  CheckCount(r, ctx.config.autohatches.size(), kMaxAutohatches, "AUTOHATCH");
+  r.CheckRoom(tag, "AUTOHATCH", kAutohatchTagChars);
+  AutohatchRecord rec;
+  rec.AreaTag = tag;
+  r.OpenBlock("AUTOHATCH");
+  std::string body;
+  while (r.NextBlockLine("AUTOHATCH", &body)) {
+    std::string mask;
+    if (GetNumberValue(body, "FILESLIMIT", &rec.FILESLIMIT)) continue;
+    if (GetNumberValue(body, "SIZELIMIT", &rec.SIZELIMIT)) continue;
+    if (GetQuotedValue(body, "FILE", &mask)) {
+      CheckCount(r, rec.FILE.size(), kMaxAutohatchFiles, "FILE");
+      r.CheckRoom(mask, "FILE", kAutohatchFileChars);
+      rec.FILE.push_back(mask);
+      continue;
+    }
+    r.UnknownKeyword(body);
+  }
+  if (rec.FILESLIMIT == 0) r.Fail("structure (AUTOHATCH). (FILESLIMIT) == (0)");
+  if (rec.SIZELIMIT == 0) r.Fail("structure (AUTOHATCH). (SIZELIMIT) == (0)");
+  ctx.config.autohatches.push_back(std::move(rec));
+  return true;
+}
+
+bool ReadRepackBlock(Context& ctx, ConfigReader& r, const std::string& line) {
+  std::string ext;
+  if (!GetQuotedValue(line, "REPACK", &ext)) return false;
+  CheckCount(r, ctx.config.repacks.size(), kMaxRepacks, "REPACK");
+  r.CheckRoom(ext, "REPACK", kRepackExtensionChars);
+  RepackRecord rec;
+  rec.Extension = ext;
+  r.OpenBlock("REPACK");
+  std::string body;
+  while (r.NextBlockLine("REPACK", &body)) {
+    std::string name;
+    if (ReadQuoted(r, body, "ARCHIVER", kRepackArchiverChars, &rec.ARCHIVER)) continue;
+    if (GetYesNoValue(body, "ADDDIZ", &rec.ADDDIZ)) continue;
+    if (GetQuotedValue(body, "DIZTEMPLATE", &name)) {
+      std::string path = ctx.config.main.TEMPLATEDIR + name;
+      r.CheckRoom(path, "DIZTEMPLATE", kRepackTemplateChars);
+      rec.DIZTEMPLATE = path;
+      continue;
+    }
+    r.UnknownKeyword(body);
+  }
+  if (rec.ADDDIZ && IsNull(rec.DIZTEMPLATE)) {
+    r.Fail("structure (REPACK). (ADDDIZ) allowed, but (DIZTEMPLATE) not defined");
+  }
+  if (IsNull(rec.ARCHIVER)) r.Fail("structure (REPACK). (ARCHIVER) not defined");
+  ctx.config.repacks.push_back(std::move(rec));
+  return true;
+}
+
+namespace {
+
+// The body keywords of an ANNOUNCE block, in their order. True when the line was one of them.
+bool ReadAnnounceSetting(Context& ctx, ConfigReader& r, const std::string& body,
+                         AnnounceRecord& rec) {
+  int choice = 0;
+  std::string word;
+  if (ReadQuoted(r, body, "FROMNAME", kAnnounceNameChars, &rec.FROMNAME)) return true;
+  if (ReadQuoted(r, body, "TONAME", kAnnounceNameChars, &rec.TONAME)) return true;
+  if (r.GetChoiceValue(body, "ANNOUNCETYPE", {"NEWFILES", "NEWFECHO", "ALL"}, &choice,
+                       "structure (ANNOUNCE). unknown (ANNOUNCETYPE) type. may be (NEWFILES | "
+                       "NEWFECHO | ALL)")) {
+    rec.ANNOUNCETYPE = static_cast<AnnounceTypeCode>(choice + 3);
+    return true;
+  }
+  if (r.GetChoiceValue(body, "SORTTYPE", {"AREA", "FILE", "ORIGIN", "FROM", "SIZE", "NONE"},
+                       &choice,
+                       "structure (ANNOUNCE). unknown (SORTTYPE) type. may be (AREA | FILE | "
+                       "ORIGIN | FROM | SIZE | NONE)")) {
+    rec.SORTTYPE = static_cast<AnnounceSortType>(choice);
+    return true;
+  }
+  if (GetWordValue(body, "FROMADDRESS", &word)) {
+    rec.FROMADDRESS = ParseAddress(word);
+    return true;
+  }
+  if (GetWordValue(body, "TOADDRESS", &word)) {
+    rec.TOADDRESS = ParseAddress(word);
+    return true;
+  }
+  if (ReadQuoted(r, body, "SUBJ", kAnnounceSubjChars, &rec.SUBJ)) return true;
+  if (ReadQuoted(r, body, "POSTGROUP", kAnnouncePostChars, &rec.POSTGROUP)) return true;
+  if (ReadQuoted(r, body, "POSTFECHO", kAnnouncePostChars, &rec.POSTFECHO)) return true;
+  if (GetQuotedValue(body, "ORIGIN", &word)) {
+    ApplyIdentityMacros(word, ctx.config.main.STATION);
+    r.CheckRoom(word, "ORIGIN", kAnnounceOriginChars);
+    rec.ORIGIN = word;
+    return true;
+  }
+  if (ReadQuoted(r, body, "TEXTFILENAME", kAnnouncePathChars, &rec.TEXTFILENAME)) return true;
+  if (ReadQuoted(r, body, "TEXTFECHONAME", kAnnouncePathChars, &rec.TEXTFECHONAME)) return true;
+  if (ReadQuoted(r, body, "NETMAILPATH", kAnnouncePathChars, &rec.NETMAILPATH)) return true;
+  if (GetNumberValue(body, "PKTSIZE", &rec.PKTSIZE)) return true;
+  if (ReadDir(ctx, r, body, "PKTPATH", kAnnouncePathChars, &rec.PKTPATH)) return true;
+  if (ReadQuoted(r, body, "PKTPASSWORD", kPktPasswordChars, &rec.PKTPASSWORD)) return true;
+  if (GetQuotedValue(body, "PKTAREA", &word)) {
+    CheckCount(r, rec.PKTAREA.size(), kMaxPktAreas, "PKTAREA");
+    r.CheckRoom(word, "PKTAREA", kPktAreaChars);
+    rec.PKTAREA.push_back(word);
+    return true;
+  }
+  return false;
+}
+
+bool NoAddress(const FidoAddress& a) { return a.net == 0 && a.node == 0; }
+
+}  // namespace
+
+bool ReadAnnounceBlock(Context& ctx, ConfigReader& r, const std::string& line) {
+  std::string word;
+  if (!GetWordValue(line, "ANNOUNCE", &word)) return false;
+  int kind = ChoiceIndex(word, {"Pkt", "NetMail", "Text"});
+  if (kind < 0) {
+    r.FailAtLine("structure (ANNOUNCE). unknown (ANNOUNCE) type. may be (PKT | NETMAIL | TEXT)");
+  }
+  CheckCount(r, ctx.config.announces.size(), kMaxAnnounces, "ANNOUNCE");
+  AnnounceRecord rec;
+  rec.Kind = static_cast<AnnounceKind>(kind);
+  rec.ORIGIN = ctx.config.main.ORIGIN;
+  r.OpenBlock("ANNOUNCE");
+  std::string body;
+  while (r.NextBlockLine("ANNOUNCE", &body)) {
+    if (!ReadAnnounceSetting(ctx, r, body, rec)) r.UnknownKeyword(body);
+  }
+  if (rec.Kind == AnnounceKind::kPkt) {
+    const char* p = "structure (ANNOUNCE). (ANNOUNCE type) == (PKT), but ";
+    if (IsNull(rec.PKTPATH)) r.Fail("%s(PKTPATH) not defined", p);
+    if (IsNull(rec.PKTPASSWORD)) r.Fail("%s(PKTPASSWORD) not defined", p);
+    if (rec.PKTAREA.empty() || IsNull(rec.PKTAREA[0])) {
+      r.Fail("%sno one of (PKTAREA) not defined", p);
+    }
+    if (NoAddress(rec.FROMADDRESS)) r.Fail("%s(FROMADDRESS) not defined", p);
+    if (NoAddress(rec.TOADDRESS)) r.Fail("%s(TOADDRESS) not defined", p);
+  } else if (rec.Kind == AnnounceKind::kNetMail) {
+    const char* p = "structure (ANNOUNCE). (ANNOUNCE type) == (NETMAIL), but ";
+    if (IsNull(rec.NETMAILPATH)) r.Fail("%s(NETMAILPATH) not defined", p);
+    if (NoAddress(rec.FROMADDRESS)) r.Fail("%s(FROMADDRESS) not defined", p);
+    if (NoAddress(rec.TOADDRESS)) r.Fail("%s(TOADDRESS) not defined", p);
+  }
+  ctx.config.announces.push_back(std::move(rec));
+  return true;
+}
+
+}  // namespace quvix

@@ -1,0 +1,17 @@
+// The AUTOHATCH, REPACK and ANNOUNCE blocks of the main configuration file. Each reader is
+// called with the block's keyword line; it returns false when the line is not its keyword,
+// otherwise it reads the whole block, runs the block's checks and appends the record.
+#pragma once
+
+#include <string>
+
+#include "quvix/config/reader.h"
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+
+bool ReadAutohatchBlock(Context& ctx, ConfigReader& r, const std::string& line);
+bool ReadRepackBlock(Context& ctx, ConfigReader& r, const std::string& line);
+bool ReadAnnounceBlock(Context& ctx, ConfigReader& r, const std::string& line);
+
+}  // namespace quvix

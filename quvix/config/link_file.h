@@ -1,0 +1,15 @@
+// Reading the link file "links.ctl" into ctx.config.links.
+#pragma once
+
+#include <string>
+
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+
+// Appends the LINK blocks of the file to the link table. OldCheckTemplate holds the name as
+// written until ApplyMainToTables (quvix/config/load.h) puts TEMPLATEDIR before it. Errors
+// are fatal under `name`.
+void ReadLinkFile(Context& ctx, const std::string& name);
+
+}  // namespace quvix

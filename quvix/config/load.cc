@@ -1,0 +1,99 @@
+#include "quvix/config/load.h"
+
+#include "quvix/config/archivers.h"
+#include "quvix/config/area_file.h"
+#include "quvix/config/link_file.h"
+#include "quvix/config/main_config.h"
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+#include "quvix/foundation/version.h"
+#include "quvix/kernel/fatal.h"
+
+namespace quvix {
+
+void SetDefaults(Context& ctx) {
+  MainSettings& m = ctx.config.main;
+  m = MainSettings();
+  m.ORIGIN = std::string(kProgramName) + " " + kVersionLong;
+  m.UTC = LocalUtcOffset(ctx.clock);
+}
+
+void ApplyMainToTables(Context& ctx) {
+  const MainSettings& m = ctx.config.main;
+  for (AreaRecord& area : ctx.config.areas) {
+    if (IsNull(area.Aka)) area.Aka = m.ADDRESS;
+    if (IsNull(area.Path)) continue;
+    if (m.DIRCASE == NameCase::kUp) area.Path = ToUpperAscii(area.Path);
+    if (m.DIRCASE == NameCase::kLow) area.Path = ToLowerAscii(area.Path);
+    MyMkDir(ctx.disk, ctx.log, area.Path);
+  }
+  for (LinkRecord& link : ctx.config.links) {
+    if (IsNull(link.OldCheckTemplate)) continue;
+    link.OldCheckTemplate = m.TEMPLATEDIR + link.OldCheckTemplate;
+    if (link.OldCheckTemplate.size() > kOldCheckTemplateChars) {
+      Fatal("links.ctl", 0, false,
+            "structure (LINK). value of (OLDCHECKTEMPLATE) of (%s) too long, at most %zu "
+            "characters",
+            link.Link.c_str(), kOldCheckTemplateChars);
+    }
+  }
+}
+
+void ValidateConfig(Context& ctx, const std::string& name) {
+  const MainSettings& m = ctx.config.main;
+  auto fail = [&name](const char* message) { Fatal(name, 0, false, "%s", message); };
+  for (const AreaRecord& area : ctx.config.areas) {
+    if (area.Passthrough && IsNull(m.PASSTHROUGHOUTBOUNDDIR)) {
+      Fatal(name, 0, false,
+            "FileEcho: ( %s ) is passthrough, but (PASSTHROUGHOUTBOUNDDIR) not defined.",
+            area.Tag.c_str());
+    }
+  }
+  if (IsNull(m.HOMEDIR)) fail("(HOMEDIR) not defined");
+  if (IsNull(m.ADDRESS)) fail("(ADDRESS) not defined");
+  if (IsNull(m.INBOUNDDIR)) fail("(INBOUNDDIR) not defined");
+  bool bink_new = !IsNull(m.BINKOUTBOUNDDIR) && m.BinkStyle == BinkStyleType::kNew;
+  if (bink_new && IsNull(m.BINKTICOUTBOUNDDIR)) {
+    fail("(BINKOUTBOUNDDIR) defined, but (BINKTICOUTBOUNDDIR) not defined.");
+  }
+  if (bink_new && IsNull(m.BINKFILEOUTBOUNDDIR)) {
+    fail("(BINKBOXBOUNDDIR) defined, but (BINKFILEOUTBOUNDDIR) not defined.");
+  }
+  if (m.DUPEOPTION == DupeOptionType::kMove && IsNull(m.DUPEDIR)) {
+    fail("(DUPEOPTION) = (MOVE), but (DUPEDIR) not defined");
+  }
+  const struct {
+    const std::string& value;
+    const char* message;
+  } templates[] = {
+      {m.FILESTEMPLATE, "(FILESTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.FECHOTEMPLATE, "(FECHOTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.HELPTEMPLATE, "(HELPTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.BADTEMPLATE, "(BADTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.LISTTEMPLATE, "(LISTTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.QUERYTEMPLATE, "(QUERYTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.PAUSETEMPLATE, "(PAUSETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.RESUMETEMPLATE, "(RESUMETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+  };
+  for (const auto& t : templates) {
+    if (!IsNull(t.value) && IsNull(m.TEMPLATEDIR)) fail(t.message);
+  }
+  bool in = !IsNull(m.NETMAILIN), out = !IsNull(m.NETMAILOUT);
+  if (in && !out) fail("(NETMAILIN) defined, but (NETMAILOUT) not defined");
+  if (out && !in) fail("(NETMAILOUT) defined, but (NETMAILIN) not defined");
+  if (in && (m.ROBOTNAME.empty() || IsNull(m.ROBOTNAME[0]))) {
+    fail("(NETMAILIN) defined, but no one of (ROBOTNAME) not defined");
+  }
+}
+
+void LoadConfiguration(Context& ctx) {
+  SetDefaults(ctx);
+  ReadArchiverFile(ctx, "COMPRESS.CFG");
+  ReadAreaFile(ctx, "areas.ctl");
+  ReadLinkFile(ctx, "links.ctl");
+  ReadMainConfig(ctx, "QUVIX.CTL");
+  ApplyMainToTables(ctx);
+  ValidateConfig(ctx, "QUVIX.CTL");
+}
+
+}  // namespace quvix

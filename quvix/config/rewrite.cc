@@ -1,0 +1,181 @@
+#include "quvix/config/rewrite.h"
+
+#include "quvix/foundation/text.h"
+
+namespace quvix {
+namespace {
+
+constexpr char kEol[] = "\r\n";
+
+void Put(std::string& out, const std::string& line) {
+  out += line;
+  out += kEol;
+}
+
+std::string Header() {
+  std::string out;
+  Put(out, "// Quvix Tic");
+  Put(out, "// ~~~~~~~~ ~~~ ~~~ ~~~~~~~ ~~ ~~~~~ ~~~~~ ~~~~~~~~~~~~~~~~~~~");
+  Put(out, "");
+  return out;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const char* YesNoWord(bool on) { return on ? "Yes" : "No"; }
+
+// The template name as configured: the stored path without the TEMPLATEDIR it was given.
+std::string TemplateName(const std::string& path, const std::string& template_dir) {
+  if (!template_dir.empty() && path.compare(0, template_dir.size(), template_dir) == 0) {
+    return path.substr(template_dir.size());
+  }
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void PutArea(std::string& out, const AreaRecord& a) {
+  Put(out, "FileArea " + Quoted(a.Tag));
+  Put(out, " {");
+  Put(out, "  AKA " + a.Aka);
+  Put(out, "  Description " + Quoted(a.Description));
+  if (!IsNull(a.Path)) Put(out, "  Path " + Quoted(a.Path));
+  Put(out, "  Group " + Quoted(a.Group));
+  // A security of 0 has no effect and is left out; any other value, negative ones included,
+  // is kept so that a rewrite never changes what the area allows.
+  if (a.ReadSecurity != 0) Put(out, "  ReadSecurity " + std::to_string(a.ReadSecurity));
+  if (a.WriteSecurity != 0) Put(out, "  WriteSecurity " + std::to_string(a.WriteSecurity));
+  for (const std::string& entry : a.ReadOnly) Put(out, "  ReadOnly " + entry);
+  for (const std::string& entry : a.Link) Put(out, "  Link " + entry);
+  Put(out, " }");
+  Put(out, "");
+}
+
+void PutLink(std::string& out, const LinkRecord& l, const std::string& template_dir) {
+  static const char* const kModes[] = {"Box", "LBox", "BSO"};
+  static const char* const kBsoFlavours[] = {"Normal", "Direct", "Hold", "Crash", "Immediate"};
+  Put(out, "Link " + l.Link);
+  Put(out, " {");
+  Put(out, "  AKA " + l.Aka);
+  for (const std::string& group : l.Group) Put(out, "  Group " + Quoted(group));
+  Put(out, "  Password " + Quoted(l.Password));
+  Put(out, l.Status == LinkStatus::kPassive ? "  Status Passive" : "  Status Active");
+  if (!IsNull(l.Path)) Put(out, "  Path " + Quoted(l.Path));
+  Put(out, std::string("  OutboundMode ") + kModes[static_cast<int>(l.OutboundMode)]);
+  if (l.OutboundMode == OutboundModeType::kBso) {
+    Put(out, std::string("  BSOFlavour ") + kBsoFlavours[static_cast<int>(l.BSOFlavour)]);
+  } else {
+    Put(out, l.BoxFlavour == BoxFlavourType::kHold ? "  BoxFlavour Hold" : "  BoxFlavour Direct");
+  }
+  Put(out, l.TestCRC32 ? "  TestCRC32 Yes" : " TestCrc32 No");
+  if (l.Security != 0) Put(out, "  Security" + std::to_string(l.Security));
+  if (l.DefaultReadSecurity != 0) {
+    Put(out, "  DefaultReadSecurity " + std::to_string(l.DefaultReadSecurity));
+  }
+  if (l.DefaultWriteSecurity != 0) {
+    Put(out, "  DefaultWriteSecurity " + std::to_string(l.DefaultWriteSecurity));
+  }
+  if (l.AutoCreate) {
+    Put(out, "  AutoCreate Yes");
+    Put(out, "  AutoCreateGroup " + Quoted(l.AutoCreateGroup));
+  } else {
+    Put(out, "  AutoCreate No");
+  }
+  if (l.OverWriteFiles) Put(out, "  OverWriteFiles Yes");
+  if (ParseDecimal(l.OldCheckDays) > 0) {
+    Put(out, "  OldCheckDays " + l.OldCheckDays);
+    Put(out, std::string("  OldCheckSetPassive ") + YesNoWord(l.OldCheckSetPassive));
+    Put(out, std::string("  OldCheckSendMessage ") + YesNoWord(l.OldCheckSendMessage));
+    if (!IsNull(l.OldCheckTemplate)) {
+      Put(out, "  OldCheckTemplate " + Quoted(TemplateName(l.OldCheckTemplate, template_dir)));
+    }
+  }
+  // Forwarding settings, written only where they differ from the reader's defaults.
+  if (l.ForwardRequests) Put(out, "  ForwardRequests Yes");
+  if (!IsNull(l.ForwardFechoList)) Put(out, "  ForwardFechoList " + Quoted(l.ForwardFechoList));
+  if (l.ForwardRobot != LinkRecord().ForwardRobot) {
+    Put(out, "  ForwardRobot " + Quoted(l.ForwardRobot));
+  }
+  if (!IsNull(l.ForwardPassword)) Put(out, "  ForwardPassword " + Quoted(l.ForwardPassword));
+  Put(out, " }");
+  Put(out, "");
+}
+
+// Joins a directory ("" for the current one) and a name.
+std::string InDir(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+}  // namespace
+
+std::string FormatAreas(const Config& config) {
+  std::string out = Header();
+  for (const AreaRecord& a : config.areas) PutArea(out, a);
+  return out;
+}
+
+std::string FormatLinks(const Config& config) {
+  std::string out = Header();
+  for (const LinkRecord& l : config.links) PutLink(out, l, config.main.TEMPLATEDIR);
+  return out;
+}
+
+bool ReplaceConfigFile(Context& ctx, const std::string& dir, const std::string& name,
+                       const std::string& temp, const std::string& backup, bool keep_backup,
+                       const std::string& content) {
+  const std::string target = InDir(dir, name);
+  const std::string temp_path = InDir(dir, temp);
+  const std::string backup_path = InDir(dir, backup);
+  auto give_up = [&](const Status& why) {
+    (void)ctx.disk.Remove(temp_path);
+    ctx.log.Line('!', " can't rewrite (%s): %s; the old file stays", target.c_str(),
+                 why.message().c_str());
+    return false;
+  };
+
+  Status status;
+  std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(temp_path, WriteMode::kTruncate, &status);
+  if (!file) {
+    if (status.ok()) status = Status::Error("can't create (" + temp_path + ")");
+    return give_up(status);
+  }
+  status = file->Write(content);
+  if (status.ok()) status = file->Sync();
+  Status closed = file->Close();
+  if (status.ok()) status = closed;
+  if (!status.ok()) return give_up(status);
+
+  FileInfo old;
+  bool had_old = ctx.disk.Stat(target, &old) && old.is_regular;
+  if (had_old) {
+    status = ctx.disk.SetMode(temp_path, old.mode);
+    if (!status.ok()) return give_up(status);
+  }
+  if (keep_backup && had_old) {
+    (void)ctx.disk.Remove(backup_path);
+    status = ctx.disk.HardLink(target, backup_path);
+    if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, true);
+    if (!status.ok()) return give_up(status);
+  }
+  status = ctx.disk.Rename(temp_path, target);
+  if (!status.ok()) return give_up(status);
+  return true;
+}
+
+void WriteAreas(Context& ctx) {
+  (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
+  ctx.log.Line('K', " (WriteAreas)");
+  ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
+                    FormatAreas(ctx.config));
+  (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
+}
+
+void WriteLinks(Context& ctx) {
+  (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
+  ctx.log.Line('K', " (WriteLinks)");
+  ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak", ctx.config.main.BACKUPLINKS,
+                    FormatLinks(ctx.config));
+  (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
+}
+
+}  // namespace quvix

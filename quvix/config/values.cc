@@ -1,0 +1,47 @@
+#include "quvix/config/values.h"
+
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+
+namespace quvix {
+
+bool ReadWord(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
+              std::string* value) {
+  std::string v;
+  if (!GetWordValue(line, keyword, &v)) return false;
+  r.CheckRoom(v, keyword, room);
+  *value = std::move(v);
+  return true;
+}
+
+bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
+                std::string* value) {
+  std::string v;
+  if (!GetQuotedValue(line, keyword, &v)) return false;
+  r.CheckRoom(v, keyword, room);
+  *value = std::move(v);
+  return true;
+}
+
+bool ReadDir(Context& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
+             size_t room, std::string* dir) {
+  std::string v;
+  if (!GetQuotedValue(line, keyword, &v)) return false;
+  if (IsNull(v)) {
+    *dir = "NULL";
+    return true;
+  }
+  AddBackslash(v);
+  r.CheckRoom(v, keyword, room);
+  MyMkDir(ctx.disk, ctx.log, v);
+  *dir = std::move(v);
+  return true;
+}
+
+void CheckCount(ConfigReader& r, size_t count, size_t max, std::string_view what) {
+  if (count >= max) {
+    r.FailAtLine("too many (%.*s), at most %zu", static_cast<int>(what.size()), what.data(), max);
+  }
+}
+
+}  // namespace quvix

@@ -1,0 +1,29 @@
+// Value readers shared by the configuration files, on top of the generic text reader: values
+// checked against their room, directory values, and the table limits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "quvix/config/reader.h"
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+
+// GetWordValue / GetQuotedValue, then refused (fatal at the line) when longer than room.
+bool ReadWord(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
+              std::string* value);
+bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
+                std::string* value);
+
+// A quoted directory: "/" appended, checked against room, created with all its parents. The
+// value NULL (any case) is the same as leaving the setting out: stored as "NULL", nothing
+// created.
+bool ReadDir(Context& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
+             size_t room, std::string* dir);
+
+// Refuses one more entry when a table or list already holds `max`: fatal at the line, "too
+// many (%s), at most %zu" with `what`.
+void CheckCount(ConfigReader& r, size_t count, size_t max, std::string_view what);
+
+}  // namespace quvix

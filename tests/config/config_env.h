@@ -1,0 +1,107 @@
+// A station for unit tests of the configuration readers and writers: a fresh temporary
+// directory on the real disk that is the current directory while the test runs (the readers
+// open "QUVIX.CTL", "links.ctl", ... by relative name), holding a file named like the program
+// for the HOMEDIR check, with a Context around it.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "quvix/kernel/context.h"
+#include "quvix/kernel/fatal.h"
+
+namespace quvix::testing {
+
+class FixedClock : public Clock {
+ public:
+  int64_t Now() override { return 946729800; }
+  int64_t NowMillis() override { return Now() * 1000; }
+  std::tm Local(int64_t t) override { return Utc(t); }
+  std::tm Utc(int64_t t) override {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm out{};
+    gmtime_r(&tt, &out);
+    return out;
+  }
+};
+
+class SilentConsole : public Console {
+ public:
+  void Write(std::string_view text) override { out.append(text); }
+  void SetTitle(std::string_view) override {}
+  std::string out;
+};
+
+class ConfigEnv {
+ public:
+  ConfigEnv() : ConfigEnv(PosixDisk()) {}
+  explicit ConfigEnv(Disk& disk)
+      : platform_{disk, clock_, console_}, log(platform_), ctx(platform_, log, config) {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quvix-h3-XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    if (made == nullptr) std::abort();
+    dir = std::string(made) + "/";
+    old_cwd_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    ctx.program_dir = dir;
+    ctx.program_file = "quvix";
+    Write("quvix", "");
+  }
+  ~ConfigEnv() {
+    std::error_code ec;
+    std::filesystem::current_path(old_cwd_, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  ConfigEnv(const ConfigEnv&) = delete;
+  ConfigEnv& operator=(const ConfigEnv&) = delete;
+
+  std::string Path(const std::string& rel) const { return dir + rel; }
+  void Write(const std::string& rel, const std::string& content) const {
+    std::filesystem::path p(Path(rel));
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(Path(rel), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Exists(const std::string& rel) const { return std::filesystem::exists(Path(rel)); }
+
+  // The main settings every valid configuration needs, as lines of QUVIX.CTL.
+  std::string BasicMain() const {
+    return "HOMEDIR \"" + dir + "\"\nADDRESS 2:5020/1\nINBOUNDDIR \"in\"\n";
+  }
+
+ private:
+  FixedClock clock_;
+  SilentConsole console_;
+  Platform platform_;
+  std::string old_cwd_;
+
+ public:
+  Log log;
+  Config config;
+  Context ctx;
+  std::string dir;  // ends in "/"
+};
+
+// What a fatal error said: "name|line|message" with line -1 when it was not shown, or
+// "no error" when fn returned normally.
+inline std::string FatalOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const FatalError& e) {
+    return e.name() + "|" + std::to_string(e.show_line() ? e.line() : -1) + "|" + e.message();
+  }
+  return "no error";
+}
+
+}  // namespace quvix::testing
