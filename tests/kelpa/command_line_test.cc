@@ -1,0 +1,164 @@
+// Scenarios of the command line, the banner, the configuration file and find mode, run with
+// the real binary.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "kelpa_station.h"
+
+namespace kelpa::testing {
+namespace {
+
+const std::vector<std::string> kUsage = {
+    "  usage: Kelpa.Exe [-k] [-f <RootDir>] [<config file>]",
+    "          -k, -- kill/remove files ( default = report only)",
+    "          -f, -- search directories in <RootDir> with all subdirs",
+    "                 and update config",
+    "          -h, -- display this help and exit",
+};
+
+TEST(CommandLineTest, BannerAndUsage) {
+  Station s;
+  const RunResult r = s.Run({"-H", "ignored.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("^Kelparan v\\.1\\.1c for OS/2\n[^\n]+\nstarted at "
+                                          "\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\n\n")))
+      << r.out;
+  EXPECT_EQ(r.Lines(), kUsage);
+}
+
+TEST(CommandLineTest, ErrorsAndTheirExitCodes) {
+  Station s;
+  RunResult r = s.Run({"-f"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{"error! the root dir to search is not given",
+                                                 "use -h key for help"}));
+  r = s.Run({"-f", "", "k.cfg"});
+  EXPECT_EQ(r.Lines().front(), "error! the root dir to search is not given");
+
+  r = s.Run({"-k", "missing.cfg"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.Lines(),
+            (std::vector<std::string>{"error! can't open config file \"missing.cfg\" for read",
+                                      "use -h key for help"}));
+  s.Dir("dir.cfg");
+  EXPECT_EQ(s.Run({"dir.cfg"}).exit_code, 255);
+}
+
+TEST(CommandLineTest, DefaultConfigurationBesideTheProgram) {
+  Station s;
+  s.LinkBinary();
+  RunResult r = s.Run({}, s.Path("kelpa"));
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.Lines().front(),
+            "error! can't open config file \"" + s.Path("Kelpa.Cfg") + "\" for read");
+
+  // The name is found in any letter case; an empty argument means the default too.
+  s.File("area/old.zip", 1, 40);
+  s.Write("kelpa.cfg", "FILEAREA " + s.Path("area") + " /AGE:30\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-k", ""}}) {
+    r = s.Run(args, s.Path("kelpa"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("reading confiduration file...\nscanning directories...\n"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_FALSE(s.Exists("area/old.zip"));
+}
+
+TEST(CommandLineTest, OnlyTheFirstArgumentSelectsAMode) {
+  Station s;
+  s.File("area/old.zip", 1, 40);
+  s.Write("x.cfg", "FILEAREA " + s.Path("area") + " /AGE:30\n");
+  // "x.cfg -k" reads x.cfg in report mode; "-kx" is a file name, not an option.
+  EXPECT_EQ(s.Run({"x.cfg", "-k"}).exit_code, 0);
+  EXPECT_TRUE(s.Exists("area/old.zip"));
+  EXPECT_EQ(s.Run({"-kx"}).exit_code, 255);
+  EXPECT_EQ(s.Run({"-K", "x.cfg"}).exit_code, 0);
+  EXPECT_FALSE(s.Exists("area/old.zip"));
+}
+
+TEST(ConfigFileTest, TextFileRulesAndDamagedLines) {
+  Station s;
+  s.File("area/old.zip", 1, 40);
+  s.File("cut/old.zip", 1, 40);
+  std::string cfg;
+  cfg += std::string("\x00\xff\x01 garbage \"\"\" /AGE:1\r\n", 24);
+  cfg += std::string(1 << 20, 'x') + "\n";                               // one very long line
+  cfg += "LOG report.log\nFILEAREA " + s.Path("area") + " /AGE:30\r\n";  // CR LF line end
+  // Options beyond the first 255 characters of a line are cut off.
+  cfg += "FILEAREA " + s.Path("cut") + std::string(300, ' ') + "/AGE:30\n";
+  cfg += "FILEAREA\n";
+  cfg += "\x1a";
+  cfg += "KILL-FILE *\n";  // after Ctrl-Z: never read
+  s.Write("k.cfg", cfg);
+  const RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{"reading confiduration file...",
+                                                 "scanning directories...", "Done."}));
+  EXPECT_FALSE(s.Exists("area/old.zip"));
+  EXPECT_TRUE(s.Exists("cut/old.zip"));
+}
+
+TEST(FindModeTest, AddsUnknownDirectoriesOnce) {
+  Station s;
+  s.Dir("root/known/below");
+  s.Dir("root/b/c");
+  s.Dir("root/my dir");
+  s.Dir("root/.hidden");
+  s.Dir("elsewhere/x");
+  s.File("root/file.txt", 1);
+  std::filesystem::create_symlink(s.Path("elsewhere"), s.Path("root/link"));
+  // The configuration ends without a line end; the appended lines still start on their own.
+  const std::string cfg = "LOG report.log\nFILEAREA " + s.Path("root/KNOWN") + " /AGE:30";
+  s.Write("k.cfg", cfg);
+
+  RunResult r = s.Run({"-f", s.Path("root"), "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(),
+            (std::vector<std::string>{"reading confiduration file...", "searching directories...",
+                                      "done. new 3 filearea(s) found"}));
+  const std::string after = s.Read("k.cfg");
+  ASSERT_EQ(after.compare(0, cfg.size() + 1, cfg + "\n"), 0) << after;
+  EXPECT_TRUE(std::regex_match(
+      after.substr(cfg.size() + 1),
+      std::regex(";\n; Auto-found directories at \\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\n;\n"
+                 "FileArea  " +
+                 s.Path("root/b") + "\nFileArea  " + s.Path("root/b/c") + "\nFileArea  \"" +
+                 s.Path("root/my dir") + "\"\n")))
+      << after;
+
+  r = s.Run({"-F", s.Path("root/"), "k.cfg"});
+  EXPECT_EQ(r.Lines().back(), "nothing to do.");
+  EXPECT_EQ(s.Read("k.cfg"), after);
+
+  // The added lines read back as the same directories.
+  r = s.Run({"k.cfg"});
+  EXPECT_EQ(r.out.find("does not exist"), std::string::npos) << r.out;
+}
+
+TEST(FindModeTest, NamesThatCannotBeWrittenBackAreSkipped) {
+  Station s;
+  s.Dir("root/evil\nKILL-FILE *.*/sub");
+  s.Dir("root/quote\" x");
+  s.Dir("root/ok");
+  s.Write("k.cfg", "; areas\n");
+  const RunResult r = s.Run({"-f", s.Path("root"), "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(),
+            (std::vector<std::string>{"reading confiduration file...", "searching directories...",
+                                      "warning! directory \"" + s.Path("root/evil?KILL-FILE *.*") +
+                                          "\" can't be written to the config, skipped",
+                                      "warning! directory \"" + s.Path("root/quote\" x") +
+                                          "\" can't be written to the config, skipped",
+                                      "done. new 1 filearea(s) found"}));
+  const std::string after = s.Read("k.cfg");
+  EXPECT_EQ(after.find("KILL-FILE"), std::string::npos) << after;
+  EXPECT_EQ(after.find("quote"), std::string::npos) << after;
+  EXPECT_NE(after.find("FileArea  " + s.Path("root/ok") + "\n"), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace kelpa::testing

@@ -1,0 +1,295 @@
+// Scenarios of the report and kill scan, run with the real binary on files whose sizes and
+// ages each test sets.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "kelpa_station.h"
+
+namespace kelpa::testing {
+namespace {
+
+// The report log's lines (CR LF separated). Fails the test when a line ends otherwise.
+std::vector<std::string> LogLines(const std::string& log) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < log.size()) {
+    const size_t end = log.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "log does not end with CR LF: " << log.substr(start);
+      break;
+    }
+    const std::string line = log.substr(start, end - start);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The candidate lines of a report log: everything between the header and the totals.
+std::vector<std::string> Body(const std::string& log) {
+  std::vector<std::string> lines = LogLines(log);
+  if (lines.size() < 5) {
+    ADD_FAILURE() << "short log: " << log;
+    return {};
+  }
+  return std::vector<std::string>(lines.begin() + 2, lines.end() - 3);
+}
+
+struct FileSpec {
+  const char* name;
+  size_t size;
+  int days_old;
+};
+
+struct LimitCase {
+  const char* what;
+  const char* options;
+  std::vector<FileSpec> files;     // in listing order
+  std::vector<std::string> lines;  // name and reason of each reported file
+};
+
+TEST(ScanTest, LimitRulesInOrderWithReasonTexts) {
+  const LimitCase cases[] = {
+      {"age boundary",
+       "/AGE:30",
+       {{"a.zip", 10, 30}, {"b.zip", 10, 29}},
+       {"a.zip  -  30 days old [30]"}},
+      {"minimum size", "/MIN:1", {{"a.txt", 0, 0}, {"b.txt", 1, 0}}, {"a.txt  -  0 bytes [1]"}},
+      {"total size keeps what fits",
+       "/SIZE:100",
+       {{"a", 60, 0}, {"b", 50, 0}, {"c", 30, 0}},
+       {"b  -  sum size  [100]"}},
+      {"number of files",
+       "/FILES:2",
+       {{"a", 1, 0}, {"b", 1, 0}, {"c", 1, 0}, {"d", 1, 0}},
+       {"c  -  too many files  [2]", "d  -  too many files  [2]"}},
+      {"an old file leaves room for later ones",
+       "/AGE:30 /FILES:2",
+       {{"a", 1, 40}, {"b", 1, 0}, {"c", 1, 0}, {"d", 1, 0}},
+       {"a  -  40 days old [30]", "d  -  too many files  [2]"}},
+      {"first matching rule decides",
+       "/AGE:30 /MIN:100 /SIZE:150",
+       {{"a", 10, 31}, {"b", 10, 0}, {"c", 120, 0}, {"d", 120, 0}},
+       {"a  -  31 days old [30]", "b  -  10 bytes [100]", "d  -  sum size  [150]"}},
+      {"numbers in reasons",
+       "/AGE:1K /MIN:1500 /size:2m",
+       {{"a", 1499, 1500}, {"b", 1499, 0}},
+       {"a  -  2k days old [1k]", "b  -  1k bytes [2k]"}},
+      {"negative limit does not switch off the others",
+       "/MIN:-5 /AGE:5",
+       {{"a", 0, 5}},
+       {"a  -  5 days old [5]"}},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Station s;
+    s.Dir("area");
+    for (const FileSpec& f : c.files) s.File("area/" + std::string(f.name), f.size, f.days_old);
+    s.Write("k.cfg", "LOG report.log\nFILEAREA " + s.Path("area") + " " + c.options + "\n");
+    const RunResult r = s.Run({"k.cfg"});
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) {
+      expected.push_back(s.Path("area/") + line + " - need to be killed");
+    }
+    EXPECT_EQ(Body(s.Read("report.log")), expected);
+    for (const FileSpec& f : c.files) EXPECT_TRUE(s.Exists("area/" + std::string(f.name)));
+  }
+}
+
+TEST(ScanTest, ReportLogHeaderLinesAndTotals) {
+  Station s;
+  s.File("area/old.zip", 1234, 45);
+  s.File("area/new.zip", 10, 1);
+  s.File("area/tiny", 3, 2);
+  s.Write("report.log", "an earlier report that is replaced\r\n");
+  s.Write("k.cfg", "LOG report.log\nFILEAREA " + s.Path("area") + " /AGE:30 /MIN:5\n");
+  const RunResult r = s.Run({"k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{"reading confiduration file...",
+                                                 "scanning directories...", "Done."}));
+  const std::vector<std::string> log = LogLines(s.Read("report.log"));
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_TRUE(std::regex_match(
+      log[0], std::regex(R"(Kelpa v\.1\.1c started at \d\d/\d\d/\d{4}, \d\d:\d\d:\d\d)")))
+      << log[0];
+  EXPECT_EQ(log[1], "");
+  EXPECT_EQ(log[2], s.Path("area/old.zip") + "  -  45 days old [30] - need to be killed");
+  EXPECT_EQ(log[3], s.Path("area/tiny") + "  -  3 bytes [5] - need to be killed");
+  EXPECT_EQ(log[4], "");
+  EXPECT_EQ(log[5], "total files : 2");
+  EXPECT_EQ(log[6], "total size  : 1237");
+}
+
+TEST(ScanTest, KillModeDeletesFilesAndFailsOnDirectories) {
+  Station s;
+  s.File("area/old.zip", 7, 40);
+  s.File("area/new.zip", 7, 0);
+  s.Dir("area/sub");
+  s.File("area/sub/inner.zip", 7, 40);
+  s.Age("area/sub", 40);
+  // The configured name differs in case from the directory: the existing one is used.
+  s.Write("k.cfg", "LOG report.log\nFILEAREA " + s.Path("AREA") + " /AGE:30\n");
+  const RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(),
+            (std::vector<std::string>{"reading confiduration file...", "scanning directories...",
+                                      "error! can't delete file \"sub\"...", "Done."}));
+  EXPECT_EQ(
+      Body(s.Read("report.log")),
+      (std::vector<std::string>{s.Path("AREA/old.zip") + "  -  40 days old [30]  - deleted",
+                                s.Path("AREA/sub") + "  -  40 days old [30]  - can't delete"}));
+  EXPECT_FALSE(s.Exists("area/old.zip"));
+  EXPECT_TRUE(s.Exists("area/new.zip"));
+  EXPECT_TRUE(s.Exists("area/sub/inner.zip"));
+}
+
+TEST(ScanTest, KillRulesApplyBeforeLimitsAndHonourExceptions) {
+  Station s;
+  s.File("one/x.bak", 0, 0);
+  s.File("one/a.zip", 5, 0);
+  s.File("two/y.BAK", 0, 0);
+  s.File("three/z.bak", 0, 0);
+  const std::string cfg = "LOG report.log\nKILL-FILE *.bak !" + s.Path("TWO") + "\nFILEAREA " +
+                          s.Path("one") + " /MIN:1\nFILEAREA " + s.Path("two") + "\nFILEAREA " +
+                          s.Path("three") + "\n";
+  s.Write("k.cfg", cfg);
+
+  // Report mode: the restricted file is listed by the kill rule and again by the limits.
+  EXPECT_EQ(s.Run({"k.cfg"}).exit_code, 0);
+  EXPECT_EQ(Body(s.Read("report.log")),
+            (std::vector<std::string>{
+                s.Path("one/x.bak") + "  -  Restricted file - need to be killed",
+                s.Path("one/x.bak") + "  -  0 bytes [1] - need to be killed",
+                s.Path("three/z.bak") + "  -  Restricted file - need to be killed"}));
+
+  // Kill mode: deleted by the kill rule, so the limits pass no longer sees it.
+  EXPECT_EQ(s.Run({"-K", "k.cfg"}).exit_code, 0);
+  EXPECT_EQ(Body(s.Read("report.log")),
+            (std::vector<std::string>{s.Path("one/x.bak") + "  -  Restricted file  - deleted",
+                                      s.Path("three/z.bak") + "  -  Restricted file  - deleted"}));
+  EXPECT_FALSE(s.Exists("one/x.bak"));
+  EXPECT_FALSE(s.Exists("three/z.bak"));
+  EXPECT_TRUE(s.Exists("two/y.BAK"));
+  EXPECT_TRUE(s.Exists("one/a.zip"));
+}
+
+TEST(ScanTest, ExcludedNamesAndQuietDirectories) {
+  Station s;
+  s.File("area/FILES.BBS", 100, 40);
+  s.File("area/g.zip", 10, 0);
+  s.File("area/h.zip", 20, 0);
+  s.File("quiet/old.zip", 30, 40);
+  s.File("loud/old.zip", 40, 40);
+  s.Write("k.cfg", "LOG report.log\nEXCLUDE-FILE files.bbs\nNO-IN-LOG " + s.Path("quiet") +
+                       "\nFILEAREA " + s.Path("area") + " /AGE:30 /FILES:1\nFILEAREA " +
+                       s.Path("quiet/") + " /AGE:30\nFILEAREA " + s.Path("loud") + " /AGE:30\n");
+  const RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  // The excluded file breaks the age rule, is left alone and takes no room: g.zip is the one
+  // file kept.
+  const std::vector<std::string> log = LogLines(s.Read("report.log"));
+  EXPECT_EQ(
+      Body(s.Read("report.log")),
+      (std::vector<std::string>{s.Path("area/h.zip") + "  -  too many files  [1]  - deleted",
+                                s.Path("loud/old.zip") + "  -  40 days old [30]  - deleted"}));
+  EXPECT_EQ(log[log.size() - 2], "total files : 2");
+  EXPECT_EQ(log[log.size() - 1], "total size  : 60");
+  EXPECT_TRUE(s.Exists("area/FILES.BBS"));
+  EXPECT_TRUE(s.Exists("area/g.zip"));
+  EXPECT_FALSE(s.Exists("area/h.zip"));
+  EXPECT_FALSE(s.Exists("quiet/old.zip"));  // deleted without a line
+}
+
+TEST(ScanTest, NothingToDoLeavesTheLogAlone) {
+  Station s;
+  s.File("area/new.zip", 10, 1);
+  s.Write("report.log", "previous\r\n");
+  s.Write("k.cfg", "LOG report.log\nFILEAREA " + s.Path("area") + " /AGE:30\n");
+  RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines().back(), "Nothing to do.");
+  EXPECT_EQ(s.Read("report.log"), "previous\r\n");
+
+  // An excluded candidate still opens the report, which then lists nothing.
+  s.File("area/keep.me", 10, 40);
+  s.Write("k.cfg",
+          "LOG report.log\nEXCLUDE-FILE KEEP.ME\nFILEAREA " + s.Path("area") + " /AGE:30\n");
+  r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.Lines().back(), "Done.");
+  EXPECT_TRUE(Body(s.Read("report.log")).empty());
+  EXPECT_EQ(LogLines(s.Read("report.log")).back(), "total size  : 0");
+  EXPECT_TRUE(s.Exists("area/keep.me"));
+}
+
+TEST(ScanTest, MissingDirectoryIsSkippedAndNothingIsDeleted) {
+  Station s;
+  s.File("other/x.bak", 1, 40);
+  s.Write("k.cfg", "LOG report.log\nKILL-FILE *\nFILEAREA " + s.Path("gone/") +
+                       " /AGE:1\nFILEAREA " + s.Path("other/x.bak") + " /AGE:1\n");
+  const RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{
+                           "reading confiduration file...", "scanning directories...",
+                           "error! directory \"" + s.Path("gone") + "\" does not exist.",
+                           "error! directory \"" + s.Path("other/x.bak") + "\" does not exist.",
+                           "Nothing to do."}));
+  EXPECT_TRUE(s.Exists("other/x.bak"));
+  EXPECT_FALSE(s.Exists("report.log"));
+}
+
+TEST(ScanTest, KillNeverReachesThroughSymbolicLinks) {
+  Station s;
+  s.File("outside/precious.zip", 10, 40);
+  s.File("outside/dir/deep.zip", 10, 40);
+  s.File("area/plain.zip", 10, 40);
+  std::filesystem::create_symlink(s.Path("outside/precious.zip"), s.Path("area/file-link"));
+  std::filesystem::create_symlink(s.Path("outside/dir"), s.Path("area/dir-link"));
+  s.Write("k.cfg", "LOG report.log\nKILL-FILE *\nFILEAREA " + s.Path("area") + "\n");
+  const RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  // "*" also matches the "." and ".." entries, whose deletion fails like any directory's.
+  EXPECT_EQ(
+      Body(s.Read("report.log")),
+      (std::vector<std::string>{s.Path("area/.") + "  -  Restricted file  - can't delete",
+                                s.Path("area/..") + "  -  Restricted file  - can't delete",
+                                s.Path("area/dir-link") + "  -  Restricted file  - deleted",
+                                s.Path("area/file-link") + "  -  Restricted file  - deleted",
+                                s.Path("area/plain.zip") + "  -  Restricted file  - deleted"}));
+  EXPECT_FALSE(s.Exists("area/file-link"));
+  EXPECT_FALSE(s.Exists("area/dir-link"));
+  EXPECT_TRUE(s.Exists("outside/precious.zip"));
+  EXPECT_TRUE(s.Exists("outside/dir/deep.zip"));
+  EXPECT_TRUE(s.Exists("area"));
+}
+
+TEST(ScanTest, UncreatableLogEndsTheRunBeforeAnyDeletion) {
+  Station s;
+  s.File("area/old.zip", 10, 40);
+  s.Write("k.cfg", "LOG " + s.Path("no/such/dir/report.log") + "\nFILEAREA " + s.Path("area") +
+                       " /AGE:30\n");
+  const RunResult r = s.Run({"-k", "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines().back(),
+            "error! can't create log \"" + s.Path("no/such/dir/report.log") + "\" for write...");
+  EXPECT_TRUE(s.Exists("area/old.zip"));
+}
+
+TEST(ScanTest, WithoutLogTheReportGoesToStandardOutput) {
+  Station s;
+  s.File("area/old.zip", 10, 40);
+  s.Write("k.cfg", "FILEAREA " + s.Path("area") + " /AGE:30\n");
+  const RunResult r = s.Run({"k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string line = s.Path("area/old.zip") + "  -  40 days old [30] - need to be killed\r\n";
+  EXPECT_NE(r.out.find("scanning directories...\nKelpa v.1.1c started at "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\r\n\r\n" + line + "\r\ntotal files : 1\r\ntotal size  : 10\r\nDone.\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace kelpa::testing
