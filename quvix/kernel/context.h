@@ -13,17 +13,17 @@
 namespace quvix {
 
 struct Context {
-  Context(Platform& p, Log& l, Config& c) : platform(p), disk(p.disk), clock(p.clock),
-                                             console(p.console), log(l), config(c) {}
+  Context(Platform& p, Log& l, Config& c)
+      : platform(p), disk(p.disk), clock(p.clock), console(p.console), log(l), config(c) {}
   Platform& platform;
   Disk& disk;
   Clock& clock;
   Console& console;
   Log& log;
   Config& config;
-  std::string program_dir;         // ends in "/"
-  std::string program_file;        // name of the program file, for the HOMEDIR check
-  SerialGenerator serial;          // NextSerial's memory for this run
+  std::string program_dir;   // ends in "/"
+  std::string program_file;  // name of the program file, for the HOMEDIR check
+  SerialGenerator serial;    // NextSerial's memory for this run
 };
 
 }  // namespace quvix

@@ -25,8 +25,8 @@ bool BusyFlagPresent(Context& ctx) { return ctx.disk.FileClass(ctx.config.main.W
 }  // namespace
 
 std::string BannerText() {
-  return std::string("\n") + kProgramName + " " + kVersionLong + " compiled on " + __DATE__ +
-         " " + __TIME__ + "\n\n";
+  return std::string("\n") + kProgramName + " " + kVersionLong + " compiled on " + __DATE__ + " " +
+         __TIME__ + "\n\n";
 }
 
 std::string UsageText() {

@@ -49,8 +49,9 @@ TEST(Startup, NoCommandWordPrintsBannerAndUsageAndLogsNothing) {
       r.out, std::regex(R"(^\nQuvix Tic 1\.04\.1052\.a \(kernel-w32/tovo\) compiled on )"
                         R"([A-Z][a-z]{2} [ 1-3]\d \d{4} \d\d:\d\d:\d\d\n\n)")))
       << r.out;
-  EXPECT_NE(r.out.find("\n--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]\n\n TOSS\n  - Toss files.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      r.out.find("\n--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]\n\n TOSS\n  - Toss files.\n"),
+      std::string::npos);
   EXPECT_NE(r.out.find(" EXPORT <filename>\n  - Export from <filename>.\n"), std::string::npos);
   EXPECT_EQ(r.out.find("SEND"), std::string::npos);
   EXPECT_FALSE(st.Exists("quvix.log"));

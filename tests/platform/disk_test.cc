@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "quvix/platform/line_reader.h"
 #include "quvix/platform/platform.h"
@@ -17,10 +16,17 @@ TEST(DosMask, MatchesIgnoringCaseWithDosRules) {
     const char* mask;
     bool match;
   } cases[] = {
-      {"a1b2c3d4.TIC", "*.tic", true}, {"file.zip", "*.TIC", false}, {"README", "*.*", true},
-      {"README", "*", true},           {"x.tic.bak", "*.tic", false}, {"AB.TXT", "?B.*", true},
-      {"B.TXT", "?B.*", false},        {"", "*", true},              {"abc", "a*c", true},
-      {"abc", "a*d", false},           {"a.b.c", "*.c", true},
+      {"a1b2c3d4.TIC", "*.tic", true},
+      {"file.zip", "*.TIC", false},
+      {"README", "*.*", true},
+      {"README", "*", true},
+      {"x.tic.bak", "*.tic", false},
+      {"AB.TXT", "?B.*", true},
+      {"B.TXT", "?B.*", false},
+      {"", "*", true},
+      {"abc", "a*c", true},
+      {"abc", "a*d", false},
+      {"a.b.c", "*.c", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DosMaskMatch(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
@@ -148,7 +154,11 @@ TEST(LineReader, ReadsTextLines) {
   EXPECT_EQ(ReadAll(st, "a\r\nb\nc", 0), (V{"a", "b", "c"}));
   EXPECT_EQ(ReadAll(st, "", 0), V{});
   EXPECT_EQ(ReadAll(st, "\n\n", 0), (V{"", ""}));
-  EXPECT_EQ(ReadAll(st, "a\nb\x1A" "c\n", 0), (V{"a", "b"}));
+  EXPECT_EQ(ReadAll(st,
+                    "a\nb\x1A"
+                    "c\n",
+                    0),
+            (V{"a", "b"}));
   EXPECT_EQ(ReadAll(st, "lone\rcr\n", 0), (V{"lone\rcr"}));
   EXPECT_EQ(ReadAll(st, std::string("n\0l\n", 4), 0), (V{std::string("n\0l", 3)}));
   // Cut at the room: the rest is the next line; a line end right after a full line is its own.

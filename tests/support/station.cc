@@ -88,8 +88,12 @@ std::vector<std::string> Station::List(const std::string& rel) const {
 void Station::WriteBasicConfig(const std::string& extra) const {
   Write("QUVIX.CTL", "HOMEDIR \"" + dir_ + "\"\nADDRESS 2:5020/1\nINBOUNDDIR \"" + dir_ +
                          "in/\"\nLOGFILE \"" + dir_ + "quvix.log\"\nLOGCHARS \"all\"\n" + extra);
-  for (const char* f : {"areas.ctl", "links.ctl", "COMPRESS.CFG"})
+  for (const char* f : {"areas.ctl", "links.ctl"})
     if (!Exists(f)) Write(f, "");
+  if (!Exists("COMPRESS.CFG"))
+    Write("COMPRESS.CFG",
+          "ARCHIVER ZIP\nIDENT 0,504b0304\nEXTRACT unzip -o -qq %a %f\nADD zip -q -j %a %f\n"
+          "END\n");
 }
 
 RunResult Station::Run(const std::vector<std::string>& args, const std::string& cwd) const {

@@ -42,8 +42,8 @@ class Station {
   std::vector<std::string> List(const std::string& rel) const;
 
   // A minimal valid QUVIX.CTL (HOMEDIR, ADDRESS 2:5020/1, INBOUNDDIR "in/", LOGFILE
-  // "quvix.log", LOGCHARS "all") followed by extra lines; empty areas.ctl, links.ctl and
-  // COMPRESS.CFG unless they exist already.
+  // "quvix.log", LOGCHARS "all") followed by extra lines; empty areas.ctl and links.ctl and
+  // a COMPRESS.CFG that knows ZIP (zip/unzip), unless those files exist already.
   void WriteBasicConfig(const std::string& extra = "") const;
 
   // Runs the program with the given arguments from working directory cwd (default "/"), with
