@@ -50,12 +50,17 @@ bool WriteDizFromTemplate(Context& ctx, const RepackRecord& block, const TicReco
 }
 
 // After an archiver has run: the new archive under exactly the expected name (archivers
-// choose the case of the extension themselves). False when it is not there.
+// choose the case of the extension themselves). False when it is not there. The Disk finds
+// names ignoring case, so a change of case alone goes through a temporary name.
 bool SettleArchiveName(Disk& disk, const std::string& name) {
   std::string found = disk.Resolve(name);
   if (disk.FileClass(found) == 0) return false;
   if (found == name) return true;
-  return disk.RenameNoReplace(found, name).ok();
+  const std::string temporary = name + ".repack";
+  if (disk.FileClass(temporary) != 0 || !disk.Rename(found, temporary).ok()) return false;
+  if (disk.Rename(temporary, name).ok()) return true;
+  disk.Rename(temporary, found);
+  return false;
 }
 
 }  // namespace
