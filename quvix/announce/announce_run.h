@@ -45,7 +45,7 @@ struct NewFileEntry {
 struct AnnounceRun {
   std::vector<NewFileEntry> new_files;    // NewFileList, in processing order (sorted per report)
   uint32_t run_file_count = 0;            // RunFileCount
-  uint32_t run_file_bytes = 0;            // RunFileBytes
+  uint64_t run_file_bytes = 0;            // RunFileBytes
   LineList files_lines{kFilesLinesRoom};  // FilesLines: the new-files report
   LineList reply_lines{kReplyLinesRoom};  // ReplyLines: the new-echo report
   uint32_t packet_serial = 0;             // PacketSerial

@@ -43,6 +43,10 @@ class LineList {
   bool overflowed_ = false;
 };
 
+// Appends a printed line with its CR. The first line that does not fit any more is logged
+// with '!'.
+void AddPrinted(Context& ctx, LineList& out, std::string line);
+
 // The values of the current TIC that the printers use, copied by the caller from its TIC.
 struct TicValues {
   std::string area;        // Area

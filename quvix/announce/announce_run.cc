@@ -1,0 +1,137 @@
+#include "quvix/announce/announce_run.h"
+
+#include <memory>
+
+#include "quvix/announce/new_files_report.h"
+#include "quvix/announce/packet.h"
+#include "quvix/foundation/text.h"
+#include "quvix/kernel/context.h"
+
+namespace quvix {
+namespace {
+
+bool Wants(const AnnounceRecord& ann, AnnounceTypeCode report) {
+  return ann.ANNOUNCETYPE == report || ann.ANNOUNCETYPE == AnnounceTypeCode::kAll;
+}
+
+void AppendToTextFile(Context& ctx, const std::string& path,
+                      const std::vector<std::string>& lines) {
+  std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kAppend);
+  bool ok = file != nullptr;
+  if (file) {
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    ok = file->Write(text).ok();
+    ok = file->Close().ok() && ok;
+  }
+  if (!ok) ctx.log.Line('!', " can't append report to (%s)", path.c_str());
+}
+
+// Delivers one report by the announcement's kind. serial_offset sets PacketSerial from the
+// clock for a packet.
+void Deliver(Context& ctx, AnnounceRun& run, const AnnounceRecord& ann,
+             const std::vector<std::string>& lines, const std::string& text_file,
+             int64_t serial_offset) {
+  switch (ann.Kind) {
+    case AnnounceKind::kNetMail:
+      if (!AnnounceNewFiles(ctx, ann, lines))
+        ctx.log.Line('!', " can't write netmail message into (%s)", ann.NETMAILPATH.c_str());
+      break;
+    case AnnounceKind::kText:
+      AppendToTextFile(ctx, text_file, lines);
+      break;
+    case AnnounceKind::kPkt:
+      run.packet_serial = static_cast<uint32_t>(ctx.clock.Now() + serial_offset);
+      PostLinesToPacket(ctx, ann, run.packet_serial, lines);
+      break;
+  }
+}
+
+std::string Cut(std::string s, size_t room) {
+  CutToRoom(s, room);
+  return s;
+}
+
+}  // namespace
+
+void CountRunFile(AnnounceRun& run, const std::string& size_text) {
+  ++run.run_file_count;
+  size_t i = 0;
+  while (i < size_text.size() && (size_text[i] == ' ' || size_text[i] == '\t')) ++i;
+  uint64_t n = 0;
+  for (; i < size_text.size() && size_text[i] >= '0' && size_text[i] <= '9'; ++i) {
+    uint64_t d = static_cast<uint64_t>(size_text[i] - '0');
+    n = n > (UINT64_MAX - d) / 10 ? UINT64_MAX : n * 10 + d;
+  }
+  run.run_file_bytes = run.run_file_bytes > UINT64_MAX - n ? UINT64_MAX : run.run_file_bytes + n;
+}
+
+void AddNewFile(Context& ctx, AnnounceRun& run, NewFileEntry entry) {
+  if (ctx.config.announces.empty()) return;
+  if (run.new_files.size() >= kMaxNewFiles) {
+    if (!run.list_full_logged)
+      ctx.log.Line('!', " more than %zu new files in this run, (%s) and later files not announced",
+                   kMaxNewFiles, entry.file.c_str());
+    run.list_full_logged = true;
+    return;
+  }
+  if (entry.desc.size() > kNewFileDescLines) {
+    ctx.log.Line('!', " description of (%s) has %zu lines, only %zu announced", entry.file.c_str(),
+                 entry.desc.size(), kNewFileDescLines);
+    entry.desc.resize(kNewFileDescLines);
+  }
+  for (std::string& line : entry.desc) CutToRoom(line, kNewFileDescChars);
+  entry.file = Cut(std::move(entry.file), kNewFileNameChars);
+  entry.area = Cut(std::move(entry.area), kNewFileAreaChars);
+  entry.area_desc = Cut(std::move(entry.area_desc), kNewFileAreaDescChars);
+  entry.origin = Cut(std::move(entry.origin), kNewFileOriginChars);
+  entry.size = Cut(std::move(entry.size), kNewFileSizeChars);
+  entry.group = Cut(std::move(entry.group), kNewFileGroupChars);
+  entry.from = Cut(std::move(entry.from), kNewFileFromChars);
+  run.new_files.push_back(std::move(entry));
+}
+
+void StartNewEchoReport(Context& ctx, AnnounceRun& run) {
+  if (ctx.config.announces.empty()) return;
+  PrintBegin(ctx, ctx.config.main.FECHOTEMPLATE, run.reply_lines, PrintSubject{});
+}
+
+void AnnounceCreatedArea(Context& ctx, AnnounceRun& run, const TicValues& tic) {
+  if (ctx.config.announces.empty()) return;
+  PrintSubject subject;
+  subject.tic = &tic;
+  Gener(ctx, ctx.config.main.FECHOTEMPLATE, run.reply_lines, subject, kGenerTicMode);
+}
+
+void FinishTossAnnouncements(Context& ctx, AnnounceRun& run, bool tossed, bool area_created) {
+  if (ctx.config.announces.empty() || !tossed) return;
+  if (area_created) {
+    PrintEnd(ctx, ctx.config.main.FECHOTEMPLATE, run.reply_lines, PrintSubject{});
+    CreateNewFechoReport(ctx, run);
+  }
+  CreateNewFilesReport(ctx, run);
+}
+
+void CreateNewFilesReport(Context& ctx, AnnounceRun& run) {
+  ctx.log.Line('K', " (CreateNewFilesReport)");
+  run.files_lines.Clear();
+  for (const AnnounceRecord& ann : ctx.config.announces) {
+    if (!Wants(ann, AnnounceTypeCode::kNewFiles)) continue;
+    SortAnnounce(ctx, ann, run.new_files);
+    run.files_lines.Clear();
+    if (!GenerateNewFiles(ctx, run, ctx.config.main.FILESTEMPLATE, ann.POSTGROUP, ann.POSTFECHO,
+                          run.files_lines))
+      continue;
+    Deliver(ctx, run, ann, run.files_lines.lines(), ann.TEXTFILENAME, -3);
+  }
+}
+
+void CreateNewFechoReport(Context& ctx, AnnounceRun& run) {
+  ctx.log.Line('K', " (CreateNewFechoReport)");
+  for (const AnnounceRecord& ann : ctx.config.announces) {
+    if (!Wants(ann, AnnounceTypeCode::kNewFecho)) continue;
+    Deliver(ctx, run, ann, run.reply_lines.lines(), ann.TEXTFECHONAME, 1);
+  }
+}
+
+}  // namespace quvix

@@ -1,0 +1,143 @@
+#include "quvix/announce/template_text.h"
+
+#include <memory>
+
+#include "quvix/announce/templates.h"
+#include "quvix/foundation/text.h"
+#include "quvix/foundation/version.h"
+#include "quvix/platform/line_reader.h"
+
+namespace quvix {
+namespace {
+
+// A line being filled: its text and, per character, whether a substitution put it there.
+struct MarkedLine {
+  std::string text;
+  std::vector<bool> fixed;
+
+  bool MatchAt(size_t p, std::string_view macro) const {
+    if (p + macro.size() > text.size()) return false;
+    for (size_t i = 0; i < macro.size(); ++i) {
+      if (fixed[p + i]) return false;
+      char a = text[p + i], b = macro[i];
+      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+      if (a != b) return false;
+    }
+    return true;
+  }
+
+  size_t Find(std::string_view macro, size_t from = 0) const {
+    for (size_t p = from; p + macro.size() <= text.size(); ++p)
+      if (MatchAt(p, macro)) return p;
+    return std::string::npos;
+  }
+
+  void Replace(size_t p, size_t n, const std::string& value) {
+    text.replace(p, n, value);
+    fixed.erase(fixed.begin() + static_cast<long>(p), fixed.begin() + static_cast<long>(p + n));
+    fixed.insert(fixed.begin() + static_cast<long>(p), value.size(), true);
+  }
+};
+
+// One expansion of one macro; false when the macro does not occur.
+bool ExpandOnce(MarkedLine& line, const MacroValue& m) {
+  size_t p = line.Find(m.name);
+  if (p == std::string::npos) return false;
+  size_t start = p;
+  while (start > 0 && line.text[start - 1] == '@' && !line.fixed[start - 1]) --start;
+  if (start == p && m.has_value) {
+    for (; p != std::string::npos; p = line.Find(m.name, p + m.value.size())) {
+      line.Replace(p, m.name.size(), m.value);
+    }
+    return true;
+  }
+  size_t width = p + m.name.size() - start;
+  std::string field(width, ' ');
+  if (m.has_value) {
+    std::string v = m.value.substr(0, width);
+    size_t at = (m.name == "@S") ? width - v.size() : 0;
+    field.replace(at, v.size(), v);
+  }
+  line.Replace(start, width, field);
+  return true;
+}
+
+bool IsComment(const std::string& line) {
+  return (!line.empty() && line[0] == ';') || line.rfind("//", 0) == 0;
+}
+
+}  // namespace
+
+void AddMacro(MacroSet& set, std::string name, std::string value) {
+  set.push_back({std::move(name), true, std::move(value)});
+}
+
+void AddBlankMacro(MacroSet& set, std::string name) { set.push_back({std::move(name), false, {}}); }
+
+void AddIdentityMacros(MacroSet& set, const std::string& station) {
+  AddMacro(set, "@HPROGRAM", kProgramName);
+  AddMacro(set, "@LPROGRAM", kProgramShortName);
+  AddMacro(set, "@HVERSION", kVersionLong);
+  AddMacro(set, "@LVERSION", kVersionShort);
+  AddMacro(set, "@STATION", station);
+}
+
+std::string SubstituteLine(const std::string& line, const MacroSet& set) {
+  MarkedLine m{line, std::vector<bool>(line.size(), false)};
+  // Every change turns at least one searchable character into substituted text, so the
+  // passes end.
+  bool changed = true;
+  while (changed && m.Find("@") != std::string::npos) {
+    changed = false;
+    for (const MacroValue& macro : set) changed |= ExpandOnce(m, macro);
+  }
+  if (m.text.size() > kTemplateLineChars) m.text.resize(kTemplateLineChars);
+  return m.text;
+}
+
+bool MacroIsField(std::string_view line, std::string_view macro) {
+  size_t p = FindNoCase(line, macro);
+  return p != std::string_view::npos && p > 0 && line[p - 1] == '@';
+}
+
+TemplateText LoadTemplate(Disk& disk, const std::string& path) {
+  TemplateText t;
+  if (IsNull(path)) return t;
+  std::unique_ptr<InputFile> file = disk.OpenRead(path);
+  if (!file) return t;
+  t.opened = true;
+  LineReader reader(std::move(file));
+  std::string line;
+  while (reader.Next(&line, kTemplateLineChars)) {
+    if (IsComment(line)) continue;
+    if (t.begin == TemplateText::kNone && StartsWithNoCase(line, "<begin>")) {
+      t.begin = t.lines.size();
+    } else if (StartsWithNoCase(line, "<end>")) {
+      if (t.first_end == TemplateText::kNone) t.first_end = t.lines.size();
+      if (t.begin != TemplateText::kNone && t.end_after_begin == TemplateText::kNone)
+        t.end_after_begin = t.lines.size();
+    }
+    t.lines.push_back(line);
+  }
+  return t;
+}
+
+std::vector<std::string> HeadLines(const TemplateText& t) {
+  size_t end = t.begin == TemplateText::kNone ? t.lines.size() : t.begin;
+  return {t.lines.begin(), t.lines.begin() + static_cast<long>(end)};
+}
+
+std::vector<std::string> BodyLines(const TemplateText& t) {
+  if (t.begin == TemplateText::kNone) return {};
+  size_t end = t.end_after_begin == TemplateText::kNone ? t.lines.size() : t.end_after_begin;
+  return {t.lines.begin() + static_cast<long>(t.begin + 1),
+          t.lines.begin() + static_cast<long>(end)};
+}
+
+std::vector<std::string> TailLines(const TemplateText& t) {
+  if (t.first_end == TemplateText::kNone) return {};
+  return {t.lines.begin() + static_cast<long>(t.first_end + 1), t.lines.end()};
+}
+
+}  // namespace quvix

@@ -1,0 +1,60 @@
+// The template language beneath the printers: loading a template into its non-comment lines
+// and sections, and filling one line with a set of macros.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quvix/platform/disk.h"
+
+namespace quvix {
+
+// One macro of a printer's set and its value; without a value its field prints as blanks.
+struct MacroValue {
+  std::string name;
+  bool has_value = false;
+  std::string value;
+};
+using MacroSet = std::vector<MacroValue>;
+
+void AddMacro(MacroSet& set, std::string name, std::string value);
+void AddBlankMacro(MacroSet& set, std::string name);
+// @HPROGRAM, @LPROGRAM, @HVERSION, @LVERSION, @STATION.
+void AddIdentityMacros(MacroSet& set, const std::string& station);
+
+// Fills the line: each pass applies every macro of the set once, in order, as the macro
+// expansion does (a field takes the first occurrence; a plain macro with a value replaces all
+// occurrences; only @S is right-aligned in its field). Passes repeat until one changes
+// nothing. Text that a substitution put in is never searched again, so a value holding '@'
+// or its own macro is printed as it is and every line ends. The result is cut at
+// kTemplateLineChars.
+std::string SubstituteLine(const std::string& line, const MacroSet& set);
+
+// True when the first occurrence of macro in line (ignoring case) stands as a field.
+bool MacroIsField(std::string_view line, std::string_view macro);
+
+// A template's non-comment lines, read once, with the positions of its section markers.
+struct TemplateText {
+  bool opened = false;
+  std::vector<std::string> lines;  // comment lines left out; markers kept
+  // Index of the first "<begin>" line, and of the first "<end>" line after it / anywhere.
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t begin = kNone;
+  size_t end_after_begin = kNone;
+  size_t first_end = kNone;
+};
+
+// Reads the template (lines cut at kTemplateLineChars). A file that cannot be opened gives
+// opened == false and no lines.
+TemplateText LoadTemplate(Disk& disk, const std::string& path);
+
+// The lines each printer prints: the head (before "<begin>"), the body (after "<begin>" up to
+// the next "<end>"; none without "<begin>") and the tail (after the first "<end>"; none
+// without one).
+std::vector<std::string> HeadLines(const TemplateText& t);
+std::vector<std::string> BodyLines(const TemplateText& t);
+std::vector<std::string> TailLines(const TemplateText& t);
+
+}  // namespace quvix
