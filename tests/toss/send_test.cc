@@ -1,0 +1,130 @@
+#include "quvix/toss/send.h"
+
+#include <gtest/gtest.h>
+
+#include "outbound_test_fixture.h"
+#include "quvix/kernel/fatal.h"
+
+namespace quvix {
+namespace {
+
+using testing::Crlf;
+using testing::RunFixture;
+
+class SendTest : public RunFixture {
+ protected:
+  SendTest() {
+    config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
+    config_.main.SENDAREA = {"NODEDIFF"};
+  }
+  void Receive(const std::string& tic, const std::string& area, const std::string& file) {
+    station_.Write("in/" + tic, Crlf({"Area " + area, "File " + file, "Crc 1", "Origin 2:5020/9",
+                                      "From 2:5020/9", "Pw x"}));
+    station_.Write("in/" + file, "data of " + file);
+  }
+  bool Has(const std::string& rel) { return station_.Exists(rel); }
+};
+
+TEST_F(SendTest, ModesAndTicWords) {
+  struct Case {
+    const char* mode;
+    const char* tic_word;
+    bool file_in_inbound, tic_in_inbound, tic_in_box;
+    const char* tic_line;
+  } cases[] = {
+      {"copy", "no", true, true, true, ". tic (%in%A.TIC) was copied to (%box%A.TIC)"},
+      {"COPY", "yes", true, true, false, ". tic (%in%A.TIC) was ignored"},
+      {"Move", "NO", false, false, true, ". tic (%in%A.TIC) was moved to (%box%A.TIC)"},
+      {"move", "yes", false, false, false, ". tic (A.TIC) ignored and deleted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.tic_word);
+    station_.Write("test.log", "");
+    std::remove(station_.Path("boxes/2.5020.2.0/A.TIC").c_str());
+    Receive("A.TIC", "nodediff", "NEWS.ZIP");
+    SendCommand(ctx_, "2:5020/2", "direct", c.mode, c.tic_word, true);
+
+    const std::string box = "boxes/2.5020.2.0/";
+    EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "data of NEWS.ZIP");
+    EXPECT_EQ(Has("in/NEWS.ZIP"), c.file_in_inbound);
+    EXPECT_EQ(Has("in/A.TIC"), c.tic_in_inbound);
+    EXPECT_EQ(Has(box + "A.TIC"), c.tic_in_box);
+    std::string tic_line = c.tic_line;
+    for (auto [macro, value] : {std::pair<std::string, std::string>{"%in%", station_.Path("in/")},
+                                {"%box%", station_.Path(box)}}) {
+      for (size_t at; (at = tic_line.find(macro)) != std::string::npos;) {
+        tic_line.replace(at, macro.size(), value);
+      }
+    }
+    const std::string verb =
+        std::string(c.mode) == "copy" || std::string(c.mode) == "COPY" ? "copied" : "moved";
+    EXPECT_NE(LogText().find(". file (" + station_.Path("in/NEWS.ZIP") + ") was " + verb + " to (" +
+                             station_.Path(box + "NEWS.ZIP") + ")\n"),
+              std::string::npos)
+        << LogText();
+    EXPECT_NE(LogText().find(tic_line + "\n"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("T  (A.TIC)\nT   --- from: 2:5020/9\n"), std::string::npos);
+  }
+}
+
+TEST_F(SendTest, OnlySendAreasAndEachListingOnce) {
+  config_.main.SENDAREA = {"NODEDIFF", "nodediff"};
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  Receive("B.TIC", "OTHER", "OTHER.ZIP");
+  SendCommand(ctx_, "2:5020/2", "hold", "copy", "no", false);
+
+  const std::string box = "boxes/024SS002.00H/";
+  EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "NEWS.ZIP"}));
+  const std::string log = LogText();
+  size_t first = log.find(". file (" + station_.Path("in/NEWS.ZIP"));
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(log.find(". file (" + station_.Path("in/NEWS.ZIP"), first + 1), std::string::npos);
+  EXPECT_EQ(log.find("B.TIC"), std::string::npos);
+  EXPECT_TRUE(Has("in/B.TIC") && Has("in/OTHER.ZIP"));
+}
+
+TEST_F(SendTest, AMissingFileIsReportedAndTheTicStillHandled) {
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  std::remove(station_.Path("in/NEWS.ZIP").c_str());
+  SendCommand(ctx_, "2:5020/2", "direct", "move", "yes", true);
+  EXPECT_NE(LogText().find("! file " + station_.Path("in/NEWS.ZIP") + " not found (tic: A.TIC)\n"),
+            std::string::npos)
+      << LogText();
+  EXPECT_FALSE(Has("in/A.TIC"));
+  EXPECT_EQ(LogText().find("was moved"), std::string::npos);
+}
+
+TEST_F(SendTest, AFileThatCannotBeMovedKeepsItsTic) {
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  station_.MakeDir("boxes/2.5020.2.0/NEWS.ZIP");  // a directory where the file should go
+  SendCommand(ctx_, "2:5020/2", "direct", "move", "yes", true);
+  EXPECT_TRUE(Has("in/A.TIC"));
+  EXPECT_TRUE(Has("in/NEWS.ZIP"));
+  EXPECT_NE(LogText().find("can't be moved"), std::string::npos);
+}
+
+TEST_F(SendTest, EmptyInboundUnsafeNamesAndBadBoxes) {
+  SendCommand(ctx_, "2:5020/2", "direct", "copy", "no", false);
+  EXPECT_NE(LogText().find("*  scanning inbound directory for *.tic's\n*  no one of (*.TIC's) not "
+                           "found\n"),
+            std::string::npos);
+
+  station_.Write("secret", "keep");
+  station_.Write("in/A.TIC", Crlf({"Area NODEDIFF", "File ../secret"}));
+  SendCommand(ctx_, "2:5020/2", "direct", "move", "no", true);
+  EXPECT_EQ(station_.Read("secret"), "keep");
+  EXPECT_TRUE(Has("in/A.TIC"));
+  EXPECT_FALSE(Has("boxes/2.5020.2.0/secret"));
+
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  try {
+    SendCommand(ctx_, "2:5020/2.1024", "direct", "copy", "no", false);
+    ADD_FAILURE() << "point 1024 accepted for a short box";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.name(), "FILEBOX");
+    EXPECT_EQ(e.message(), "invalid point (1024) (must be in range 0-1023)");
+  }
+}
+
+}  // namespace
+}  // namespace quvix
