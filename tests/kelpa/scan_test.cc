@@ -247,9 +247,12 @@ TEST(ScanTest, KillNeverReachesThroughSymbolicLinks) {
   s.File("area/plain.zip", 10, 40);
   std::filesystem::create_symlink(s.Path("outside/precious.zip"), s.Path("area/file-link"));
   std::filesystem::create_symlink(s.Path("outside/dir"), s.Path("area/dir-link"));
-  s.Write("k.cfg", "LOG report.log\nKILL-FILE *\nFILEAREA " + s.Path("area") + "\n");
+  // Masks are matched against the names in the area itself; one with a path never matches.
+  s.Write("k.cfg", "LOG report.log\nKILL-FILE ../*\nKILL-FILE */*\nKILL-FILE *\nFILEAREA " +
+                       s.Path("area") + "\n");
   const RunResult r = s.Run({"-k", "k.cfg"});
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(s.Exists("k.cfg"));
   // "*" also matches the "." and ".." entries, whose deletion fails like any directory's.
   EXPECT_EQ(
       Body(s.Read("report.log")),
