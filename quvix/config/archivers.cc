@@ -129,28 +129,6 @@ void ReadArchiverFile(Context& ctx, const std::string& name) {
   if (completed == 0) Fatal("COMPRESS", 0, false, "no packer(s) specified");
 }
 
-std::string ExpandArchiverCommand(const std::string& command,
-                                  const std::vector<std::string>& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < command.size(); ++i) {
-    if (command[i] == '%' && i + 1 < command.size()) {
-      if (command[i + 1] == 's') {
-        if (next < args.size()) out += args[next++];
-        ++i;
-        continue;
-      }
-      if (command[i + 1] == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-    }
-    out += command[i];
-  }
-  return out;
-}
-
 int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,
                         const std::string& path) {
   FileInfo info;

@@ -13,11 +13,6 @@ namespace quvix {
 // file is missing, "COMPRESS" for "too many archivers" / "no packer(s) specified".
 void ReadArchiverFile(Context& ctx, const std::string& name);
 
-// Fills a command template of the file: each "%s" takes the next argument (the caller quotes
-// names from outside for the shell), "%%" gives "%", every other character is kept. Unlike
-// printf, no other conversion is interpreted, so a stray "%d" in the file cannot misbehave.
-std::string ExpandArchiverCommand(const std::string& command, const std::vector<std::string>& args);
-
 // Index of the first archiver with a signature that the file holds at the archiver's offset;
 // -1 when none matches or the file cannot be read.
 int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,

@@ -107,11 +107,16 @@ std::string DirWithSlash(const std::string& dir) {
 }  // namespace
 
 std::string MessageDate(const std::tm& local) {
-  char buf[32];
+  // The field is 20 bytes with its zero; each part is clamped to two digits so it always fits.
+  auto two = [](int v, bool pad_zero) {
+    v = ((v % 100) + 100) % 100;
+    std::string s = std::to_string(v);
+    if (s.size() < 2) s.insert(0, 1, pad_zero ? '0' : ' ');
+    return s;
+  };
   int mon = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
-  std::snprintf(buf, sizeof buf, "%2d %s %02d  %02d:%02d:%02d", local.tm_mday, kMonths[mon],
-                (local.tm_year % 100 + 100) % 100, local.tm_hour, local.tm_min, local.tm_sec);
-  return buf;
+  return two(local.tm_mday, false) + " " + kMonths[mon] + " " + two(local.tm_year, true) + "  " +
+         two(local.tm_hour, true) + ":" + two(local.tm_min, true) + ":" + two(local.tm_sec, true);
 }
 
 bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<std::string>& lines,

@@ -30,9 +30,8 @@ std::string ConvertCase(const std::string& text, NameCase mode) {
 }
 
 bool HasControlChar(const std::string& s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 }  // namespace
@@ -57,8 +56,7 @@ std::optional<std::string> LookUpAreaDescription(Context& ctx, const std::string
   return std::nullopt;
 }
 
-std::string AutoCreateRefusal(const Context& ctx, const std::string& tag,
-                              const LinkRecord& link) {
+std::string AutoCreateRefusal(const Context& ctx, const std::string& tag, const LinkRecord& link) {
   // The tag becomes a directory name and a quoted value in the area file.
   if (!IsPlainFileName(tag) || HasControlChar(tag)) return "tag is not a plain name";
   if (tag.size() > kAreaTagChars) return "tag is too long";

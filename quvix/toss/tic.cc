@@ -19,8 +19,23 @@ constexpr char kDefaultDesc[] = "default file";
 
 // Keywords in the order they are tried: a line takes the first keyword it begins with, so
 // "AreaDesc" comes before "Area".
-enum class Field { kAreaDesc, kArea, kFile, kCrc, kReplaces, kDesc, kLDesc, kSize, kOrigin,
-                   kFrom, kTo, kVia, kPath, kSeenBy, kPw };
+enum class Field {
+  kAreaDesc,
+  kArea,
+  kFile,
+  kCrc,
+  kReplaces,
+  kDesc,
+  kLDesc,
+  kSize,
+  kOrigin,
+  kFrom,
+  kTo,
+  kVia,
+  kPath,
+  kSeenBy,
+  kPw
+};
 
 struct Keyword {
   std::string_view word;
@@ -28,16 +43,24 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"AreaDesc", Field::kAreaDesc}, {"Area", Field::kArea},     {"File", Field::kFile},
-    {"Crc", Field::kCrc},           {"Replaces", Field::kReplaces}, {"Desc", Field::kDesc},
-    {"LDesc", Field::kLDesc},       {"Size", Field::kSize},     {"Origin", Field::kOrigin},
-    {"From", Field::kFrom},         {"To", Field::kTo},         {"Via", Field::kVia},
-    {"Path", Field::kPath},         {"SeenBy", Field::kSeenBy}, {"Pw", Field::kPw},
+    {"AreaDesc", Field::kAreaDesc},
+    {"Area", Field::kArea},
+    {"File", Field::kFile},
+    {"Crc", Field::kCrc},
+    {"Replaces", Field::kReplaces},
+    {"Desc", Field::kDesc},
+    {"LDesc", Field::kLDesc},
+    {"Size", Field::kSize},
+    {"Origin", Field::kOrigin},
+    {"From", Field::kFrom},
+    {"To", Field::kTo},
+    {"Via", Field::kVia},
+    {"Path", Field::kPath},
+    {"SeenBy", Field::kSeenBy},
+    {"Pw", Field::kPw},
 };
 
-std::string Cut(std::string_view value, size_t room) {
-  return std::string(value.substr(0, room));
-}
+std::string Cut(std::string_view value, size_t room) { return std::string(value.substr(0, room)); }
 
 void SetSingle(std::string* field, std::string_view value, size_t room) {
   *field = Cut(value, room);
@@ -61,21 +84,51 @@ void TakeLine(TicRecord* tic, std::string_view line) {
     if (!StartsWithNoCase(line, k.word)) continue;
     std::string_view v = ValueAfter(line, k.word.size());
     switch (k.field) {
-      case Field::kAreaDesc: SetSingle(&tic->area_desc, v, kTicAreaDescRoom); break;
-      case Field::kArea: SetSingle(&tic->area, v, kTicAreaRoom); break;
-      case Field::kFile: SetSingle(&tic->file, v, kTicFileRoom); break;
-      case Field::kCrc: SetSingle(&tic->crc, v, kTicCrcRoom); break;
-      case Field::kReplaces: SetSingle(&tic->replaces, v, kTicReplacesRoom); break;
-      case Field::kDesc: AddEntry(&tic->desc, v, kTicDescRoom, kTicDescLines); break;
-      case Field::kLDesc: AddEntry(&tic->ldesc, v, kTicDescRoom, kTicDescLines); break;
-      case Field::kSize: SetSingle(&tic->size, v, kTicSizeRoom); break;
-      case Field::kOrigin: SetSingle(&tic->origin, v, kTicAddressRoom); break;
-      case Field::kFrom: SetSingle(&tic->from, v, kTicAddressRoom); break;
-      case Field::kTo: SetSingle(&tic->to, v, kTicAddressRoom); break;
-      case Field::kVia: SetSingle(&tic->via, v, kTicViaRoom); break;
-      case Field::kPath: AddEntry(&tic->path, v, kTicPathRoom, kTicPathLines); break;
-      case Field::kSeenBy: AddEntry(&tic->seen_by, v, kTicPathRoom, kTicPathLines); break;
-      case Field::kPw: SetSingle(&tic->pw, v, kTicPwRoom); break;
+      case Field::kAreaDesc:
+        SetSingle(&tic->area_desc, v, kTicAreaDescRoom);
+        break;
+      case Field::kArea:
+        SetSingle(&tic->area, v, kTicAreaRoom);
+        break;
+      case Field::kFile:
+        SetSingle(&tic->file, v, kTicFileRoom);
+        break;
+      case Field::kCrc:
+        SetSingle(&tic->crc, v, kTicCrcRoom);
+        break;
+      case Field::kReplaces:
+        SetSingle(&tic->replaces, v, kTicReplacesRoom);
+        break;
+      case Field::kDesc:
+        AddEntry(&tic->desc, v, kTicDescRoom, kTicDescLines);
+        break;
+      case Field::kLDesc:
+        AddEntry(&tic->ldesc, v, kTicDescRoom, kTicDescLines);
+        break;
+      case Field::kSize:
+        SetSingle(&tic->size, v, kTicSizeRoom);
+        break;
+      case Field::kOrigin:
+        SetSingle(&tic->origin, v, kTicAddressRoom);
+        break;
+      case Field::kFrom:
+        SetSingle(&tic->from, v, kTicAddressRoom);
+        break;
+      case Field::kTo:
+        SetSingle(&tic->to, v, kTicAddressRoom);
+        break;
+      case Field::kVia:
+        SetSingle(&tic->via, v, kTicViaRoom);
+        break;
+      case Field::kPath:
+        AddEntry(&tic->path, v, kTicPathRoom, kTicPathLines);
+        break;
+      case Field::kSeenBy:
+        AddEntry(&tic->seen_by, v, kTicPathRoom, kTicPathLines);
+        break;
+      case Field::kPw:
+        SetSingle(&tic->pw, v, kTicPwRoom);
+        break;
     }
     return;
   }
@@ -135,8 +188,8 @@ std::string TicDateOf(Clock& clock, int64_t t) {
   std::tm tm = clock.Utc(t);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %d", kDays[(tm.tm_wday % 7 + 7) % 7],
-                kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min,
-                tm.tm_sec, tm.tm_year + 1900);
+                kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                tm.tm_year + 1900);
   return buf;
 }
 

@@ -16,6 +16,7 @@
 #include "quvix/toss/outbound.h"
 #include "quvix/toss/repack.h"
 #include "quvix/toss/tic.h"
+#include "quvix/toss/tic_log.h"
 
 namespace quvix {
 namespace {
@@ -86,20 +87,6 @@ bool Listed(const std::vector<std::string>& list, const std::string& address) {
   return false;
 }
 
-void LogTicBlock(Context& ctx, const CurrentTic& cur) {
-  const TicRecord& t = cur.tic;
-  ctx.log.Line('T', "%s", "");
-  ctx.log.Line('T', " (%s)", ToUpperAscii(cur.listed).c_str());
-  ctx.log.Line('T', "  --- from: %s", t.from.c_str());
-  ctx.log.Line('T', "  --- to: %s", t.to.c_str());
-  ctx.log.Line('T', "  --- hatch by: %s", t.origin.c_str());
-  ctx.log.Line('T', "  --- file: %s", t.file.c_str());
-  ctx.log.Line('T', "  --- size: %s", t.size.c_str());
-  ctx.log.Line('T', "  --- area: %s", t.area.c_str());
-  ctx.log.Line('T', "  --- by: %s", t.origin.c_str());
-  ctx.log.Line('T', "%s", "");
-}
-
 // The data file has not arrived: the TIC waits until it is KEEPDAYS days old.
 void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
   ctx.log.Line('*', " file (%s) not exist. testing tic date", cur.tic.file.c_str());
@@ -157,7 +144,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
 
   ctx.log.Line('*', " \x10\x10\x10 %s: (%s) <-> (%s)", listed.c_str(), tic.from.c_str(),
                tic.crc.c_str());
-  LogTicBlock(ctx, cur);
+  LogTicBlock(ctx.log, listed, tic);
 
   // A File that is no plain name never reaches a path operation.
   if (!IsPlainFileName(tic.file)) {
@@ -190,8 +177,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
   ctx.log.Line('*', " link (%s) found", tic.from.c_str());
 
   if (!EqualsNoCase(tic.pw, link.Password)) {
-    ctx.log.Line('!', " password (***) from link (%s) incorrect, must be (***)",
-                 link.Link.c_str());
+    ctx.log.Line('!', " password (***) from link (%s) incorrect, must be (***)", link.Link.c_str());
     ApplyPolicy(ctx, m.BADPASSWORD, PolicyUse::kOther, cur.Refused());
     return;
   }
@@ -204,8 +190,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
     std::string refusal = link.AutoCreate ? AutoCreateRefusal(ctx, tic.area, link) : "";
     if (!link.AutoCreate || !refusal.empty()) {
       if (!refusal.empty()) {
-        ctx.log.Line('!', " fileecho (%s) can't be created: %s", tic.area.c_str(),
-                     refusal.c_str());
+        ctx.log.Line('!', " fileecho (%s) can't be created: %s", tic.area.c_str(), refusal.c_str());
       }
       ctx.log.Line('*', " link (%s) can't make fecho (%s)", link.Link.c_str(), tic.area.c_str());
       if (!Enter(ctx, run.inbound)) return;

@@ -123,6 +123,30 @@ TEST(ScanTest, ReportLogHeaderLinesAndTotals) {
   EXPECT_EQ(log[6], "total size  : 1237");
 }
 
+// Sizes and sums beyond 2 GiB are counted exactly (sparse files, so nothing is written).
+TEST(ScanTest, LargeFilesAndTotals) {
+  Station s;
+  s.Dir("area");
+  const struct {
+    const char* name;
+    uintmax_t size;
+    int days_old;
+  } files[] = {{"a.iso", 3000000000u, 40}, {"b.iso", 1500000000u, 0}, {"c.iso", 1500000000u, 0}};
+  for (const auto& f : files) {
+    s.Write(std::string("area/") + f.name, "");
+    std::filesystem::resize_file(s.Path(std::string("area/") + f.name), f.size);
+    s.Age(std::string("area/") + f.name, f.days_old);
+  }
+  s.Write("k.cfg", "LOG report.log\nFILEAREA " + s.Path("area") + " /AGE:30 /SIZE:2000M\n");
+  EXPECT_EQ(s.Run({"k.cfg"}).exit_code, 0);
+  const std::vector<std::string> log = LogLines(s.Read("report.log"));
+  EXPECT_EQ(Body(s.Read("report.log")),
+            (std::vector<std::string>{
+                s.Path("area/a.iso") + "  -  40 days old [30] - need to be killed",
+                s.Path("area/c.iso") + "  -  sum size  [2000m] - need to be killed"}));
+  EXPECT_EQ(log.back(), "total size  : 4500000000");
+}
+
 TEST(ScanTest, KillModeDeletesFilesAndFailsOnDirectories) {
   Station s;
   s.File("area/old.zip", 7, 40);

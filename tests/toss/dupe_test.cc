@@ -1,0 +1,166 @@
+#include "quvix/toss/dupe.h"
+
+#include <gtest/gtest.h>
+
+#include "quvix/config/link_record.h"
+#include "tests/manager/test_context.h"
+
+namespace quvix {
+namespace {
+
+using testing::TestContext;
+
+TEST(FileCrc32Test, KnownValues) {
+  TestContext t;
+  t.Write("check", "123456789");
+  t.Write("empty", "");
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  t.Write("big", big);  // several read blocks
+  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("check")), 0xCBF43926u);
+  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("empty")), 0u);
+  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("missing")), 0u);
+  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("big")), 0x0eaf0153u);
+}
+
+TEST(ParseTicCrcTest, ReadsLikeStrtoulBase16) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"0A1B2C3D", 0x0A1B2C3D},
+      {"0a1b2c3d", 0x0A1B2C3D},
+      {"A1B2C3D", 0x0A1B2C3D},
+      {"0xA1B2C3D", 0x0A1B2C3D},
+      {"0XA1B2C3D", 0x0A1B2C3D},
+      {"  \ta1b2c3d", 0x0A1B2C3D},
+      {"+a1b2c3d", 0x0A1B2C3D},
+      {"a1b2c3dz99", 0x0A1B2C3D},
+      {"0", 0},
+      {"", 0},
+      {"zz", 0},
+      {"0x", 0},
+      {"123456789", 0xFFFFFFFF},
+      {"-1", 0xFFFFFFFF},
+      {"-2", 0xFFFFFFFE},
+      {"00000000ffffffff", 0xFFFFFFFF},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(ParseTicCrc(text), want) << text;
+}
+
+class DispositionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(t.ctx.disk.ChangeDir(t.Path("")).ok());
+    t.ctx.disk.MakeDir(t.Path("bad"));
+    t.ctx.disk.MakeDir(t.Path("moveto"));
+    t.Write("a.tic", "tic");
+    t.Write("a.zip", "data");
+  }
+  bool Has(const std::string& rel) { return t.ctx.disk.FileClass(t.Path(rel)) != 0; }
+  TestContext t;
+  RefusedTic refused{"a.tic", "a.tic", "a.zip"};
+};
+
+TEST_F(DispositionTest, EachPolicy) {
+  struct Case {
+    PolicyAction action;
+    bool set_bad_dir;
+    PolicyUse use;
+    bool tic_left, file_left;
+    const char* file_at;  // where the data file ends up, nullptr: nowhere else
+    const char* log_text;
+  };
+  const Case cases[] = {
+      {PolicyAction::kMoveTo, true, PolicyUse::kOther, false, false, "moveto/a.zip",
+       " file (a.zip) moved to (moveto/) directory"},
+      {PolicyAction::kMove, true, PolicyUse::kOther, false, false, "bad/a.zip",
+       " file (a.zip) moved to bad directory"},
+      {PolicyAction::kMove, true, PolicyUse::kBadCrc, false, false, "bad/a.zip",
+       " file (a.zip) moved to BadDir"},
+      {PolicyAction::kMove, false, PolicyUse::kOther, true, true, nullptr,
+       " (BADDIR) not defined, file (a.zip) left in inbound"},
+      {PolicyAction::kDelete, true, PolicyUse::kOther, false, false, nullptr,
+       " file (a.zip) unlinked"},
+      {PolicyAction::kNone, true, PolicyUse::kBadCrc, true, true, nullptr, " bad crc skipped"},
+  };
+  for (const Case& c : cases) {
+    t.Write("a.tic", "tic");
+    t.Write("a.zip", "data");
+    t.ctx.disk.Remove(t.Path("bad/a.zip"));
+    t.ctx.disk.Remove(t.Path("moveto/a.zip"));
+    t.config.main.BADDIR = c.set_bad_dir ? "bad/" : "NULL";
+    Policy p{c.action, c.action == PolicyAction::kMoveTo ? "moveto/" : "NULL"};
+    ApplyPolicy(t.ctx, p, c.use, refused);
+    SCOPED_TRACE(c.log_text);
+    EXPECT_EQ(Has("a.tic"), c.tic_left);
+    EXPECT_EQ(Has("a.zip"), c.file_left);
+    if (c.file_at) {
+      EXPECT_EQ(t.Read(c.file_at), "data");
+    }
+    EXPECT_NE(t.LogText().find(c.log_text), std::string::npos);
+  }
+  EXPECT_FALSE(Has("NULLa.zip"));
+}
+
+TEST_F(DispositionTest, FailedMoveKeepsTicAndFile) {
+  t.config.main.BADDIR = "no/such/dir/";
+  ApplyPolicy(t.ctx, Policy{PolicyAction::kMove, "NULL"}, PolicyUse::kOther, refused);
+  EXPECT_TRUE(Has("a.tic"));
+  EXPECT_TRUE(Has("a.zip"));
+  EXPECT_EQ(t.LogText().find(" tic (a.tic) unlinked"), std::string::npos);
+}
+
+TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
+  t.config.main.BADDIR = "bad/";
+  DisposeBadTic(t.ctx, refused);
+  EXPECT_FALSE(Has("a.tic"));
+  EXPECT_EQ(t.Read("bad/a.zip"), "data");
+
+  t.Write("a.tic", "tic");
+  t.Write("a.zip", "data");
+  t.config.main.BADDIR = "NULL";
+  DisposeBadTic(t.ctx, refused);
+  EXPECT_FALSE(Has("a.tic"));
+  EXPECT_FALSE(Has("a.zip"));
+
+  // Without a usable File only the TIC is acted on.
+  t.Write("a.tic", "tic");
+  t.Write("a.zip", "data");
+  DisposeBadTic(t.ctx, refused, false);
+  EXPECT_FALSE(Has("a.tic"));
+  EXPECT_TRUE(Has("a.zip"));
+}
+
+TEST_F(DispositionTest, DupeCheck) {
+  t.ctx.disk.MakeDir(t.Path("area"));
+  t.ctx.disk.MakeDir(t.Path("dupes"));
+  t.config.main.DUPEDIR = "dupes/";
+  LinkRecord link;
+  auto check = [&](DupeOptionType option) {
+    t.config.main.DUPEOPTION = option;
+    ReceivedCrc crc(t.ctx.disk, "a.zip");
+    return DupeCheck(t.ctx, link, "area/", refused, crc);
+  };
+  EXPECT_FALSE(check(DupeOptionType::kKill));  // nothing in the area
+  t.Write("area/a.zip", "other");
+  EXPECT_FALSE(check(DupeOptionType::kKill));  // same name, other content
+  t.Write("area/a.zip", "data");
+  link.OverWriteFiles = true;
+  EXPECT_FALSE(check(DupeOptionType::kKill));
+  link.OverWriteFiles = false;
+  EXPECT_FALSE(check(DupeOptionType::kForce));
+  EXPECT_NE(t.LogText().find(" dupe catched"), std::string::npos);
+  EXPECT_TRUE(Has("a.zip"));
+
+  EXPECT_TRUE(check(DupeOptionType::kMove));
+  EXPECT_EQ(t.Read("dupes/a.zip"), "data");
+  EXPECT_EQ(t.Read("dupes/a.tic"), "tic");
+  EXPECT_FALSE(Has("a.zip"));
+
+  t.Write("a.tic", "tic");
+  t.Write("a.zip", "data");
+  EXPECT_TRUE(check(DupeOptionType::kKill));
+  EXPECT_FALSE(Has("a.zip"));
+  EXPECT_FALSE(Has("a.tic"));
+}
+
+}  // namespace
+}  // namespace quvix

@@ -1,0 +1,224 @@
+#include "quvix/toss/tic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "quvix/foundation/serial.h"
+#include "quvix/foundation/text.h"
+#include "tests/manager/test_context.h"
+
+namespace quvix {
+namespace {
+
+using testing::TestContext;
+
+constexpr char kMinimal[] =
+    "Area NEWS\r\nFile news.zip\r\nCrc 1234ABCD\r\nOrigin 2:5020/9\r\nFrom 2:5020/2\r\nPw "
+    "secret\r\n";
+
+TicRecord ReadText(TestContext& t, const std::string& text) {
+  t.Write("in.tic", text);
+  return ReadTic(t.ctx.disk, t.Path("in.tic"));
+}
+
+TEST(ReadTicTest, MinimalTicIsValidWithDefaults) {
+  TestContext t;
+  TicRecord tic = ReadText(t, kMinimal);
+  EXPECT_TRUE(tic.valid);
+  EXPECT_EQ(tic.area, "NEWS");
+  EXPECT_EQ(tic.file, "news.zip");
+  EXPECT_EQ(tic.crc, "1234ABCD");
+  EXPECT_EQ(tic.pw, "secret");
+  EXPECT_EQ(tic.size, "0");
+  EXPECT_EQ(tic.area_desc, "default area");
+  EXPECT_TRUE(tic.desc.empty());
+  EXPECT_EQ(tic.DescEntry0(), "default file");
+  EXPECT_EQ(tic.to, "null");
+}
+
+TEST(ReadTicTest, LineForms) {
+  TestContext t;
+  TicRecord tic = ReadText(t, std::string(kMinimal) +
+                                  "AREADESC Fine files  \r\n"
+                                  "   \tdesc indented line\n"
+                                  "; Desc a comment\n"
+                                  "// Desc another comment\n"
+                                  "\n"
+                                  "Created by Someone\n"
+                                  "Date today\n"
+                                  "Description text\n"
+                                  "LDesc long one\n"
+                                  "Size 1234 \t\n"
+                                  "Path 2:5020/9 1 x\n"
+                                  "path 2:5020/2 2 y\n"
+                                  "SEENBY 2:5020/3\n"
+                                  "Replaces old.zip\n"
+                                  "Via somewhere\n"
+                                  "To 2:5020/1\n"
+                                  "Crc 0000ffff\n");
+  EXPECT_TRUE(tic.valid);
+  EXPECT_EQ(tic.area, "NEWS");  // "AREADESC" is not read as Area
+  EXPECT_EQ(tic.area_desc, "Fine files");
+  EXPECT_EQ(tic.desc, (std::vector<std::string>{"indented line", "ription text"}));
+  EXPECT_EQ(tic.ldesc, (std::vector<std::string>{"long one"}));
+  EXPECT_EQ(tic.size, "1234 \t");  // a trailing tab stays
+  EXPECT_EQ(tic.path, (std::vector<std::string>{"2:5020/9 1 x", "2:5020/2 2 y"}));
+  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/3"}));
+  EXPECT_EQ(tic.replaces, "old.zip");
+  EXPECT_EQ(tic.via, "somewhere");
+  EXPECT_EQ(tic.to, "2:5020/1");
+  EXPECT_EQ(tic.crc, "0000ffff");  // the later line replaces the earlier
+}
+
+TEST(ReadTicTest, RequiredFieldsAndTheirOrder) {
+  struct Case {
+    const char* text;
+    const char* reason;  // nullptr: valid
+  };
+  const Case cases[] = {
+      {"File a\nOrigin 1:1/1\nFrom 1:1/1\nPw x\n", kBadAreaNull},  // Area and Crc missing
+      {"Area A\nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\nPw x\n", kBadFileNull},
+      {"Area A\nFile a\nOrigin 1:1/1\nFrom 1:1/1\nPw x\n", kBadCrcNull},
+      {"Area A\nFile a\nCrc 1\nFrom 1:1/1\nPw x\n", kBadOriginNull},
+      {"Area A\nFile a\nCrc 1\nOrigin 1:1/1\nPw x\n", kBadFromNull},
+      {"Area A\nFile a\nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\n", kBadPwNull},
+      {"Area A\nFile a\nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\nPw NuLL\n", kBadPwNull},
+      {"Area A\nFile a\nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\nPw\n", nullptr},  // empty password
+      {"Area A\nFile ../etc/x\nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\nPw x\n", kBadFileUnsafe},
+      {"Area A\nFile ..\nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\nPw x\n", kBadFileUnsafe},
+      {"Area A\nFile \nCrc 1\nOrigin 1:1/1\nFrom 1:1/1\nPw x\n", kBadFileUnsafe},
+      {"", kBadAreaNull},
+  };
+  TestContext t;
+  for (const Case& c : cases) {
+    TicRecord tic = ReadText(t, c.text);
+    EXPECT_EQ(tic.valid, c.reason == nullptr) << c.text;
+    EXPECT_EQ(tic.bad_reason, c.reason ? c.reason : "null") << c.text;
+  }
+  TicRecord missing = ReadTic(t.ctx.disk, t.Path("nothing.tic"));
+  EXPECT_FALSE(missing.valid);
+  EXPECT_EQ(missing.bad_reason, kBadAreaNull);
+}
+
+TEST(ReadTicTest, PlainFileNames) {
+  EXPECT_TRUE(IsPlainFileName("a.zip"));
+  EXPECT_TRUE(IsPlainFileName("...zip"));
+  EXPECT_TRUE(IsPlainFileName("a b;rm -rf"));
+  EXPECT_FALSE(IsPlainFileName(""));
+  EXPECT_FALSE(IsPlainFileName("."));
+  EXPECT_FALSE(IsPlainFileName(".."));
+  EXPECT_FALSE(IsPlainFileName("/etc/passwd"));
+  EXPECT_FALSE(IsPlainFileName("a/b"));
+  EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
+}
+
+TEST(ReadTicTest, RoomsCutValuesAndLists) {
+  TestContext t;
+  std::string text = kMinimal;
+  text += "Area " + std::string(60, 'A') + "\n";
+  text += "Desc " + std::string(400, 'd') + "\n";  // 299 per line: the rest is a next line
+  for (int i = 0; i < 60; ++i) text += "Desc line\n";
+  for (int i = 0; i < 450; ++i) text += "Path 1:1/1\n";
+  TicRecord tic = ReadText(t, text);
+  EXPECT_EQ(tic.area, std::string(kTicAreaRoom, 'A'));
+  EXPECT_EQ(tic.desc.size(), kTicDescLines);
+  EXPECT_EQ(tic.desc[0], std::string(kTicDescRoom, 'd'));
+  EXPECT_EQ(tic.path.size(), kTicPathLines);
+}
+
+TEST(TicDateTest, AsctimeFormWithZeroPaddedDay) {
+  TestContext t;
+  EXPECT_EQ(TicDateOf(t.clock, 986634303), "Sat Apr 07 09:05:03 2001");
+  EXPECT_EQ(TicDateOf(t.clock, 946729800), "Sat Jan 01 12:30:00 2000");
+  EXPECT_EQ(TicDateOf(t.clock, 1000000000), "Sun Sep 09 01:46:40 2001");
+}
+
+TEST(TicNameTest, NameForm) {
+  EXPECT_EQ(TicNamer::NameFor(0), "QX000000.TIC");
+  EXPECT_EQ(TicNamer::NameFor(36), "QX00000_.TIC");
+  EXPECT_EQ(TicNamer::NameFor(37), "QX000010.TIC");
+  // 37^6 has seven digits; only the low six are kept.
+  EXPECT_EQ(TicNamer::NameFor(2565726409u + 1), "QX000001.TIC");
+  EXPECT_EQ(TicNamer::NameFor(0xFFFFFFFFu).size(), 12u);
+}
+
+TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
+  TestContext t;
+  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
+  t.ctx.disk.MakeDir(t.Path("out"));
+  // The names a namer draws from a fixed seed...
+  std::srand(7);
+  std::string first;
+  {
+    SerialGenerator serial;
+    TicNamer namer(t.ctx.disk, t.clock, serial);
+    first = namer.Next();
+  }
+  EXPECT_EQ(first.substr(0, 2), "QX");
+  EXPECT_EQ(first.size(), 12u);
+  // ...are not drawn again when a namesake (in another case) waits in a probed directory.
+  t.Write("out/" + ToLowerAscii(first), "waiting");
+  std::srand(7);
+  SerialGenerator serial;
+  TicNamer namer(t.ctx.disk, t.clock, serial);
+  std::string second = namer.Next({t.Path("out/")});
+  EXPECT_NE(second, first);
+  // And a namer never hands out the same name twice.
+  std::set<std::string> seen{second};
+  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Next({"out/"})).second);
+}
+
+TEST(WriteTicTest, ForwardedTicLayout) {
+  TestContext t;
+  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
+  TicRecord tic = ReadText(t, std::string(kMinimal) +
+                                  "Desc first\nDesc second\nLDesc not written\n"
+                                  "Path 1:1/1 1 a\nPath 1:1/2 2 b\nPath 1:1/3 3 c\n"
+                                  "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n");
+  TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
+  SerialGenerator serial;
+  TicNamer namer(t.ctx.disk, t.clock, serial);
+  std::string name = WriteTic(t.ctx.disk, t.clock, t.log, namer, tic, dest, {});
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(t.Read(name),
+            "Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)\r\n"
+            "From 2:5020/1\r\n"
+            "Origin 2:5020/9\r\n"
+            "To 2:5020/3\r\n"
+            "Area NEWS\r\n"
+            "File news.zip\r\n"
+            "Pw pass\r\n"
+            "Size 77\r\n"
+            "Crc 1234ABCD\r\n"
+            "AreaDesc Area description\r\n"
+            "Desc first\r\n"
+            "Desc second\r\n"
+            "Path 1:1/1 1 a\r\n"
+            "Path 1:1/2 2 b\r\n"
+            "Path 1:1/3 3 c\r\n"
+            "Path 2:5020/1 946729800 Sat Jan 01 12:30:00 2000 UTC+0300\r\n"
+            "SeenBy 1:1/1\r\n"
+            "Seenby 2:5020/1\r\n"
+            "Seenby 2:5020/3\r\n");
+}
+
+TEST(WriteTicTest, UtcOffsetsAndEmptyLists) {
+  TestContext t;
+  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
+  TicRecord tic = ReadText(t, kMinimal);
+  SerialGenerator serial;
+  TicNamer namer(t.ctx.disk, t.clock, serial);
+  for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
+    TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
+    std::string text = t.Read(WriteTic(t.ctx.disk, t.clock, t.log, namer, tic, dest, {}));
+    EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\r\nDesc "), std::string::npos);
+    EXPECT_NE(text.find("Pw \r\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quvix
