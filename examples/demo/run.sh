@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Builds a fresh demo station from examples/demo, tosses its sample inbound with quvix,
+# shows what came out, and lets kelpa report on the station's file areas.
+#
+#   examples/demo/run.sh <quvix binary> <station directory> [<kelpa binary>]
+#
+# The station directory is replaced on every run (only a directory that this script made
+# earlier, or an empty one, is ever removed). kelpa defaults to kelpa/kelpa beside quvix,
+# where the CMake build puts it. Needs bash and coreutils only.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 <quvix binary> <station directory> [<kelpa binary>]" >&2
+  exit 2
+}
+[[ $# -ge 2 && -n $1 && -n $2 ]] || usage
+
+src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+quvix=$(realpath -- "$1")
+target=$(realpath -m -- "$2")
+kelpa=${3:-$(dirname -- "$quvix")/kelpa/kelpa}
+marker=.demo-station
+
+[[ -x $quvix && -f $quvix ]] || { echo "$0: no quvix program at $1" >&2; exit 1; }
+case $target in
+  / | "$src" | "$src"/*) echo "$0: refusing to use $target as the station" >&2; exit 1 ;;
+esac
+if [[ -e $target ]]; then
+  if [[ ! -d $target ]] || { [[ -n $(ls -A -- "$target") ]] && [[ ! -e $target/$marker ]]; }; then
+    echo "$0: $target exists and is no demo station; not touching it" >&2
+    exit 1
+  fi
+  rm -rf -- "$target"
+fi
+
+# The files under a directory, one a line.
+files() {
+  local f
+  for f in "$1"/**; do
+    if [[ -f $f ]]; then printf '%s\n' "$f"; fi
+  done
+}
+
+section() { printf '\n===== %s =====\n' "$*"; }
+
+# Text files of the station with their CR LF or CR line ends shown as plain lines.
+show() {
+  local f
+  for f in "$@"; do
+    printf -- '--- %s\n' "${f#"$target"/}"
+    tr -d '\n' <"$f" | tr '\r' '\n'
+    printf '\n'
+  done
+}
+
+# A stored message's text: CR ends a line, a ^A (kludge) is shown as "@".
+show_message_text() {
+  tr '\r\001' '\n@'
+  printf '\n'
+}
+
+# --- a fresh copy of the station, its paths filled in -------------------------------------
+mkdir -p -- "$target"
+cp -R -- "$src"/. "$target"/
+rm -f -- "$target"/*.sh
+touch -- "$target/$marker"
+# Pattern substitution with a quoted replacement: '&' or '\' in the path stay as they are.
+for f in QUVIX.CTL links.ctl areas.ctl; do
+  out=
+  while IFS= read -r line || [[ -n $line ]]; do
+    out+="${line//\{STATION\}/"$target"}"$'\n'
+  done <"$target/$f"
+  printf '%s' "$out" >"$target/$f"
+done
+mkdir -p -- "$target/netmail" "$target/reports"
+# Old news for kelpa to report; the inbound arrived just now.
+touch -d '45 days ago' -- "$target/areas/demo.news/oldnews.txt"
+touch -- "$target"/in/*
+ln -s -- "$quvix" "$target/quvix"
+
+cd -- "$target"
+shopt -s globstar nullglob
+
+section "the station before the toss: $target"
+ls -l in
+
+section "./quvix TOSS"
+./quvix TOSS
+
+section "the log (quvix.log)"
+cat quvix.log
+
+section "the file areas"
+for f in areas/**; do
+  if [[ -f $f ]]; then printf '%8s  %s\n' "$(wc -c <"$f")" "$f"; fi
+done
+show areas/*/files.bbs
+
+section "areas.ctl, with the block appended for the area that the uplink created"
+tr -d '\r' <areas.ctl
+
+section "the BinkleyTerm-style outbound (out/): flow files and TICs for the uplink"
+files out
+for f in out/**/*.?lo out/**/*.[tT][iI][cC]; do show "$target/$f"; done
+
+section "the T-Mail file boxes (boxes/): the downlink's box and the point's hold box"
+files boxes
+
+section "refused: the bad directory (bad/)"
+files bad
+
+section "the received TICs kept in tics/"
+files tics
+
+section "announcement packets (pkt/)"
+for f in pkt/*.pkt; do
+  printf -- '--- %s (%s bytes: a 58-byte header, then the messages)\n' "$f" "$(wc -c <"$f")"
+  # A packed message: a binary head, the date, to, from and subject each ended by a zero
+  # byte, then the text from "AREA:" to the next zero byte.
+  rest=$(tail -c +59 "$f" | tr '\r\001\000' '\n@\036')
+  while [[ $rest == *AREA:* ]]; do
+    head=${rest%%AREA:*}
+    head=${head%$'\036'}
+    subject=${head##*$'\036'}
+    head=${head%$'\036'*}
+    from=${head##*$'\036'}
+    head=${head%$'\036'*}
+    to=${head##*$'\036'}
+    rest=${rest#*AREA:}
+    printf 'message from "%s" to "%s", subject "%s":\n' "$from" "$to" "$subject"
+    printf 'AREA:%s\n' "${rest%%$'\036'*}"
+    rest=${rest#*$'\036'}
+  done
+done
+
+section "announcement netmail (netmail/)"
+for f in netmail/*.msg; do
+  printf -- '--- %s: from "%s" to "%s", subject "%s"\n' "$f" \
+    "$(head -c 36 "$f" | tr -d '\000')" "$(head -c 72 "$f" | tail -c 36 | tr -d '\000')" \
+    "$(head -c 144 "$f" | tail -c 72 | tr -d '\000')"
+  tail -c +191 "$f" | show_message_text
+done
+
+section "announcement text files (reports/)"
+for f in reports/*; do show "$target/$f"; done
+
+section "kelpa, report mode, on the file areas (Kelpa.Cfg)"
+if [[ -x $kelpa ]]; then
+  ln -s -- "$(realpath -- "$kelpa")" kelpa
+  ./kelpa
+  if [[ -e kelpa.log ]]; then
+    show "$target/kelpa.log"
+  fi
+else
+  echo "no kelpa program at $kelpa; build the kelpa target to see this part"
+fi
+
+section "done"
+echo "The station stays in $target; look around. Its configuration files are the ones of"
+echo "$src with the station's path filled in."
