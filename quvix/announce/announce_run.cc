@@ -40,10 +40,16 @@ void Deliver(Context& ctx, AnnounceRun& run, const AnnounceRecord& ann,
     case AnnounceKind::kText:
       AppendToTextFile(ctx, text_file, lines);
       break;
-    case AnnounceKind::kPkt:
-      run.packet_serial = static_cast<uint32_t>(ctx.clock.Now() + serial_offset);
+    case AnnounceKind::kPkt: {
+      // The serial starts from the clock but never falls back into the serials of an earlier
+      // packet of this run: a tosser drops a message whose MSGID it has already seen in the
+      // same area as a duplicate.
+      uint32_t from_clock = static_cast<uint32_t>(ctx.clock.Now() + serial_offset);
+      if (!run.packet_written || from_clock > run.packet_serial) run.packet_serial = from_clock;
+      run.packet_written = true;
       PostLinesToPacket(ctx, ann, run.packet_serial, lines);
       break;
+    }
   }
 }
 

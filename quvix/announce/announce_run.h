@@ -48,7 +48,8 @@ struct AnnounceRun {
   uint64_t run_file_bytes = 0;            // RunFileBytes
   LineList files_lines{kFilesLinesRoom};  // FilesLines: the new-files report
   LineList reply_lines{kReplyLinesRoom};  // ReplyLines: the new-echo report
-  uint32_t packet_serial = 0;             // PacketSerial
+  uint32_t packet_serial = 0;             // PacketSerial: the last serial a packet used
+  bool packet_written = false;            // a packet of this run took serials already
   bool list_full_logged = false;          // the 900-entry limit was met and logged
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "announce/packet_parse.h"
 #include "manager/test_context.h"
 #include "quvix/manager/message.h"
@@ -93,24 +95,37 @@ TEST(NewFilesReport, PacketKindGivesNewEchoAndNewFilesPackets) {
   a.PKTPATH = t.Path("pkt/");
   a.PKTPASSWORD = "pw";
   a.PKTAREA = {"announce"};
+  a.PKTSIZE = 0;  // one message per file line
   t.ctx.config.announces = {a};
   AnnounceRun run;
   StartNewEchoReport(t.ctx, run);
-  AddNewFile(t.ctx, run, Entry("x.zip", "NEWAREA", "1"));
+  for (const char* f : {"a.zip", "b.zip", "c.zip", "d.zip", "x.zip"})
+    AddNewFile(t.ctx, run, Entry(f, "NEWAREA", "1"));
   AnnounceCreatedArea(t.ctx, run, TicValues{"NEWAREA", "Fresh", "2:5020/7", "x.zip", "d"});
   FinishTossAnnouncements(t.ctx, run, true, true);
 
-  char echo_name[32], files_name[32];
-  std::snprintf(echo_name, sizeof echo_name, "pkt/%08lx.pkt",
-                static_cast<unsigned long>(t.clock.now + 2));
-  std::snprintf(files_name, sizeof files_name, "pkt/%08lx.pkt",
-                static_cast<unsigned long>(t.clock.now - 2));
-  auto echo = ParsePacket(t.Read(echo_name));
-  auto files = ParsePacket(t.Read(files_name));
-  ASSERT_EQ(echo.messages.size(), 1u);
-  ASSERT_EQ(files.messages.size(), 1u);
-  EXPECT_NE(echo.messages[0].text.find("NEWAREA - Fresh (from 2:5020/7)\r"), std::string::npos);
-  EXPECT_NE(files.messages[0].text.find("x.zip 1\r"), std::string::npos);
+  // The new-echo packet takes its name from the clock (plus 2); the new-files packet, whose
+  // clock serial would lie below, continues after the new-echo packet's last MSGID.
+  auto name = [&](int64_t serial) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "pkt/%08lx.pkt", static_cast<unsigned long>(serial));
+    return std::string(buf);
+  };
+  auto echo = ParsePacket(t.Read(name(t.clock.now + 2)));
+  auto files = ParsePacket(t.Read(name(t.clock.now + 6)));
+  ASSERT_EQ(echo.messages.size(), 3u);
+  ASSERT_EQ(files.messages.size(), 5u);
+  EXPECT_NE(echo.messages[1].text.find("NEWAREA - Fresh (from 2:5020/7)\r"), std::string::npos);
+  EXPECT_NE(files.messages[4].text.find("x.zip 1\r"), std::string::npos);
+
+  // A tosser drops a message whose MSGID it has seen in the area: all of them differ.
+  std::set<std::string> msgids;
+  for (const auto* p : {&echo, &files})
+    for (const auto& m : p->messages) {
+      size_t at = m.text.find("MSGID:");
+      msgids.insert(m.text.substr(at, m.text.find('\r', at) - at));
+    }
+  EXPECT_EQ(msgids.size(), 8u);
 }
 
 TEST(NewFilesReport, NetMailKindWritesOneMessage) {
