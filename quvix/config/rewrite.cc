@@ -91,11 +91,14 @@ void PutLink(std::string& out, const LinkRecord& l, const std::string& template_
   }
   // Forwarding settings, written only where they differ from the reader's defaults.
   if (l.ForwardRequests) Put(out, "  ForwardRequests Yes");
-  if (!IsNull(l.ForwardFechoList)) Put(out, "  ForwardFechoList " + Quoted(l.ForwardFechoList));
-  if (l.ForwardRobot != LinkRecord().ForwardRobot) {
-    Put(out, "  ForwardRobot " + Quoted(l.ForwardRobot));
+  const LinkRecord defaults;
+  if (l.ForwardFechoList != defaults.ForwardFechoList) {
+    Put(out, "  ForwardFechoList " + Quoted(l.ForwardFechoList));
   }
-  if (!IsNull(l.ForwardPassword)) Put(out, "  ForwardPassword " + Quoted(l.ForwardPassword));
+  if (l.ForwardRobot != defaults.ForwardRobot) Put(out, "  ForwardRobot " + Quoted(l.ForwardRobot));
+  if (l.ForwardPassword != defaults.ForwardPassword) {
+    Put(out, "  ForwardPassword " + Quoted(l.ForwardPassword));
+  }
   Put(out, " }");
   Put(out, "");
 }
@@ -133,24 +136,25 @@ bool ReplaceConfigFile(Context& ctx, const std::string& dir, const std::string& 
     return false;
   };
 
+  FileInfo old;
+  bool had_old = ctx.disk.Stat(target, &old) && old.is_regular;
+
   Status status;
   std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(temp_path, WriteMode::kTruncate, &status);
   if (!file) {
     if (status.ok()) status = Status::Error("can't create (" + temp_path + ")");
     return give_up(status);
   }
-  status = file->Write(content);
+  // The old file's permission bits are given to the new one before anything is written, so
+  // a table holding passwords is never readable by more users than before, not even for a
+  // moment.
+  if (had_old) status = ctx.disk.SetMode(temp_path, old.mode);
+  if (status.ok()) status = file->Write(content);
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
   if (status.ok()) status = closed;
   if (!status.ok()) return give_up(status);
 
-  FileInfo old;
-  bool had_old = ctx.disk.Stat(target, &old) && old.is_regular;
-  if (had_old) {
-    status = ctx.disk.SetMode(temp_path, old.mode);
-    if (!status.ok()) return give_up(status);
-  }
   if (keep_backup && had_old) {
     (void)ctx.disk.Remove(backup_path);
     status = ctx.disk.HardLink(target, backup_path);
