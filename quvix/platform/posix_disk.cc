@@ -10,8 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "quvix/platform/platform.h"
@@ -22,13 +28,6 @@ namespace {
 constexpr size_t kCopyBlock = 32 * 1024;
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 bool Present(const std::string& path) {
   struct stat st;
@@ -59,6 +58,132 @@ std::vector<std::string> ReadNames(const std::string& dir) {
   ::closedir(d);
   return names;
 }
+
+// Hash and equality of names ignoring ASCII case.
+struct NoCaseHash {
+  size_t operator()(const std::string& s) const {
+    size_t h = 14695981039346656037ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(const std::string& a, const std::string& b) const {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+  }
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A modification time that a further change could leave as it is (a file system that keeps
+// whole seconds, within the current second or the next) cannot vouch for an index.
+bool TimeVouches(const struct timespec& t) {
+  return t.tv_nsec != 0 || t.tv_sec + 2 < std::time(nullptr);
+}
+
+// Looking up a name that does not exist under exactly that spelling means reading its whole
+// directory for a variant in another letter case, and a toss makes several such lookups per
+// TIC in directories that hold thousands of files. DirIndexes keeps the names of the
+// directories read so, by device and inode. An index is used only while its directory's
+// modification time is the one it was read or last updated at, so entries that other
+// programs add or remove are seen; the changes made through this disk are applied to it.
+class DirIndexes {
+ public:
+  using Key = std::pair<dev_t, ino_t>;
+
+  // The entry of dir (a directory path, "" for the working directory) that equals name
+  // ignoring case and comes first in listing order; "" when there is none.
+  std::string FirstNoCase(const std::string& dir, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mu_);
+    struct stat st;
+    if (::stat(DirArg(dir), &st) != 0) return "";
+    const Key key{st.st_dev, st.st_ino};
+    auto it = indexes_.find(key);
+    if (it == indexes_.end() || !Current(it->second, st)) {
+      if (it != indexes_.end()) indexes_.erase(it);
+      Index index;
+      index.mtime = st.st_mtim;
+      index.read_at = std::chrono::steady_clock::now();
+      std::vector<std::string> names = ReadNames(dir);
+      index.names.reserve(names.size());
+      for (std::string& n : names) index.names.insert(std::move(n));
+      if (!TimeVouches(st.st_mtim)) return First(index, name);
+      if (indexes_.size() >= kMaxIndexes) indexes_.clear();
+      it = indexes_.emplace(key, std::move(index)).first;
+    }
+    return First(it->second, name);
+  }
+
+  // Taken before a change of an entry of dir: whether dir's index is current.
+  struct Pending {
+    bool current = false;
+    Key key{};
+  };
+  Pending Before(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mu_);
+    Pending p;
+    struct stat st;
+    if (::stat(DirArg(dir), &st) != 0) return p;
+    p.key = Key{st.st_dev, st.st_ino};
+    auto it = indexes_.find(p.key);
+    p.current = it != indexes_.end() && Current(it->second, st);
+    return p;
+  }
+
+  // After the change succeeded: the entry name of dir was added or removed.
+  void After(const Pending& p, const std::string& dir, const std::string& name, bool added) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = indexes_.find(p.key);
+    if (it == indexes_.end()) return;
+    struct stat st;
+    if (!p.current || ::stat(DirArg(dir), &st) != 0 || !TimeVouches(st.st_mtim)) {
+      indexes_.erase(it);
+      return;
+    }
+    Names& names = it->second.names;
+    auto [first, last] = names.equal_range(name);
+    auto at = std::find(first, last, name);
+    if (added && at == last) names.insert(name);
+    if (!added && at != last) names.erase(at);
+    it->second.mtime = st.st_mtim;
+  }
+
+ private:
+  using Names = std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual>;
+  struct Index {
+    struct timespec mtime {};
+    std::chrono::steady_clock::time_point read_at;
+    Names names;
+  };
+
+  // A file system stamps times from a clock that ticks every few milliseconds, so a change by
+  // another program in the same tick as one made here leaves the time as it was; reading the
+  // directory afresh every second bounds how long such a change goes unseen.
+  static bool Current(const Index& index, const struct stat& st) {
+    return SameTime(index.mtime, st.st_mtim) &&
+           std::chrono::steady_clock::now() - index.read_at < std::chrono::seconds(1);
+  }
+  // Bounds the memory: a run touches a handful of directories per area and link.
+  static constexpr size_t kMaxIndexes = 256;
+
+  static const char* DirArg(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
+
+  static std::string First(const Index& index, const std::string& name) {
+    auto [first, last] = index.names.equal_range(name);
+    std::string best;
+    for (auto it = first; it != last; ++it)
+      if (best.empty() || ListingLess(*it, best)) best = *it;
+    return best;
+  }
+
+  std::mutex mu_;
+  std::map<Key, Index> indexes_;
+};
 
 bool IsHiddenName(const std::string& path) {
   std::string p = path;
@@ -156,6 +281,36 @@ Status CopyBytes(int in, int out, const std::string& to) {
   }
 }
 
+// The directory and the name of the entry a path names ("a/b/" names b in "a/").
+struct Entry {
+  explicit Entry(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    SplitPath(p, &dir, &name);
+  }
+  std::string dir, name;
+};
+
+// A rename from one entry to another, kept in step with the directory indexes: construct it
+// before the rename, call Done() once it has happened.
+class Move {
+ public:
+  Move(DirIndexes& index, const std::string& from, const std::string& to)
+      : index_(index), from_(from), to_(to) {
+    from_pending_ = index_.Before(from_.dir);
+    to_pending_ = index_.Before(to_.dir);
+  }
+  void Done() {
+    index_.After(from_pending_, from_.dir, from_.name, false);
+    index_.After(to_pending_, to_.dir, to_.name, true);
+  }
+
+ private:
+  DirIndexes& index_;
+  Entry from_, to_;
+  DirIndexes::Pending from_pending_, to_pending_;
+};
+
 class PosixDiskImpl : public Disk {
  public:
   std::string Resolve(const std::string& path) override {
@@ -170,10 +325,7 @@ class PosixDiskImpl : public Disk {
     std::string dir, name;
     SplitPath(trimmed, &dir, &name);
     if (name.empty()) return path;
-    std::string best;
-    for (const std::string& n : ReadNames(dir)) {
-      if (EqualNoCase(n, name) && (best.empty() || ListingLess(n, best))) best = n;
-    }
+    std::string best = index_.FirstNoCase(dir, name);
     if (best.empty()) return path;
     return dir + best + (slash ? "/" : "");
   }
@@ -245,34 +397,46 @@ class PosixDiskImpl : public Disk {
         flags |= O_EXCL;
         break;
     }
+    Entry entry(real);
+    DirIndexes::Pending pending = index_.Before(entry.dir);
     int fd = ::open(real.c_str(), flags, 0666);
     if (fd < 0) {
       if (error) *error = PosixError("open", path, errno);
       return nullptr;
     }
+    index_.After(pending, entry.dir, entry.name, true);
     return std::make_unique<PosixOutputFile>(fd, real);
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
     std::string src = Resolve(from), dst = Resolve(to);
+    Move move(index_, src, dst);
     if (::rename(src.c_str(), dst.c_str()) != 0) return PosixError("rename", from, errno);
+    move.Done();
     return Status::Ok();
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
     std::string src = Resolve(from);
     if (Present(Resolve(to))) return PosixError("rename", to, EEXIST);
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    Move move(index_, src, to);
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      move.Done();
       return Status::Ok();
+    }
     if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
     // File systems without RENAME_NOREPLACE: a hard link claims the name atomically.
     if (::link(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
     ::unlink(src.c_str());
+    move.Done();
     return Status::Ok();
   }
 
   Status HardLink(const std::string& from, const std::string& to) override {
+    Entry entry(to);
+    DirIndexes::Pending pending = index_.Before(entry.dir);
     if (::link(Resolve(from).c_str(), to.c_str()) != 0) return PosixError("link", from, errno);
+    index_.After(pending, entry.dir, entry.name, true);
     return Status::Ok();
   }
 
@@ -286,6 +450,8 @@ class PosixDiskImpl : public Disk {
       ::close(in);
       return PosixError("copy", from, err);
     }
+    Entry entry(dst);
+    DirIndexes::Pending pending = index_.Before(entry.dir);
     int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
       int err = errno;
@@ -301,17 +467,27 @@ class PosixDiskImpl : public Disk {
     if (::close(out) != 0 && s.ok()) s = PosixError("close", to, errno);
     ::close(in);
     if (!s.ok()) ::unlink(dst.c_str());
+    index_.After(pending, entry.dir, entry.name, s.ok());
     return s;
   }
 
   Status Remove(const std::string& path) override {
-    if (::unlink(Resolve(path).c_str()) != 0) return PosixError("delete", path, errno);
+    std::string real = Resolve(path);
+    Entry entry(real);
+    DirIndexes::Pending pending = index_.Before(entry.dir);
+    if (::unlink(real.c_str()) != 0) return PosixError("delete", path, errno);
+    index_.After(pending, entry.dir, entry.name, false);
     return Status::Ok();
   }
 
   Status MakeDir(const std::string& path) override {
     std::string real = Resolve(path);
-    if (::mkdir(real.c_str(), 0777) == 0) return Status::Ok();
+    Entry entry(real);
+    DirIndexes::Pending pending = index_.Before(entry.dir);
+    if (::mkdir(real.c_str(), 0777) == 0) {
+      index_.After(pending, entry.dir, entry.name, true);
+      return Status::Ok();
+    }
     int err = errno;
     struct stat st;
     if (err == EEXIST && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
@@ -358,6 +534,9 @@ class PosixDiskImpl : public Disk {
     if (WIFSIGNALED(rc)) return 128 + WTERMSIG(rc);
     return 1;
   }
+
+ private:
+  DirIndexes index_;
 };
 
 }  // namespace

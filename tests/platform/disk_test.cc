@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "quvix/platform/line_reader.h"
 #include "quvix/platform/platform.h"
@@ -60,6 +65,52 @@ TEST_F(DiskTest, ResolvesNamesIgnoringCase) {
   ASSERT_TRUE(f->Close().ok());
   EXPECT_EQ(st.Read("AREAS.CTL"), "one\ntwo\n");
   EXPECT_FALSE(st.Exists("areas.ctl"));
+}
+
+// Case-variant lookups are answered from a remembered listing: it must follow the changes
+// made through the disk and those made by other programs.
+TEST_F(DiskTest, CaseLookupsFollowEveryChange) {
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  auto other_program = [&](const std::function<void()>& change) {
+    settle();  // past the file system's clock tick, as a change by a peer would be
+    change();
+  };
+  auto resolved = [&](const std::string& rel) {
+    std::string r = disk.Resolve(st.Path(rel));
+    return r.substr(st.dir().size());
+  };
+  st.Write("d/keep", "");
+  EXPECT_EQ(resolved("d/file.zip"), "d/file.zip");
+
+  other_program([&] { st.Write("d/FILE.ZIP", "x"); });
+  EXPECT_EQ(resolved("d/file.zip"), "d/FILE.ZIP");
+  ASSERT_TRUE(disk.Rename(st.Path("d/file.zip"), st.Path("d/Other.zip")).ok());
+  EXPECT_EQ(resolved("d/file.zip"), "d/file.zip");
+  EXPECT_EQ(resolved("d/OTHER.ZIP"), "d/Other.zip");
+
+  ASSERT_NE(disk.OpenWrite(st.Path("d/New.tic"), WriteMode::kExclusive), nullptr);
+  ASSERT_TRUE(disk.CopyFile(st.Path("d/other.zip"), st.Path("d/Copy.zip"), false).ok());
+  ASSERT_TRUE(disk.HardLink(st.Path("d/other.zip"), st.Path("d/Link.zip")).ok());
+  ASSERT_TRUE(disk.MakeDir(st.Path("d/Sub")).ok());
+  ASSERT_TRUE(disk.RenameNoReplace(st.Path("d/copy.zip"), st.Path("d/Moved.zip")).ok());
+  EXPECT_EQ(resolved("d/NEW.TIC"), "d/New.tic");
+  EXPECT_EQ(resolved("d/COPY.ZIP"), "d/COPY.ZIP");
+  EXPECT_EQ(resolved("d/LINK.ZIP"), "d/Link.zip");
+  EXPECT_EQ(resolved("d/SUB/"), "d/Sub/");
+  EXPECT_EQ(resolved("d/moved.ZIP"), "d/Moved.zip");
+
+  // Two variants: the first in listing order, then the other once it is gone.
+  other_program([&] {
+    st.Write("d/b.TXT", "");
+    st.Write("d/B.txt", "");
+  });
+  EXPECT_EQ(resolved("d/b.txt"), "d/B.txt");
+  ASSERT_TRUE(disk.Remove(st.Path("d/B.txt")).ok());
+  EXPECT_EQ(resolved("d/b.txt"), "d/b.TXT");
+
+  other_program([&] { ::unlink(st.Path("d/Other.zip").c_str()); });
+  EXPECT_EQ(resolved("d/other.zip"), "d/other.zip");
+  EXPECT_EQ(disk.FileClass(st.Path("d/OTHER.ZIP")), 0);
 }
 
 TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
