@@ -115,7 +115,9 @@ void ReadArchiverFile(Context& ctx, const std::string& name) {
     if (EqualsNoCase(keyword, "END")) {
       table.push_back(rec);
       inside = false;
-      if (++completed == kMaxArchivers + 1) Fatal("COMPRESS", 0, false, "too many archivers");
+      if (++completed == kMaxArchivers + 1) {
+        Fatal(name, line_number, true, "too many archivers, at most %zu", kMaxArchivers);
+      }
     } else if (EqualsNoCase(keyword, "EXTRACT")) {
       std::string command = BuildCommand(words, k + 1, false);
       if (!command.empty()) rec.Extract = command;

@@ -10,7 +10,8 @@
 namespace quvix {
 
 // Appends the complete definitions of the file to ctx.config.archivers. Fatal: "OPEN" when the
-// file is missing, "COMPRESS" for "too many archivers" / "no packer(s) specified".
+// file is missing, "COMPRESS" for "no packer(s) specified", and the file's name with the line
+// of the END that would exceed kMaxArchivers for "too many archivers, at most 39".
 void ReadArchiverFile(Context& ctx, const std::string& name);
 
 // Index of the first archiver with a signature that the file holds at the archiver's offset;

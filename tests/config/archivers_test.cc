@@ -49,7 +49,7 @@ TEST(ArchiverFileTest, Errors) {
       {"; only comments\n\nnothing here\n", "COMPRESS|-1|no packer(s) specified"},
       {"ARCHIVER ZIP\nIDENT 0,504b\n", "COMPRESS|-1|no packer(s) specified"},  // no END
       {many, "no error"},
-      {many + def, "COMPRESS|-1|too many archivers"},
+      {many + def, "COMPRESS.CFG|80|too many archivers, at most 39"},
       {"ARCHIVER ZIP\nIDENT 0,50zz\nEND\n",
        "COMPRESS.CFG|2|wrong (IDENT) signature (50zz). must be hexadecimal digits"},
       {std::string("\0\x01\x02 ARCHIVER\xff\n", 14), "COMPRESS|-1|no packer(s) specified"},

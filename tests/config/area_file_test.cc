@@ -59,16 +59,47 @@ TEST(AreaFileTest, Errors) {
 TEST(AreaFileTest, ListLimits) {
   for (const char* keyword : {"LINK", "READONLY"}) {
     std::string more;
-    for (int i = 0; i < 51; ++i) more += std::string(keyword) + " 2:5020/" + std::to_string(i) + "\n";
+    for (int i = 0; i < 51; ++i)
+      more += std::string(keyword) + " 2:5020/" + std::to_string(i) + "\n";
     ConfigEnv env;
     int line = std::string(keyword) == "LINK" ? 54 : 55;  // the block has one LINK
-    EXPECT_EQ(ReadAreas(env, Block(more)), "areas.ctl|" + std::to_string(line) + "|too many (" +
-                                               keyword + "), at most 50");
+    EXPECT_EQ(ReadAreas(env, Block(more)),
+              "areas.ctl|" + std::to_string(line) + "|too many (" + keyword + "), at most 50");
   }
   std::string areas;
   for (int i = 0; i < 151; ++i) areas += Block("");
   ConfigEnv env;
   EXPECT_EQ(ReadAreas(env, areas), "areas.ctl|751|too many (FILEAREA), at most 150");
+}
+
+// Every text value fits its room exactly and is refused one character beyond it.
+TEST(AreaFileTest, TextRooms) {
+  struct Case {
+    std::string keyword;
+    size_t room;
+    std::string prefix;  // of the value, filled up with '7'
+    bool quoted;
+  } cases[] = {
+      {"AKA", kAreaAkaChars, "2:5020/1.", false},
+      {"PATH", kAreaPathChars, "", true},  // the "/" that is added counts
+      {"GROUP", kAreaGroupChars, "", true},
+      {"DESCRIPTION", kAreaDescriptionChars, "", true},
+      {"READONLY", kAreaLinkChars, "2:5020/1.", false},
+      {"LINK", kAreaLinkChars, "2:5020/1.", false},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : {c.room, c.room + 1}) {
+      std::string value = c.prefix;
+      value.resize(c.keyword == "PATH" ? size - 1 : size, '7');
+      if (c.quoted) value = "\"" + value + "\"";
+      ConfigEnv env;
+      EXPECT_EQ(ReadAreas(env, Block("  " + c.keyword + " " + value + "\n")),
+                size == c.room ? "no error"
+                               : "areas.ctl|5|value of (" + c.keyword + ") too long, at most " +
+                                     std::to_string(c.room) + " characters")
+          << c.keyword << " " << size;
+    }
+  }
 }
 
 TEST(AreaFileTest, PassthroughAndDefaults) {
@@ -90,10 +121,11 @@ TEST(AreaFileTest, PassthroughAndDefaults) {
 
 TEST(AreaFileTest, EveryKeyword) {
   ConfigEnv env;
-  ASSERT_EQ(ReadAreas(env, "FileArea \"lower.Files\"\n{\n  AKA 2:5020/1.2\n"
-                           "  DESCRIPTION \"Some \"quoted\" text\"\n  PATH \"f/low\"\n"
-                           "  GROUP \"G\"\n  READSECURITY 3\n  WRITESECURITY 4\n"
-                           "  READONLY 2:5020/11\n  LINK 2:5020/10\n  LINK 2:5020/11\n }\n"),
+  ASSERT_EQ(ReadAreas(env,
+                      "FileArea \"lower.Files\"\n{\n  AKA 2:5020/1.2\n"
+                      "  DESCRIPTION \"Some \"quoted\" text\"\n  PATH \"f/low\"\n"
+                      "  GROUP \"G\"\n  READSECURITY 3\n  WRITESECURITY 4\n"
+                      "  READONLY 2:5020/11\n  LINK 2:5020/10\n  LINK 2:5020/11\n }\n"),
             "no error");
   const AreaRecord& a = env.config.areas.at(0);
   EXPECT_EQ(a.Tag, "lower.Files");

@@ -61,11 +61,11 @@ TEST(LinkFileTest, Errors) {
       {Block("  ForwardRequests Yes\n  FORWARDFECHOLIST \"up.lst\"\n"),
        "links.ctl|-1|structure (LINK). ( ForwardRequests ) enabled, but ( ForwardPassword ) not "
        "defined"},
-      {"LINK 2:5020/10\n" + std::string(21, '\n') + "{\n AKA 1:1/1\n GROUP \"A\"\n}\n",
-       "no error"},
+      {"LINK 2:5020/10\n" + std::string(21, '\n') + "{\n AKA 1:1/1\n GROUP \"A\"\n}\n", "no error"},
       {"LINK 2:5020/10\n" + std::string(22, '\n') + "{\n",
        "links.ctl|-1|structure (LINK) initialized, but not described. ({) not found"},
-      {"LINK 2:5020/10\n{\n AKA 1:1/1\n", "links.ctl|-1|structure (LINK) not closed. (}) not found"},
+      {"LINK 2:5020/10\n{\n AKA 1:1/1\n",
+       "links.ctl|-1|structure (LINK) not closed. (}) not found"},
       {Block("  PASSWORD \"" + std::string(20, 'p') + "\"\n"),
        "links.ctl|5|value of (PASSWORD) too long, at most 19 characters"},
       {"LINK 2:5020/10.1234567890123456789\n",
@@ -101,6 +101,40 @@ TEST(LinkFileTest, Limits) {
   EXPECT_EQ(ReadLinks(many, Block(groups)), "links.ctl|54|too many (GROUP), at most 50");
 }
 
+// Every text value fits its room exactly and is refused one character beyond it.
+TEST(LinkFileTest, TextRooms) {
+  struct Case {
+    std::string keyword;
+    size_t room;
+    std::string prefix;  // of the value, filled up with '7'
+    bool quoted;
+  } cases[] = {
+      {"AKA", kLinkAddressChars, "2:5020/1.", false},
+      {"GROUP", kLinkGroupChars, "", true},
+      {"PASSWORD", kLinkPasswordChars, "", true},
+      {"AUTOCREATEGROUP", kAutoCreateGroupChars, "", true},
+      {"PATH", kLinkPathChars, "", true},  // the "/" that is added counts
+      {"OLDCHECKDAYS", kOldCheckDaysChars, "", false},
+      {"OLDCHECKTEMPLATE", kOldCheckTemplateChars, "", true},
+      {"FORWARDFECHOLIST", kForwardFechoListChars, "", true},
+      {"FORWARDROBOT", kForwardRobotChars, "", true},
+      {"FORWARDPASSWORD", kForwardPasswordChars, "", true},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : {c.room, c.room + 1}) {
+      std::string value = c.prefix;
+      value.resize(c.keyword == "PATH" ? size - 1 : size, '7');
+      if (c.quoted) value = "\"" + value + "\"";
+      ConfigEnv env;
+      EXPECT_EQ(ReadLinks(env, Block("  " + c.keyword + " " + value + "\n")),
+                size == c.room ? "no error"
+                               : "links.ctl|5|value of (" + c.keyword + ") too long, at most " +
+                                     std::to_string(c.room) + " characters")
+          << c.keyword << " " << size;
+    }
+  }
+}
+
 TEST(LinkFileTest, DefaultsOfAMinimalBlock) {
   ConfigEnv env;
   ASSERT_EQ(ReadLinks(env, Block("")), "no error");
@@ -124,17 +158,18 @@ TEST(LinkFileTest, DefaultsOfAMinimalBlock) {
 
 TEST(LinkFileTest, EveryKeyword) {
   ConfigEnv env;
-  ASSERT_EQ(ReadLinks(env, "; links\nLINK 2:5020/10.5\n// before the brace\n{ rest ignored\n"
-                           "  AKA 2:5020/1.1\n  group \"A\"\n  GROUP \"B\"\n"
-                           "  PASSWORD \"pw\"\n  AUTOCREATEGROUP \"NEW\"\n"
-                           "  ForwardRequests on\n  FORWARDFECHOLIST \"up.lst\"\n"
-                           "  FORWARDRobot \"FileFix\"\n  FORWARDPassword \"uppw\"\n"
-                           "  Security7\n  DEFAULTREADSECURITY 2\n  DEFAULTWRITESECURITY -3\n"
-                           "  PATH \"auto\"\n  OUTBOUNDMODE bso\n  BOXFLAVOUR hold\n"
-                           "  BSOFLAVOUR Crash\n  TESTCRC32 No\n  AUTOCREATE yes\n"
-                           "  OVERWRITEFILES 1\n  STATUS passive\n  OLDCHECKDAYS 30\n"
-                           "  OLDCHECKSETPASSIVE True\n  OLDCHECKSENDMESSAGE Enable\n"
-                           "  OLDCHECKTEMPLATE \"idle.tpl\"\n} rest ignored\n"),
+  ASSERT_EQ(ReadLinks(env,
+                      "; links\nLINK 2:5020/10.5\n// before the brace\n{ rest ignored\n"
+                      "  AKA 2:5020/1.1\n  group \"A\"\n  GROUP \"B\"\n"
+                      "  PASSWORD \"pw\"\n  AUTOCREATEGROUP \"NEW\"\n"
+                      "  ForwardRequests on\n  FORWARDFECHOLIST \"up.lst\"\n"
+                      "  FORWARDRobot \"FileFix\"\n  FORWARDPassword \"uppw\"\n"
+                      "  Security7\n  DEFAULTREADSECURITY 2\n  DEFAULTWRITESECURITY -3\n"
+                      "  PATH \"auto\"\n  OUTBOUNDMODE bso\n  BOXFLAVOUR hold\n"
+                      "  BSOFLAVOUR Crash\n  TESTCRC32 No\n  AUTOCREATE yes\n"
+                      "  OVERWRITEFILES 1\n  STATUS passive\n  OLDCHECKDAYS 30\n"
+                      "  OLDCHECKSETPASSIVE True\n  OLDCHECKSENDMESSAGE Enable\n"
+                      "  OLDCHECKTEMPLATE \"idle.tpl\"\n} rest ignored\n"),
             "no error");
   const LinkRecord& l = env.config.links.at(0);
   EXPECT_EQ(l.Link, "2:5020/10.5");

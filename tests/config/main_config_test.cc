@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quvix/config/load.h"
+#include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
 #include "tests/config/config_env.h"
 
@@ -110,6 +111,55 @@ TEST(MainConfigTest, ListLimits) {
     ConfigEnv fits;
     ASSERT_EQ(ReadMain(fits, text.substr(0, last)), "no error") << c.keyword;
   }
+}
+
+// Text values of the main file fit their room exactly and are refused one character beyond
+// it; those of the blocks are refused beyond it.
+TEST(MainConfigTest, TextRooms) {
+  struct Case {
+    std::string keyword;
+    size_t room;
+    std::string block;  // "" for a line of its own, else the block line opening it
+  } cases[] = {
+      {"ROBOTNAME", kRobotNameChars, ""},
+      {"ANSWERNAME", kAnswerNameChars, ""},
+      {"TemplateChars", kTemplateCharsChars, ""},
+      {"LOGCHARS", kLogCharsChars, ""},
+      {"LOGFILE", kMainPathChars, ""},
+      {"EVENTSFILE", kEventsFileChars, ""},
+      {"SENDAREA", kSendAreaChars, ""},
+      {"DESCFILE", kDescFileChars, ""},
+      {"DLCCHARS", kDlcCharsChars, ""},
+      {"LONGDESCSTRING", kLongDescStringChars, ""},
+      {"FILE", kAutohatchFileChars, "AUTOHATCH \"A\""},
+      {"FROMNAME", kAnnounceNameChars, "ANNOUNCE text"},
+      {"TONAME", kAnnounceNameChars, "ANNOUNCE text"},
+      {"SUBJ", kAnnounceSubjChars, "ANNOUNCE text"},
+      {"POSTGROUP", kAnnouncePostChars, "ANNOUNCE text"},
+      {"POSTFECHO", kAnnouncePostChars, "ANNOUNCE text"},
+      {"TEXTFILENAME", kAnnouncePathChars, "ANNOUNCE text"},
+      {"PKTPASSWORD", kPktPasswordChars, "ANNOUNCE pkt"},
+      {"PKTAREA", kPktAreaChars, "ANNOUNCE pkt"},
+  };
+  for (const Case& c : cases) {
+    for (size_t size : {c.room, c.room + 1}) {
+      if (!c.block.empty() && size == c.room) continue;  // a block has further checks
+      std::string line = c.keyword + " \"" + std::string(size, 'v') + "\"\n";
+      std::string text = c.block.empty() ? line : c.block + "\n{\n" + line + "}\n";
+      ConfigEnv env;
+      EXPECT_EQ(ReadMain(env, text), size == c.room
+                                         ? "no error"
+                                         : "QUVIX.CTL|" + std::string(c.block.empty() ? "1" : "3") +
+                                               "|value of (" + ToUpperAscii(c.keyword) +
+                                               ") too long, at most " + std::to_string(c.room) +
+                                               " characters")
+          << c.keyword << " " << size;
+    }
+  }
+  std::string autohatch = "AUTOHATCH \"" + std::string(kAutohatchTagChars + 1, 't') + "\"\n";
+  ConfigEnv env;
+  EXPECT_EQ(ReadMain(env, autohatch), "QUVIX.CTL|1|value of (AUTOHATCH) too long, at most " +
+                                          std::to_string(kAutohatchTagChars) + " characters");
 }
 
 TEST(MainConfigTest, DefaultsWithoutAnySetting) {
@@ -307,6 +357,10 @@ TEST(MainConfigTest, BlockTableLimits) {
                                                   c.keyword + "), at most " +
                                                   std::to_string(c.max));
   }
+  std::string areas = "ANNOUNCE pkt\n{\n";
+  for (int i = 0; i < 11; ++i) areas += "PKTAREA \"A" + std::to_string(i) + "\"\n";
+  ConfigEnv pkt;
+  EXPECT_EQ(ReadMain(pkt, areas), "QUVIX.CTL|13|too many (PKTAREA), at most 10");
   std::string masks = "AUTOHATCH \"A\"\n{\n";
   for (int i = 0; i < 21; ++i) masks += "FILE \"*." + std::to_string(i) + "\"\n";
   ConfigEnv env;
