@@ -57,8 +57,10 @@
 ;                                     none. Where files of passthrough areas (areas without a
 ;                                     Path) wait for the links; required when such an area
 ;                                     exists.
-; BADDIR "/ftn/bad/"                  none. Refused files (policy Move, bad TICs). Without it
-;                                     a bad TIC and its file are deleted.
+; BADDIR "/ftn/bad/"                  none. Where refused files go: by the policy Move, and
+;                                     those whose TIC lacks a line or whose link's security
+;                                     is too low. Without it the policy Move leaves TIC and
+;                                     file in the inbound, and the others are deleted.
 ; TICSDIR "/ftn/tics/"                none. Where received TICs are kept after the toss;
 ;                                     without it they are deleted.
 ; DIRCASE DONTTOUCH                   DONTTOUCH. UP, LOW or DONTTOUCH: letter case of the area
@@ -93,7 +95,8 @@
 ; BADFIXPASSWORD Move           a manager request with a wrong password
 
 ; DUPEOPTION FORCE              FORCE. A dupe (same name and CRC as a file in the area): FORCE
-;                               files it anyway, KILL deletes it, MOVE moves it to DUPEDIR.
+;                               files it anyway, KILL deletes it and its TIC, MOVE moves
+;                               both to DUPEDIR.
 ; DUPEDIR "/ftn/dupes/"         none. Where dupes go with DUPEOPTION MOVE (required then).
 ; KEEPDAYS 0                    0. Days a TIC waits for its data file before it is deleted.
 
