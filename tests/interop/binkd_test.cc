@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "quvix/foundation/address.h"
+#include "quvix/toss/outbound_names.h"
 #include "tests/interop/peer.h"
 #include "tests/toss/toss_fixture.h"
 
@@ -22,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kListenTimeoutMs = 5000;
-constexpr int kSessionTimeoutMs = 20000;
+constexpr int kSessionTimeoutMs = 10000;
 constexpr int kPortAttempts = 3;
 constexpr char kSessionPassword[] = "binkpw";
 
@@ -32,7 +34,7 @@ constexpr char kSessionPassword[] = "binkpw";
 constexpr char kLinks[] =
     "Link 2:5020/2\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"secret\"\n"
     "  OutboundMode BSO\n  BSOFlavour Normal\n}\n"
-    "Link 3:100/7\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"zone3\"\n"
+    "Link 3:4011/255\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"zone3\"\n"
     "  OutboundMode BSO\n  BSOFlavour Normal\n}\n"
     "Link 2:5020/4.7\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"point\"\n"
     "  OutboundMode BSO\n  BSOFlavour Direct\n}\n"
@@ -40,7 +42,7 @@ constexpr char kLinks[] =
     "  OutboundMode Box\n  BoxFlavour Direct\n}\n"
     "Link 2:5020/6\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"lbox\"\n"
     "  OutboundMode LBox\n  BoxFlavour Hold\n}\n";
-const std::vector<std::string> kPeerAkas = {"3:100/7", "2:5020/4.7", "2:5020/5", "2:5020/6"};
+const std::vector<std::string> kPeerAkas = {"3:4011/255", "2:5020/4.7", "2:5020/5", "2:5020/6"};
 
 // "@/" stands for the station directory.
 std::string InStation(const Station& st, std::string text) {
@@ -65,9 +67,12 @@ struct Layout {
   std::vector<std::string> kept;
 };
 
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 // One file that our outbound offers to the peer.
 struct Offered {
-  std::string path;  // absolute
+  std::string queue;  // the flow file or box that offers it, relative to the station
+  std::string path;   // absolute
   std::string content;
   bool deleted_after_sending;  // a "^" flow line or a box entry
 };
@@ -109,7 +114,7 @@ std::string Listing(const std::set<std::string>& names) {
   return out.empty() ? " (none)" : out;
 }
 
-class BinkdTest : public ::testing::TestWithParam<Layout> {
+class BinkdTest : public ::testing::Test {
  protected:
   void SetUp() override {
     binkd_ = FindProgram("binkd");
@@ -188,7 +193,7 @@ class BinkdTest : public ::testing::TestWithParam<Layout> {
       if (IsFlowFile(rel)) {
         ASSERT_TRUE(st_.Exists(rel))
             << "flow file " << rel
-            << " not written; outbound holds:" << Listing(FilesBelow(st_.Path("out")));
+            << " not written; the station holds:" << Listing(FilesBelow(st_.dir()));
         flows_.push_back(path);
         const std::string text = st_.Read(rel);
         EXPECT_NE(text.find("\r\n"), std::string::npos) << rel;
@@ -196,14 +201,14 @@ class BinkdTest : public ::testing::TestWithParam<Layout> {
           const bool tic = line[0] == '^';
           const std::string file = tic ? line.substr(1) : line;
           ASSERT_EQ(file[0], '/') << "flow line is not an absolute path: " << line;
-          offered_.push_back({file, ReadWholeFile(file), tic});
+          offered_.push_back({rel, file, ReadWholeFile(file), tic});
           ASSERT_TRUE(fs::exists(file)) << "flow line names a missing file: " << line;
         }
       } else {
         std::set<std::string> entries = FilesBelow(path);
         EXPECT_EQ(entries.size(), 2u) << "box " << rel << " holds" << Listing(entries);
         for (const std::string& e : entries)
-          offered_.push_back({path + "/" + e, ReadWholeFile(path + "/" + e), true});
+          offered_.push_back({rel, path + "/" + e, ReadWholeFile(path + "/" + e), true});
       }
     }
     // Nothing else waits in the outbound: a flow file of a flavour or name the peer's mailer does
@@ -218,6 +223,36 @@ class BinkdTest : public ::testing::TestWithParam<Layout> {
     }
   }
 
+  // Tosses the layout's TICs and reads what the toss queued.
+  void Toss(const Layout& layout) {
+    st_.Write("links.ctl", kLinks);
+    st_.Write("areas.ctl", InStation(st_, layout.areas));
+    st_.WriteBasicConfig("BOXOUTBOUNDDIR \"" + st_.Path("boxes") + "\"\nBINKOUTBOUNDDIR \"" +
+                         st_.Path("out") + "\"\n" + InStation(st_, layout.config));
+    for (size_t i = 0; i < layout.tics.size(); ++i) {
+      st_.Write("in/T" + std::to_string(i) + ".TIC", TicText(layout.tics[i]));
+      st_.Write("in/" + layout.tics[i].file, layout.tics[i].data);
+    }
+    RunResult toss = st_.Run({"TOSS"});
+    ASSERT_EQ(toss.exit_code, 0) << toss.out << toss.err;
+    ASSERT_NO_FATAL_FAILURE(CollectOffered(layout));
+    ASSERT_FALSE(offered_.empty());
+  }
+
+  // One session: the peer calls our binkd and takes what it offers; both have ended after it
+  // (the peer's exit code is in peer_).
+  void Session() {
+    const int port = StartOurs();
+    ASSERT_NE(port, 0) << "our binkd did not start listening on loopback";
+    st_.Write("peer.cfg", PeerConfig(port));
+    peer_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{binkd_, "-p", "-P", "2:5020/1@fidonet", st_.Path("peer.cfg")},
+        st_.Path("peer.out"));
+    ASSERT_TRUE(peer_->Wait(kSessionTimeoutMs))
+        << "the peer's session did not end within " << kSessionTimeoutMs << " ms";
+    ours_->Stop();
+  }
+
   Station st_;
   std::string binkd_;
   std::unique_ptr<ChildProcess> ours_, peer_;
@@ -225,31 +260,13 @@ class BinkdTest : public ::testing::TestWithParam<Layout> {
   std::vector<Offered> offered_;
 };
 
-TEST_P(BinkdTest, TossedOutboundReachesThePeer) {
-  const Layout& layout = GetParam();
-  st_.Write("links.ctl", kLinks);
-  st_.Write("areas.ctl", InStation(st_, layout.areas));
-  st_.WriteBasicConfig("BOXOUTBOUNDDIR \"" + st_.Path("boxes") + "\"\nBINKOUTBOUNDDIR \"" +
-                       st_.Path("out") + "\"\n" + InStation(st_, layout.config));
-  for (size_t i = 0; i < layout.tics.size(); ++i) {
-    st_.Write("in/T" + std::to_string(i) + ".TIC", TicText(layout.tics[i]));
-    st_.Write("in/" + layout.tics[i].file, layout.tics[i].data);
-  }
-  RunResult toss = st_.Run({"TOSS"});
-  ASSERT_EQ(toss.exit_code, 0) << toss.out << toss.err;
-  ASSERT_NO_FATAL_FAILURE(CollectOffered(layout));
-  ASSERT_FALSE(offered_.empty());
+class BinkdLayoutTest : public BinkdTest, public ::testing::WithParamInterface<Layout> {};
 
-  const int port = StartOurs();
-  ASSERT_NE(port, 0) << "our binkd did not start listening on loopback";
-  st_.Write("peer.cfg", PeerConfig(port));
-  peer_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{binkd_, "-p", "-P", "2:5020/1@fidonet", st_.Path("peer.cfg")},
-      st_.Path("peer.out"));
-  ASSERT_TRUE(peer_->Wait(kSessionTimeoutMs))
-      << "the peer's session did not end within " << kSessionTimeoutMs << " ms";
+TEST_P(BinkdLayoutTest, TossedOutboundReachesThePeer) {
+  const Layout& layout = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Toss(layout));
+  ASSERT_NO_FATAL_FAILURE(Session());
   EXPECT_EQ(peer_->exit_code(), 0);
-  ours_->Stop();
 
   // Every offered file arrived byte for byte, in the protected inbound, and nothing else.
   std::set<std::string> expected;
@@ -289,26 +306,55 @@ TEST_P(BinkdTest, TossedOutboundReachesThePeer) {
 const Layout kLayouts[] = {
     {"OldStyleNodesPointsAndBoxes",
      "",
-     Area("ZONE3", "@/area/zone3", "3:100/7") + Area("POINT", "@/area/point", "2:5020/4.7") +
+     Area("ZONE3", "@/area/zone3", "3:4011/255") + Area("POINT", "@/area/point", "2:5020/4.7") +
          Area("SHORTBOX", "@/area/box", "2:5020/5") + Area("LONGBOX", "@/area/lbox", "2:5020/6"),
      {TicSpec().Area("ZONE3").File("z3.zip").Data("for another zone"),
       TicSpec().Area("POINT").File("pt.zip").Data("for a point\r\n\x1a"),
       TicSpec().Area("SHORTBOX").File("bx.zip").Data("into a short box"),
       TicSpec().Area("LONGBOX").File("lbx.zip").Data("into a long hold box")},
-     {"out.003/00640007.flo", "out/139c0004.pnt/00000007.dlo", "boxes/024SS005.00",
+     {"out.003/0fab00ff.flo", "out/139c0004.pnt/00000007.dlo", "boxes/024SS005.00",
       "boxes/2.5020.6.0.H"},
      {"area/zone3/z3.zip", "area/point/pt.zip"}},
     {"NewStyleAndPassthrough",
      "BinkStyle New\nBINKTICOUTBOUNDDIR \"@/tics\"\nBINKFILEOUTBOUNDDIR \"@/files\"\n"
      "PASSTHROUGHOUTBOUNDDIR \"@/pass\"\n",
-     Area("ZONE3", "@/area/zone3", "3:100/7") + Area("PASS", "", "2:5020/4.7"),
+     Area("ZONE3", "@/area/zone3", "3:4011/255") + Area("PASS", "", "2:5020/4.7"),
      {TicSpec().Area("ZONE3").File("z3.zip").Data("kept in the file outbound"),
       TicSpec().Area("PASS").File("p.zip").Data("passing through")},
-     {"out.003/00640007.flo", "out/139c0004.pnt/00000007.dlo"},
+     {"out.003/0fab00ff.flo", "out/139c0004.pnt/00000007.dlo"},
      {"files/z3.zip", "area/zone3/z3.zip", "pass/p.zip"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BinkdTest, ::testing::ValuesIn(kLayouts),
+// Our busy file for a node is the lock binkd takes for it: while it is held (the toss appending
+// to the flow file), binkd sends none of that node's mail (it refuses a session with a busy
+// protected address), and once it is gone the next session takes everything.
+TEST_F(BinkdTest, HeldBusyFileKeepsTheMailerAway) {
+  ASSERT_NO_FATAL_FAILURE(Toss(kLayouts[0]));
+  const std::string point = "out/139c0004.pnt/00000007.dlo";
+  const std::string busy =
+      BusyFileName(BsoBasePath(st_.Path("out/"), 2, ParseAddress("2:5020/4.7")));
+  st_.Write(busy.substr(st_.dir().size()), "");
+  const std::string queued = st_.Read(point);
+  ASSERT_NO_FATAL_FAILURE(Session());
+  for (const Offered& o : offered_) {
+    EXPECT_FALSE(st_.Exists("peer/in/" + fs::path(o.path).filename().string()))
+        << o.path << " sent while a node was busy";
+    EXPECT_EQ(ReadWholeFile(o.path), o.content) << o.path << " not left waiting";
+  }
+  EXPECT_EQ(st_.Read(point), queued);
+  EXPECT_TRUE(fs::exists(busy)) << "another program's busy file was removed";
+
+  ASSERT_TRUE(fs::remove(busy));
+  ASSERT_NO_FATAL_FAILURE(Session());
+  EXPECT_EQ(peer_->exit_code(), 0);
+  for (const Offered& o : offered_) {
+    EXPECT_EQ(st_.Read("peer/in/" + fs::path(o.path).filename().string()), o.content)
+        << o.path << " did not arrive after the node was released";
+  }
+  EXPECT_FALSE(st_.Exists(point));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BinkdLayoutTest, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& info) {
                            return std::string(info.param.name);
                          });
