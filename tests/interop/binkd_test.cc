@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -80,6 +81,13 @@ struct Offered {
 bool IsFlowFile(const std::string& name) {
   static const std::set<std::string> kExt = {".flo", ".dlo", ".hlo", ".clo", ".ilo"};
   return name.size() > 4 && kExt.count(name.substr(name.size() - 4)) > 0;
+}
+
+bool IsTic(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".tic";
 }
 
 std::vector<std::string> FlowLines(const std::string& text) {
@@ -213,7 +221,7 @@ class BinkdTest : public ::testing::Test {
     }
     // Nothing else waits in the outbound: a flow file of a flavour or name the peer's mailer does
     // not look for, or a busy file left behind, would keep mail from the link.
-    for (const std::string& f : FilesBelow(st_.Path("."))) {
+    for (const std::string& f : FilesBelow(st_.dir())) {
       const std::string name = fs::path(f).filename().string();
       const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
       const bool flow_like = ext.size() == 4 && ext[0] == '.' && ext.substr(2) == "lo";
@@ -279,14 +287,17 @@ TEST_P(BinkdLayoutTest, TossedOutboundReachesThePeer) {
   EXPECT_TRUE(FilesBelow(st_.Path("peer/insecure")).empty());
 
   // Each received TIC names a data file that came with it.
+  int tics = 0;
   for (const std::string& name : expected) {
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".tic") continue;
+    if (!IsTic(name)) continue;
     const std::string tic = st_.Read("peer/in/" + name);
     const size_t at = tic.find("\r\nFile ");
     ASSERT_NE(at, std::string::npos) << name << ":\n" << tic;
     const std::string file = tic.substr(at + 7, tic.find("\r\n", at + 7) - at - 7);
     EXPECT_EQ(expected.count(file), 1u) << name << " names " << file;
+    ++tics;
   }
+  EXPECT_EQ(tics, static_cast<int>(layout.tics.size()));
 
   // Sent TICs and box entries are gone; data files named without prefix stay as they were.
   for (const Offered& o : offered_) {
