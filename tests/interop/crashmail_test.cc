@@ -128,30 +128,29 @@ class Crashmail {
   // routes, areas). Netmail goes to cm/net, bad messages to cm/bad.
   void Configure(const std::string& aka, const std::string& inbound,
                  const std::string& body) const {
-    st_.Write("cm/crashmail.prefs",
-              "SYSOP \"Test Sysop\"\n"
-              "LOGFILE \"" +
-                  Dir("crashmail.log") +
-                  "\"\nLOGLEVEL 6\n"
-                  "DUPEFILE \"" +
-                  Dir("dupes") +
-                  "\" 1000\nDUPEMODE BAD\n"
-                  "INBOUND \"" +
-                  inbound + "\"\nOUTBOUND \"" + Dir("out") +
-                  "\"\n"
-                  "TEMPDIR \"" +
-                  Dir("tmp") + "\"\nCREATEPKTDIR \"" + Dir("create") +
-                  "\"\n"
-                  "PACKETDIR \"" +
-                  Dir("packets") + "\"\nSTATSFILE \"" + Dir("stats") +
-                  "\"\n"
-                  "CHECKPKTDEST\n"
-                  "AKA " +
-                  aka + "\nDOMAIN \"FidoNet\"\n" + body + "NETMAIL \"NETMAIL\" " + aka + " MSG \"" +
-                  Dir("net") +
-                  "\"\n"
-                  "AREA \"BAD\" " +
-                  aka + " MSG \"" + Dir("bad") + "\"\n");
+    auto quoted = [](const std::string& s) { return "\"" + s + "\""; };
+    const std::vector<std::string> lines = {
+        "SYSOP \"Test Sysop\"",
+        "LOGFILE " + quoted(Dir("crashmail.log")),
+        "LOGLEVEL 4",
+        "DUPEFILE " + quoted(Dir("dupes")) + " 1000",
+        "DUPEMODE BAD",
+        "INBOUND " + quoted(inbound),
+        "OUTBOUND " + quoted(Dir("out")),
+        "TEMPDIR " + quoted(Dir("tmp")),
+        "CREATEPKTDIR " + quoted(Dir("create")),
+        "PACKETDIR " + quoted(Dir("packets")),
+        "STATSFILE " + quoted(Dir("stats")),
+        "CHECKPKTDEST",  // packets must be addressed to the AKA
+        "AKA " + aka,
+        "DOMAIN \"FidoNet\"",
+    };
+    std::string prefs;
+    for (const std::string& line : lines) prefs += line + "\n";
+    prefs += body;
+    prefs += "NETMAIL \"NETMAIL\" " + aka + " MSG " + quoted(Dir("net")) + "\n";
+    prefs += "AREA \"BAD\" " + aka + " MSG " + quoted(Dir("bad")) + "\n";
+    st_.Write("cm/crashmail.prefs", prefs);
   }
 
   // Runs crashmail with the settings and the command words; its exit code and output.
@@ -171,8 +170,7 @@ class Crashmail {
       return r;
     }
     r.exit_code = child.exit_code();
-    r.out = ReadWholeFile(Dir("run.out")) + "\n--- crashmail.log ---\n" +
-            ReadWholeFile(Dir("crashmail.log"));
+    r.out = ReadWholeFile(Dir("run.out"));
     return r;
   }
 
