@@ -196,8 +196,20 @@ constexpr char kFilesTemplate[] =
 constexpr char kFechoTemplate[] =
     "New file echoes at @STATION:\n<begin>\n@A  @D  (from @F)\n<end>\n";
 
-TEST(Crashmail, TossesEveryAnnouncementMessageIntoItsArea) {
+// Who announces to whom: a point of the node to the node (the point only in the type 2+ part of
+// the header), and a node of another zone (both zones differ).
+struct PacketAddresses {
+  const char* from;
+  const char* to;
+};
+
+void PrintTo(const PacketAddresses& a, std::ostream* os) { *os << a.from << " -> " << a.to; }
+
+class CrashmailToss : public ::testing::TestWithParam<PacketAddresses> {};
+
+TEST_P(CrashmailToss, TossesEveryAnnouncementMessageIntoItsArea) {
   ASSERT_CRASHMAIL_INSTALLED();
+  const std::string from = GetParam().from, to = GetParam().to;
   Station st;
   st.Write("tpl/files.tpl", kFilesTemplate);
   st.Write("tpl/fecho.tpl", kFechoTemplate);
@@ -208,11 +220,13 @@ TEST(Crashmail, TossesEveryAnnouncementMessageIntoItsArea) {
   st.Write("areas.ctl", "FileArea \"NEWS\"\n{\n  Path \"" + st.Path("area/news") +
                             "\"\n  Group \"A\"\n  Description \"News and more news\"\n"
                             "  Link 2:5020/2\n}\n");
-  // A point of the node announces to the node itself, with a password longer than the eight
-  // bytes the packet header holds; a small PKTSIZE splits the report into many messages.
+  // A password longer than the eight bytes the packet header holds; a small PKTSIZE splits the
+  // report into many messages.
   st.WriteBasicConfig("TEMPLATEDIR \"" + st.Path("tpl/") +
                       "\"\nFILESTEMPLATE \"files.tpl\"\nFECHOTEMPLATE \"fecho.tpl\"\n"
-                      "ANNOUNCE Pkt\n{\n  FROMADDRESS 2:5020/1.5\n  TOADDRESS 2:5020/1\n"
+                      "ANNOUNCE Pkt\n{\n  FROMADDRESS " +
+                      from + "\n  TOADDRESS " + to +
+                      "\n"
                       "  PKTPATH \"" +
                       st.Path("pkt") +
                       "\"\n  PKTPASSWORD \"Announce2026\"\n"
@@ -263,16 +277,14 @@ TEST(Crashmail, TossesEveryAnnouncementMessageIntoItsArea) {
   EXPECT_GE(sent.size(), 8u);
 
   Crashmail cm(st);
-  cm.Configure("2:5020/1", st.Path("pkt"),
-               "NODE 2:5020/1.5 \"\" \"Announce2026\"\n"
-               "AREA \"FILES.NEW\" 2:5020/1 MSG \"" +
-                   cm.Dir("files.new") +
-                   "\"\nEXPORT 2:5020/1.5\n"
-                   "AREA \"LOCAL.FILES\" 2:5020/1 MSG \"" +
-                   cm.Dir("local.files") + "\"\nEXPORT 2:5020/1.5\n");
+  cm.Configure(to, st.Path("pkt"),
+               "NODE " + from + " \"\" \"Announce2026\"\n" + "AREA \"FILES.NEW\" " + to +
+                   " MSG \"" + cm.Dir("files.new") + "\"\nEXPORT " + from + "\n" +
+                   "AREA \"LOCAL.FILES\" " + to + " MSG \"" + cm.Dir("local.files") +
+                   "\"\nEXPORT " + from + "\n");
   RunResult run = cm.Run({"TOSS"});
   ASSERT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_NE(run.out.find("from 2:5020/1.5"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("from " + from), std::string::npos) << run.out;
 
   // Every packet was tossed (none renamed to .bad), nothing went to the bad area, and each
   // message arrived in its area unchanged.
@@ -291,6 +303,10 @@ TEST(Crashmail, TossesEveryAnnouncementMessageIntoItsArea) {
   std::sort(tossed.begin(), tossed.end());
   EXPECT_EQ(tossed, sent) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Addresses, CrashmailToss,
+                         ::testing::Values(PacketAddresses{"2:5020/1.5", "2:5020/1"},
+                                           PacketAddresses{"1:234/5", "2:5020/1"}));
 
 // One netmail message that quvix writes into crashmail's netmail directory, and what the packet
 // crashmail makes of it must hold.
