@@ -23,9 +23,7 @@ void AppendWord(std::string& out, int32_t value) {
 }
 
 std::string SerialName(const std::string& dir, uint32_t serial, const char* ext) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%08lx%s", static_cast<unsigned long>(serial), ext);
-  return dir + name;
+  return dir + StringPrintf("%08lx%s", static_cast<unsigned long>(serial), ext);
 }
 
 }  // namespace
@@ -67,14 +65,11 @@ std::string PacketHeader(const AnnounceRecord& ann, const std::tm& local) {
 }
 
 std::string PackedMessageDate(const std::tm& local) {
-  char year[16];
-  std::snprintf(year, sizeof year, "%04d", local.tm_year + 1900);
-  std::string yy = std::string(year).size() == 4 ? std::string(year + 2) : std::string("00");
+  std::string year = StringPrintf("%04d", local.tm_year + 1900);
+  std::string yy = year.size() == 4 ? year.substr(2) : std::string("00");
   int mon = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%02d %s %s  %02d:%02d:%02d", local.tm_mday, kMonths[mon],
-                yy.c_str(), local.tm_hour, local.tm_min, 0);
-  std::string field(buf);
+  std::string field = StringPrintf("%02d %s %s  %02d:%02d:%02d", local.tm_mday, kMonths[mon],
+                                   yy.c_str(), local.tm_hour, local.tm_min, 0);
   field.resize(20, '\0');
   return field;
 }
@@ -111,12 +106,9 @@ void PacketWriter::OpenPkt() {
 
 std::string PacketWriter::Address(bool with_point) const {
   const FidoAddress& o = ann_.FROMADDRESS;
-  char buf[64];
   if (with_point && o.point != 0)
-    std::snprintf(buf, sizeof buf, "%d:%d/%d.%d", o.zone, o.net, o.node, o.point);
-  else
-    std::snprintf(buf, sizeof buf, "%d:%d/%d", o.zone, o.net, o.node);
-  return buf;
+    return StringPrintf("%d:%d/%d.%d", o.zone, o.net, o.node, o.point);
+  return StringPrintf("%d:%d/%d", o.zone, o.net, o.node);
 }
 
 void PacketWriter::WriteMsgHeader(size_t tag_index) {
@@ -140,8 +132,7 @@ void PacketWriter::WriteMsgHeader(size_t tag_index) {
   buffer_ += '\0';
   std::string tag = tag_index < ann_.PKTAREA.size() ? ToUpperAscii(ann_.PKTAREA[tag_index]) : "";
   ++serial_;
-  char serial[16];
-  std::snprintf(serial, sizeof serial, "%08lx", static_cast<unsigned long>(serial_));
+  std::string serial = StringPrintf("%08lx", static_cast<unsigned long>(serial_));
   buffer_ += "AREA:" + tag;
   buffer_ += "\r\x01MSGID: " + Address(true) + " " + serial;
   buffer_ += std::string("\r\x01PID: ") + kProgramName + " " + kVersionLong + "\r";

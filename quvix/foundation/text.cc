@@ -1,6 +1,8 @@
 #include "quvix/foundation/text.h"
 
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 
 namespace quvix {
 
@@ -197,6 +199,23 @@ int ParseDecimal(std::string_view text) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
+}
+
+std::string StringPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(args);
+  return out;
 }
 
 }  // namespace quvix

@@ -60,4 +60,7 @@ bool MatchMask(std::string_view text, std::string_view mask);
 // first other character; no digits give 0. Values beyond int's range are clamped.
 int ParseDecimal(std::string_view text);
 
+// printf-style formatting into a string of whatever length the result needs.
+std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace quvix

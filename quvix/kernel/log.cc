@@ -20,6 +20,18 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == 0;
 }
 
+// The head of a log line: "%c %d %.3s %.2d:%.2d:%.2d QUVX ".
+std::string Head(char mark, int day, const char* month, int hour, int minute, int second) {
+  auto two = [](int v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+  };
+  std::string head(1, mark);
+  head += " " + std::to_string(day) + " " + std::string(month).substr(0, 3) + " " + two(hour) +
+          ":" + two(minute) + ":" + two(second) + " QUVX ";
+  return head;
+}
+
 }  // namespace
 
 std::string FormatMessage(const char* format, va_list args) {
@@ -67,10 +79,9 @@ void Log::LineV(char mark, const char* format, va_list args) {
   int64_t now = platform_.clock.Now();
   std::tm t = platform_.clock.Local(now);
   std::string message = FormatMessage(format, args);
-  char head[64];
-  std::snprintf(head, sizeof head, "%c %d %.3s %.2d:%.2d:%.2d QUVX ", mark, t.tm_mday,
-                kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_hour, t.tm_min, t.tm_sec);
-  std::string line = head + message + "\n";
+  std::string line =
+      Head(mark, t.tm_mday, kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_hour, t.tm_min, t.tm_sec) +
+      message + "\n";
   if (file_) (void)file_->Write(line);  // a failed log write does not stop the run
   if (write_mode_) platform_.console.Write(line);
 }

@@ -57,8 +57,7 @@ std::string ZoneNetNode(const FidoAddress& a) { return AddressToText(a.zone, a.n
 
 std::string BuildText(const OutgoingMessage& m, const std::vector<std::string>& lines,
                       uint32_t serial) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%X", serial);
+  std::string hex = StringPrintf("%X", serial);
   std::string t;
   t += "\x01MSGID: " + AddressToText(m.origin) + " " + hex + "\r";
   if (m.origin.point != 0)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
 #include "quvix/kernel/fatal.h"
 
 namespace quvix {
@@ -16,11 +17,7 @@ constexpr int kMinBoxZone = 1;
 constexpr int kMaxBoxZone = 1023;
 constexpr int kMaxBoxPoint = 1023;
 
-std::string Hex(uint32_t value, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*x", width, value);
-  return buf;
-}
+std::string Hex(uint32_t value, int width) { return StringPrintf("%0*x", width, value); }
 
 }  // namespace
 
@@ -55,11 +52,9 @@ std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool 
   }
   if (long_box) {
     // Unsigned, so that a net of 40000 reads 40000 and not a negative number.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%hu.%hu.%hu.%hu", static_cast<uint16_t>(zone),
-                  static_cast<uint16_t>(net), static_cast<uint16_t>(node),
-                  static_cast<uint16_t>(point));
-    std::string name = buf;
+    std::string name =
+        StringPrintf("%hu.%hu.%hu.%hu", static_cast<uint16_t>(zone), static_cast<uint16_t>(net),
+                     static_cast<uint16_t>(node), static_cast<uint16_t>(point));
     if (!direct) name += ".H";
     return name;
   }

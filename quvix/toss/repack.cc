@@ -146,9 +146,7 @@ void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const Link
     }
     ctx.disk.Remove(name);
     tic->file = packed;
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%x", FileCrc32(ctx.disk, packed));
-    tic->crc = crc;
+    tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, packed));
     if (block.ADDDIZ) ctx.disk.Remove(kDizFileName);
     ctx.log.Line('*', " repacking complte");
     return;
