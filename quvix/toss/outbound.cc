@@ -59,19 +59,22 @@ TicDestination DestinationOf(const Context& ctx, const ForwardedFile& file,
   return d;
 }
 
-// Writes the TIC for the destination in the working directory and moves it into dir without
+// Writes the TIC for the destination in the working directory, under its name followed by
+// kUnplacedTicSuffix so that no toss lists it, and moves it into dir under its name without
 // replacing anything. Returns the TIC's name in dir, or "" (logged) when it could not be
 // placed; no forwarded TIC is left behind in the inbound either way.
 std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                      const Destination& dest, const std::string& dir) {
   const TicDestination td = DestinationOf(ctx, file, dest);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
-    std::string name = WriteTic(ctx.disk, ctx.clock, ctx.log, namer, file.tic, td, {dir});
+    std::string name =
+        WriteTic(ctx.disk, ctx.clock, ctx.log, namer, file.tic, td, {dir}, kUnplacedTicSuffix);
     if (name.empty()) return "";
+    const std::string written = name + kUnplacedTicSuffix;
     ctx.log.Line('K', " (MyMoveFile)");
-    Status moved = MoveNoReplace(ctx.disk, name, dir + name);
+    Status moved = MoveNoReplace(ctx.disk, written, dir + name);
     if (moved.ok()) return name;
-    ctx.disk.Remove(name);
+    ctx.disk.Remove(written);
     if (moved.code() != EEXIST) {
       ctx.log.Line('!', " can't move tic (%s) to (%s)", name.c_str(), dir.c_str());
       return "";
@@ -108,6 +111,11 @@ bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) 
 }
 
 }  // namespace
+
+void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
+  for (const std::string& name : disk.List(dir, std::string("QX??????.TIC") + kUnplacedTicSuffix))
+    (void)disk.Remove(dir + name);
+}
 
 BsoFlavour ToBsoFlavour(BsoFlavourType type) {
   switch (type) {

@@ -3,9 +3,12 @@
 // outbound with flow files.
 //
 // The working directory is the inbound, where the data file lies. Every forwarded TIC is
-// written there under a name that is also free in the directory it moves to, and is moved
-// there without replacing anything (a clash draws a new name), so a TIC waiting for an
-// offline link is never overwritten.
+// written there under a name that is also free in the directory it moves to, with a suffix
+// that keeps it out of every TIC listing, and is moved there under its name without replacing
+// anything (a clash draws a new name), so a TIC waiting for an offline link is never
+// overwritten. A run killed between the two steps leaves the TIC with its suffix: the next
+// toss would otherwise take it for a TIC from an unknown link and dispose of the data file it
+// names.
 #pragma once
 
 #include <string>
@@ -17,6 +20,13 @@
 #include "quvix/toss/tic.h"
 
 namespace quvix {
+
+// The suffix of a forwarded TIC until it is moved into place.
+inline constexpr char kUnplacedTicSuffix[] = ".tmp";
+
+// Deletes the forwarded TICs that a killed run left in dir (ending in "/") before it could
+// move them into place. Their received TICs are still there and are tossed again.
+void RemoveUnplacedTics(Disk& disk, const std::string& dir);
 
 // How long the writer waits for a mailer to release a node's busy file.
 inline constexpr int kBusyWaitMillis = 60000;

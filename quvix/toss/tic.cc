@@ -248,7 +248,8 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
 }
 
 std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const TicRecord& tic,
-                     const TicDestination& dest, const std::vector<std::string>& probe_dirs) {
+                     const TicDestination& dest, const std::vector<std::string>& probe_dirs,
+                     const std::string& temp_suffix) {
   std::string out;
   auto line = [&out](std::string_view key, std::string_view value) {
     out.append(key);
@@ -281,7 +282,7 @@ std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = namer.Next(probe_dirs);
     Status err;
-    std::unique_ptr<OutputFile> f = disk.OpenWrite(name, WriteMode::kExclusive, &err);
+    std::unique_ptr<OutputFile> f = disk.OpenWrite(name + temp_suffix, WriteMode::kExclusive, &err);
     if (!f) {
       if (err.code() == EEXIST) continue;
       log.Line('!', " couldn't create tic (%s): %s", name.c_str(), err.message().c_str());
@@ -290,7 +291,7 @@ std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const 
     Status s = f->Write(out);
     Status c = f->Close();
     if (!s.ok() || !c.ok()) {
-      disk.Remove(name);
+      disk.Remove(name + temp_suffix);
       log.Line('!', " couldn't write tic (%s): %s", name.c_str(),
                (s.ok() ? c : s).message().c_str());
       return "";

@@ -125,9 +125,11 @@ struct TicDestination {
 };
 
 // Writes the TIC of a forwarded file into the working directory under a fresh name (free
-// there and in probe_dirs) and returns the name. Lines end with CR LF. Returns "" and logs '!'
-// when the file cannot be written completely (nothing is left behind then).
+// there and in probe_dirs) and returns the name. The file is created as the name followed by
+// temp_suffix, for a caller that renames it into place. Lines end with CR LF. Returns "" and
+// logs '!' when the file cannot be written completely (nothing is left behind then).
 std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const TicRecord& tic,
-                     const TicDestination& dest, const std::vector<std::string>& probe_dirs);
+                     const TicDestination& dest, const std::vector<std::string>& probe_dirs,
+                     const std::string& temp_suffix = "");
 
 }  // namespace quvix

@@ -310,6 +310,7 @@ void Toss(Context& ctx) {
     return;
   }
   TouchFile(ctx.disk, m.WORKFLAG);
+  RemoveUnplacedTics(ctx.disk, run.inbound);
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 

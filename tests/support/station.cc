@@ -1,6 +1,7 @@
 #include "station.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,34 @@ RunResult Station::RunAs(const std::string& argv0, const std::vector<std::string
   ::unlink(out_tmpl);
   ::unlink(err_tmpl);
   return result;
+}
+
+pid_t Station::Start(const std::vector<std::string>& args, const std::string& cwd) const {
+  std::string exe = dir_ + "quvix";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, 0);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::alarm(300);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int Station::Finish(pid_t pid, int signal) {
+  if (pid <= 0) return -1;
+  if (signal != 0) ::kill(pid, signal);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string Crlf(const std::vector<std::string>& lines) {

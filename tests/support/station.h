@@ -3,6 +3,8 @@
 // in the station, so the station is the program's own directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -52,6 +54,13 @@ class Station {
   // Runs with argv[0] as given (for tests of how the program finds its directory).
   RunResult RunAs(const std::string& argv0, const std::vector<std::string>& args,
                   const std::string& cwd = "/") const;
+
+  // Starts the program in the background from cwd, its output discarded; returns its process
+  // id for Finish.
+  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/") const;
+  // Sends signal to a run begun by Start (none when 0) and waits for it to end; the exit code
+  // as Run reports it (128 + signal number when a signal ended it).
+  static int Finish(pid_t pid, int signal = 0);
 
  private:
   std::string dir_;

@@ -1,0 +1,229 @@
+// A toss killed with SIGKILL at many moments: whatever the moment, every received file is
+// either still in the inbound with its TIC or whole in its area, and the next run finishes the
+// work, with every file in its area once and every link served.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/toss/toss_fixture.h"
+
+namespace quvix::testing {
+namespace {
+
+constexpr int kTics = 160;
+constexpr int kAreas = 4;
+constexpr int kKillPoints = 24;
+
+struct Item {
+  std::string tic, file, area, data;
+};
+
+// The received files: sizes from a few bytes to half a megabyte, so that kills land inside copies
+// as well as between steps. TIC names on both sides of the "QX" names of forwarded TICs.
+std::vector<Item> Items() {
+  std::vector<Item> items;
+  for (int i = 0; i < kTics; ++i) {
+    char tic[16], file[16];
+    std::snprintf(tic, sizeof tic, "%c%03d.tic", i % 2 ? 'z' : 'a', i);
+    std::snprintf(file, sizeof file, "f%03d.dat", i);
+    size_t size = i % 40 == 0 ? 500000 : static_cast<size_t>(i) * 997 % 12000 + 3;
+    std::string data(size, '\0');
+    for (size_t k = 0; k < size; ++k) data[k] = static_cast<char>('a' + (k * 31 + i) % 26);
+    items.push_back({tic, file, "a" + std::to_string(i % kAreas), data});
+  }
+  return items;
+}
+
+std::string LinkBlock(const std::string& address, const std::string& password,
+                      const std::string& mode) {
+  return "Link " + address + "\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"" + password +
+         "\"\n  OutboundMode " + mode + "\n}\n";
+}
+
+// A station whose inbound holds every item: the sender 2:5020/2, two box links and a BSO link
+// subscribed to every area. Unknown senders' files are deleted, as many sysops configure it.
+std::unique_ptr<Station> MakeStation(const std::vector<Item>& items) {
+  auto st = std::make_unique<Station>();
+  st->Write("links.ctl", LinkBlock("2:5020/2", "secret", "BSO\n  BSOFlavour Normal") +
+                             LinkBlock("2:5020/3", "p3", "Box") +
+                             LinkBlock("2:5020/4", "p4", "BSO\n  BSOFlavour Normal") +
+                             LinkBlock("2:5020/5", "p5", "Box"));
+  std::string areas;
+  for (int a = 0; a < kAreas; ++a) {
+    std::string tag = "a" + std::to_string(a);
+    areas += "FileArea \"" + tag + "\"\n{\n  Path \"" + st->Path("area/" + tag + "/") +
+             "\"\n  Group \"A\"\n  Link 2:5020/2\n  Link 2:5020/3\n  Link 2:5020/4\n"
+             "  Link 2:5020/5\n}\n";
+    st->MakeDir("area/" + tag);
+  }
+  st->Write("areas.ctl", areas);
+  st->WriteBasicConfig("BOXOUTBOUNDDIR \"" + st->Path("boxes/") + "\"\nBINKOUTBOUNDDIR \"" +
+                       st->Path("out/") + "\"\nUNKNOWNLINK Delete\nWORKFLAG \"" +
+                       st->Path("busy.flag") + "\"\n");
+  for (const Item& it : items) {
+    st->Write("in/" + it.file, it.data);
+    st->Write("in/" + it.tic, TicText(TicSpec().Area(it.area).File(it.file).Data(it.data)));
+  }
+  return st;
+}
+
+std::string AreaFile(const Item& it) { return "area/" + it.area + "/" + it.file; }
+
+// After a kill: no file lost, none in its area cut short, none in the inbound changed, and no
+// TIC in the inbound but received ones (a forwarded TIC there would be tossed as one from an
+// unknown link, and the data file it names disposed of).
+void ExpectNothingLost(const Station& st, const std::vector<Item>& items, const std::string& when) {
+  std::set<std::string> received;
+  for (const Item& it : items) received.insert(it.tic);
+  for (const std::string& n : st.List("in")) {
+    if (n.size() > 4 && (n.substr(n.size() - 4) == ".tic" || n.substr(n.size() - 4) == ".TIC")) {
+      EXPECT_TRUE(received.count(n) != 0) << when << ": " << n << " in the inbound";
+    }
+  }
+  for (const Item& it : items) {
+    const bool in_area = st.Exists(AreaFile(it));
+    const bool waiting = st.Exists("in/" + it.tic) && st.Exists("in/" + it.file);
+    EXPECT_TRUE(in_area || waiting) << when << ": " << it.file << " lost";
+    if (in_area) {
+      EXPECT_TRUE(st.Read(AreaFile(it)) == it.data) << when << ": " << it.file;
+    }
+    if (st.Exists("in/" + it.file)) {
+      EXPECT_TRUE(st.Read("in/" + it.file) == it.data) << when << ": inbound " << it.file;
+    }
+  }
+}
+
+// After a run to the end: every file once in its area, an empty inbound, every link served
+// (a killed run may have forwarded a file twice; that is allowed).
+void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std::string& when) {
+  EXPECT_EQ(st.List("in"), std::vector<std::string>{}) << when;
+  std::set<std::string> files;
+  for (const Item& it : items) {
+    EXPECT_TRUE(st.Read(AreaFile(it)) == it.data) << when << ": " << it.file;
+    files.insert(it.file);
+  }
+  size_t in_areas = 0;
+  for (int a = 0; a < kAreas; ++a) in_areas += st.List("area/a" + std::to_string(a)).size();
+  EXPECT_EQ(in_areas, items.size()) << when;
+
+  std::vector<std::string> boxes = st.List("boxes");
+  EXPECT_EQ(boxes.size(), 2u) << when;
+  for (const std::string& box : boxes) {
+    size_t tics = 0;
+    std::set<std::string> data;
+    for (const std::string& n : st.List("boxes/" + box)) {
+      if (n.size() > 4 && n.substr(n.size() - 4) == ".TIC") {
+        ++tics;
+      } else {
+        data.insert(n);
+      }
+    }
+    EXPECT_EQ(data, files) << when << ": box " << box;
+    EXPECT_GE(tics, items.size()) << when << ": box " << box;
+    for (const Item& it : items)
+      EXPECT_TRUE(st.Read("boxes/" + box + "/" + it.file) == it.data) << when << ": " << it.file;
+  }
+
+  std::string flow = st.Read("out/139c0004.flo");
+  std::set<std::string> named;
+  for (size_t pos = 0; pos < flow.size();) {
+    size_t end = flow.find("\r\n", pos);
+    if (end == std::string::npos) end = flow.size();
+    std::string line = flow.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.empty()) continue;
+    if (line[0] == '^') {
+      EXPECT_EQ(::access(line.c_str() + 1, F_OK), 0) << when << ": flow names " << line;
+    } else {
+      named.insert(line.substr(line.find_last_of('/') + 1));
+    }
+  }
+  EXPECT_EQ(named, files) << when;
+}
+
+// A killed run leaves its busy flag, which blocks every later start, and maybe a node's BSO
+// lock, which makes every later append wait a minute: the sysop (or the mailer's check for old
+// locks) removes them before the next run.
+void ClearStaleFlags(const Station& st) {
+  ::unlink(st.Path("busy.flag").c_str());
+  for (const std::string& n : st.List("out"))
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".bsy") ::unlink(st.Path("out/" + n).c_str());
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Starts a toss, kills it after delay (unless it ends first); true when it was killed.
+bool TossKilledAfter(const Station& st, std::chrono::microseconds delay) {
+  pid_t pid = st.Start({"TOSS"});
+  std::this_thread::sleep_for(delay);
+  return Station::Finish(pid, SIGKILL) == 128 + SIGKILL;
+}
+
+TEST(KillTest, NothingIsLostWhereverTheTossIsKilled) {
+  const std::vector<Item> items = Items();
+
+  // The length of an undisturbed run sets the kill points.
+  std::chrono::microseconds full;
+  {
+    auto st = MakeStation(items);
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = st->Run({"TOSS"});
+    full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ExpectAllDone(*st, items, "undisturbed run");
+  }
+
+  int killed = 0;
+  for (int k = 0; k < kKillPoints; ++k) {
+    // Over the first 80%: later runs are faster than the first, with the files in the cache.
+    auto delay = full * 4 * (2 * k + 1) / (10 * kKillPoints);
+    const std::string when =
+        "killed after " + std::to_string(delay.count()) + " us of " + std::to_string(full.count());
+    auto st = MakeStation(items);
+    if (TossKilledAfter(*st, delay)) ++killed;
+    ExpectNothingLost(*st, items, when);
+    ClearStaleFlags(*st);
+    RunResult r = st->Run({"TOSS"});
+    EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
+    ExpectAllDone(*st, items, when);
+    if (::testing::Test::HasFailure()) {
+      std::string log = st->Read("quvix.log") + st->Read("error.log");
+      std::printf("%s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
+      break;
+    }
+  }
+  // Most points fall inside the run; a slower machine only moves them earlier.
+  EXPECT_GT(killed, kKillPoints / 2);
+  RecordProperty("full_run_seconds", std::to_string(Seconds(full)));
+  RecordProperty("runs_killed", killed);
+}
+
+// Killed again and again, each run starting over from what the last one left.
+TEST(KillTest, RepeatedKillsStillFinish) {
+  const std::vector<Item> items = Items();
+  auto st = MakeStation(items);
+  int runs = 0;
+  for (; runs < 60; ++runs) {
+    if (!TossKilledAfter(*st, std::chrono::milliseconds(15))) break;
+    ExpectNothingLost(*st, items, "after kill " + std::to_string(runs + 1));
+    if (::testing::Test::HasFailure()) return;
+    ClearStaleFlags(*st);
+  }
+  RunResult r = st->Run({"TOSS"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ExpectAllDone(*st, items, "after " + std::to_string(runs) + " kills");
+}
+
+}  // namespace
+}  // namespace quvix::testing
