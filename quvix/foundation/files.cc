@@ -14,12 +14,25 @@ bool TouchFile(Disk& disk, const std::string& path) {
   return out->Close().ok();
 }
 
+std::string PartialCopyName(const std::string& to) {
+  size_t slash = to.find_last_of('/');
+  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return to.substr(0, name) + "." + to.substr(name) + ".part";
+}
+
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to) {
   log.Line('K', " (MyMoveFile)");
   Status renamed = disk.Rename(from, to);
   if (renamed.ok()) return true;
   if (renamed.code() != EXDEV) return false;
-  if (!disk.CopyFile(from, to, /*sync=*/true).ok()) return false;
+  // The copy is made beside the destination and renamed into place once it is on disk, so the
+  // destination never holds a part of the file, not even when the run is killed meanwhile.
+  const std::string part = PartialCopyName(to);
+  if (!disk.CopyFile(from, part, /*sync=*/true).ok()) return false;
+  if (!disk.Rename(part, to).ok()) {
+    (void)disk.Remove(part);
+    return false;
+  }
   if (!disk.Remove(from).ok()) log.Line('!', "Can't delete file (%s)", from.c_str());
   return true;
 }

@@ -16,10 +16,16 @@ namespace quvix {
 bool TouchFile(Disk& disk, const std::string& path);
 
 // Moves a file, replacing the destination. Logs 'K' " (MyMoveFile)". Tries a rename first;
-// across file systems it copies (keeping the modification time, flushed to disk) and then
-// deletes the source: a failed delete logs '!' "Can't delete file (%s)" and still counts as
-// moved. A failed copy leaves the source in place and returns false.
+// across file systems it copies (keeping the modification time, flushed to disk) under
+// PartialCopyName(to), renames the copy over the destination and then deletes the source: a
+// failed delete logs '!' "Can't delete file (%s)" and still counts as moved. A failed copy
+// leaves the source in place and returns false. A run killed during the copy leaves the
+// partial copy, which the next move of the same file replaces.
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to);
+
+// The name of the copy that stands in for a move to path while it is being made: a hidden
+// name beside it, "dir/.name.part".
+std::string PartialCopyName(const std::string& path);
 
 // Creates the directory and every missing level above it. Logs 'K' " (MyMkDir)". A level
 // that is missing and cannot be created is fatal: "MKDIR", no line, "couldn't create

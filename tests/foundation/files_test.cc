@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "quvix/kernel/fatal.h"
 #include "tests/foundation/test_env.h"
@@ -15,15 +17,23 @@ namespace {
 using testing::TempDir;
 using testing::TestLog;
 
-// Renames fail as across file systems, so moves take the copy branch.
+// Every directory lies on a file system of its own: renames between directories fail, so moves
+// take the copy branch.
 class OtherDeviceDisk : public testing::FaultyDisk {
  public:
   explicit OtherDeviceDisk(Disk& base) : FaultyDisk(base) {}
-  Status Rename(const std::string&, const std::string&) override {
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (from.substr(0, from.find_last_of('/')) == to.substr(0, to.find_last_of('/')))
+      return FaultyDisk::Rename(from, to);
     ++renames;
     return Status::Error("rename", EXDEV);
   }
+  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
+    copied_to.push_back(to);
+    return FaultyDisk::CopyFile(from, to, sync);
+  }
   int renames = 0;
+  std::vector<std::string> copied_to;
 };
 
 int64_t MtimeOf(const std::string& path) {
@@ -74,6 +84,10 @@ TEST(FilesTest, MoveAcrossFileSystemsCopiesKeepsTheTimeAndDeletesTheSource) {
   EXPECT_FALSE(tmp.Exists("in/big.zip"));
   EXPECT_EQ(tmp.Read("area/big.zip"), big);
   EXPECT_EQ(MtimeOf(tmp.Path("area/big.zip")), 1234567890);
+  // The copy is never made under the destination's name, where a killed run would leave a
+  // part of the file; nothing but the file is left.
+  EXPECT_EQ(disk.copied_to, std::vector<std::string>{tmp.Path("area/.big.zip.part")});
+  EXPECT_EQ(PosixDisk().List(tmp.Path("area"), "*"), std::vector<std::string>{"big.zip"});
 }
 
 TEST(FilesTest, FailedCopyKeepsTheSourceAndFailedDeleteStillCountsAsMoved) {
@@ -88,7 +102,14 @@ TEST(FilesTest, FailedCopyKeepsTheSourceAndFailedDeleteStillCountsAsMoved) {
   EXPECT_FALSE(tmp.Exists("out/a.zip"));
 
   ::mkdir(tmp.Path("out").c_str(), 0755);
-  disk.FailAt(2);  // the delete of the source after a good copy
+  tmp.Write("out/a.zip", "old");
+  disk.FailAt(2);  // the rename of the good copy into place
+  EXPECT_FALSE(MyMoveFile(disk, t.log, tmp.Path("in/a.zip"), tmp.Path("out/a.zip")));
+  EXPECT_EQ(tmp.Read("in/a.zip"), "data");
+  EXPECT_EQ(tmp.Read("out/a.zip"), "old");
+  EXPECT_FALSE(tmp.Exists("out/.a.zip.part"));
+
+  disk.FailAt(3);  // the delete of the source after a good copy
   EXPECT_TRUE(MyMoveFile(disk, t.log, tmp.Path("in/a.zip"), tmp.Path("out/a.zip")));
   EXPECT_EQ(tmp.Read("out/a.zip"), "data");
   EXPECT_TRUE(tmp.Exists("in/a.zip"));

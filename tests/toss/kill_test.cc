@@ -3,10 +3,13 @@
 // work, with every file in its area once and every link served.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,15 +29,16 @@ struct Item {
   std::string tic, file, area, data;
 };
 
-// The received files: sizes from a few bytes to half a megabyte, so that kills land inside copies
-// as well as between steps. TIC names on both sides of the "QX" names of forwarded TICs.
-std::vector<Item> Items() {
+// The received files: every big_every-th of big_size bytes, the others of a few bytes to 12 KB,
+// so that kills land inside copies as well as between steps. TIC names on both sides of the
+// "QX" names of forwarded TICs.
+std::vector<Item> Items(int count = kTics, int big_every = 40, size_t big_size = 500000) {
   std::vector<Item> items;
-  for (int i = 0; i < kTics; ++i) {
+  for (int i = 0; i < count; ++i) {
     char tic[16], file[16];
     std::snprintf(tic, sizeof tic, "%c%03d.tic", i % 2 ? 'z' : 'a', i);
     std::snprintf(file, sizeof file, "f%03d.dat", i);
-    size_t size = i % 40 == 0 ? 500000 : static_cast<size_t>(i) * 997 % 12000 + 3;
+    size_t size = i % big_every == 0 ? big_size : static_cast<size_t>(i) * 997 % 12000 + 3;
     std::string data(size, '\0');
     for (size_t k = 0; k < size; ++k) data[k] = static_cast<char>('a' + (k * 31 + i) % 26);
     items.push_back({tic, file, "a" + std::to_string(i % kAreas), data});
@@ -50,8 +54,11 @@ std::string LinkBlock(const std::string& address, const std::string& password,
 
 // A station whose inbound holds every item: the sender 2:5020/2, two box links and a BSO link
 // subscribed to every area. Unknown senders' files are deleted, as many sysops configure it.
-std::unique_ptr<Station> MakeStation(const std::vector<Item>& items) {
+// With areas_elsewhere, "area" is a link to that directory.
+std::unique_ptr<Station> MakeStation(const std::vector<Item>& items,
+                                     const std::string& areas_elsewhere = "") {
   auto st = std::make_unique<Station>();
+  if (!areas_elsewhere.empty()) ::symlink(areas_elsewhere.c_str(), st->Path("area").c_str());
   st->Write("links.ctl", LinkBlock("2:5020/2", "secret", "BSO\n  BSOFlavour Normal") +
                              LinkBlock("2:5020/3", "p3", "Box") +
                              LinkBlock("2:5020/4", "p4", "BSO\n  BSOFlavour Normal") +
@@ -207,6 +214,44 @@ TEST(KillTest, NothingIsLostWhereverTheTossIsKilled) {
   EXPECT_GT(killed, kKillPoints / 2);
   RecordProperty("full_run_seconds", std::to_string(Seconds(full)));
   RecordProperty("runs_killed", killed);
+}
+
+// Areas on another file system: every move into an area is a copy, and a run killed during one
+// must not leave a part of the file under its name there.
+TEST(KillTest, AcrossFileSystemsNoFileIsCutShort) {
+  const char* tmp = std::getenv("TMPDIR");
+  struct stat here {
+  }, there{};
+  if (::stat(tmp && *tmp ? tmp : "/tmp", &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::vector<Item> items = Items(60, 4, 2000000);
+  constexpr int kPoints = 16;
+  std::chrono::microseconds full{};
+  for (int k = -1; k < kPoints; ++k) {
+    char dir[] = "/dev/shm/quvix-areas-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    auto st = MakeStation(items, dir);
+    std::string when = "undisturbed run";
+    if (k < 0) {
+      auto start = std::chrono::steady_clock::now();
+      st->Run({"TOSS"});
+      full = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - start);
+    } else {
+      auto delay = full * 4 * (2 * k + 1) / (10 * kPoints);
+      when = "killed after " + std::to_string(delay.count()) + " us";
+      TossKilledAfter(*st, delay);
+      ExpectNothingLost(*st, items, when);
+      ClearStaleFlags(*st);
+      RunResult r = st->Run({"TOSS"});
+      EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
+    }
+    ExpectAllDone(*st, items, when);
+    std::filesystem::remove_all(dir);
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 // Killed again and again, each run starting over from what the last one left.
