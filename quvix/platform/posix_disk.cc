@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -86,12 +87,68 @@ bool TimeVouches(const struct timespec& t) {
   return t.tv_nsec != 0 || t.tv_sec + 2 < std::time(nullptr);
 }
 
+// The directory and the name of the entry a path names ("a/b/" names b in "a/").
+struct Entry {
+  explicit Entry(const std::string& p) : path(p) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    SplitPath(path, &dir, &name);
+  }
+  std::string path, dir, name;
+};
+
+// A multiset of 64-bit hashes in one array with open addressing (16 to 32 bytes an entry).
+class HashBag {
+ public:
+  void Add(uint64_t h) {
+    if ((used_ + 1) * 2 > slots_.size()) Rehash();
+    size_t i = Key(h) & (slots_.size() - 1);
+    while (slots_[i] > kRemoved) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i] == kEmpty) ++used_;
+    slots_[i] = Key(h);
+    ++live_;
+  }
+  bool Contains(uint64_t h) const { return Find(h) != kNone; }
+  void RemoveOne(uint64_t h) {
+    size_t i = Find(h);
+    if (i == kNone) return;
+    slots_[i] = kRemoved;
+    --live_;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = 0, kRemoved = 1;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  static uint64_t Key(uint64_t h) { return h <= kRemoved ? h + 2 : h; }
+
+  size_t Find(uint64_t h) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = Key(h) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == kEmpty) return kNone;
+      if (slots_[i] == Key(h)) return i;
+    }
+  }
+  void Rehash() {
+    size_t capacity = 16;
+    while (capacity < (live_ + 1) * 4) capacity *= 2;
+    std::vector<uint64_t> old(capacity, kEmpty);
+    old.swap(slots_);
+    used_ = live_ = 0;
+    for (uint64_t k : old)
+      if (k > kRemoved) Add(k);
+  }
+
+  std::vector<uint64_t> slots_;
+  size_t used_ = 0;  // slots not empty (live or removed)
+  size_t live_ = 0;
+};
+
 // Looking up a name that does not exist under exactly that spelling means reading its whole
 // directory for a variant in another letter case, and a toss makes several such lookups per
-// TIC in directories that hold thousands of files. DirIndexes keeps the names of the
-// directories read so, by device and inode. An index is used only while its directory's
-// modification time is the one it was read or last updated at, so entries that other
-// programs add or remove are seen; the changes made through this disk are applied to it.
+// TIC in directories that hold thousands of files. DirIndexes keeps, for the directories read
+// so (by device and inode), the hashes of their names ignoring case; the names themselves are
+// kept only for a directory where a variant was found. An index is used only while its
+// directory's modification time is the one it was read or last updated at, so entries that
+// other programs add or remove are seen; the changes made through this disk are applied to it.
 class DirIndexes {
  public:
   using Key = std::pair<dev_t, ino_t>;
@@ -106,51 +163,69 @@ class DirIndexes {
     auto it = indexes_.find(key);
     if (it == indexes_.end() || !Current(it->second, st)) {
       if (it != indexes_.end()) indexes_.erase(it);
-      Index index;
-      index.mtime = st.st_mtim;
-      index.read_at = std::chrono::steady_clock::now();
-      std::vector<std::string> names = ReadNames(dir);
-      index.names.reserve(names.size());
-      for (std::string& n : names) index.names.insert(std::move(n));
-      if (!TimeVouches(st.st_mtim)) return First(index, name);
+      if (!TimeVouches(st.st_mtim)) return First(Read(dir, st, true), name);
       if (indexes_.size() >= kMaxIndexes) indexes_.clear();
-      it = indexes_.emplace(key, std::move(index)).first;
+      it = indexes_.emplace(key, Read(dir, st, false)).first;
     }
-    return First(it->second, name);
+    Index& index = it->second;
+    if (!index.hashes.Contains(NoCaseHash{}(name))) return "";
+    if (!index.full) index = Read(dir, st, true);
+    return First(index, name);
   }
 
-  // Taken before a change of an entry of dir: whether dir's index is current.
+  // Taken before a change of the entry: whether its directory's index is current and whether
+  // the entry exists.
   struct Pending {
     bool current = false;
+    bool existed = false;
     Key key{};
   };
-  Pending Before(const std::string& dir) {
+  Pending Before(const Entry& e) {
     std::lock_guard<std::mutex> lock(mu_);
     Pending p;
     struct stat st;
-    if (::stat(DirArg(dir), &st) != 0) return p;
+    if (::stat(DirArg(e.dir), &st) != 0) return p;
     p.key = Key{st.st_dev, st.st_ino};
     auto it = indexes_.find(p.key);
     p.current = it != indexes_.end() && Current(it->second, st);
+    p.existed = Present(e.path);
     return p;
   }
 
-  // After the change succeeded: the entry name of dir was added or removed.
-  void After(const Pending& p, const std::string& dir, const std::string& name, bool added) {
+  // After the change (whether it worked or not): the index follows what became of the entry.
+  void After(const Pending& p, const Entry& e) {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = indexes_.find(p.key);
     if (it == indexes_.end()) return;
+    Index& index = it->second;
     struct stat st;
-    if (!p.current || ::stat(DirArg(dir), &st) != 0 || !TimeVouches(st.st_mtim)) {
+    if (!p.current || ::stat(DirArg(e.dir), &st) != 0) {
       indexes_.erase(it);
       return;
     }
-    Names& names = it->second.names;
-    auto [first, last] = names.equal_range(name);
-    auto at = std::find(first, last, name);
-    if (added && at == last) names.insert(name);
-    if (!added && at != last) names.erase(at);
-    it->second.mtime = st.st_mtim;
+    const bool exists = Present(e.path);
+    if (exists == p.existed) {
+      // No change of this entry: any other change is someone else's.
+      if (!SameTime(index.mtime, st.st_mtim)) indexes_.erase(it);
+      return;
+    }
+    if (!TimeVouches(st.st_mtim)) {
+      indexes_.erase(it);
+      return;
+    }
+    const uint64_t h = NoCaseHash{}(e.name);
+    if (index.full) {
+      auto [first, last] = index.names.equal_range(e.name);
+      auto at = std::find(first, last, e.name);
+      if (exists && at == last) index.names.insert(e.name);
+      if (!exists && at != last) index.names.erase(at);
+    }
+    if (exists) {
+      index.hashes.Add(h);
+    } else {
+      index.hashes.RemoveOne(h);
+    }
+    index.mtime = st.st_mtim;
   }
 
  private:
@@ -158,8 +233,25 @@ class DirIndexes {
   struct Index {
     struct timespec mtime {};
     std::chrono::steady_clock::time_point read_at;
+    HashBag hashes;     // of every entry
+    bool full = false;  // names holds every entry as well
     Names names;
   };
+
+  // The index of dir as it is now; st is dir's status taken before.
+  static Index Read(const std::string& dir, const struct stat& st, bool full) {
+    Index index;
+    index.mtime = st.st_mtim;
+    index.read_at = std::chrono::steady_clock::now();
+    index.full = full;
+    std::vector<std::string> names = ReadNames(dir);
+    for (const std::string& n : names) index.hashes.Add(NoCaseHash{}(n));
+    if (full) {
+      index.names.reserve(names.size());
+      for (std::string& n : names) index.names.insert(std::move(n));
+    }
+    return index;
+  }
 
   // A file system stamps times from a clock that ticks every few milliseconds, so a change by
   // another program in the same tick as one made here leaves the time as it was; reading the
@@ -281,34 +373,24 @@ Status CopyBytes(int in, int out, const std::string& to) {
   }
 }
 
-// The directory and the name of the entry a path names ("a/b/" names b in "a/").
-struct Entry {
-  explicit Entry(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    SplitPath(p, &dir, &name);
-  }
-  std::string dir, name;
-};
-
-// A rename from one entry to another, kept in step with the directory indexes: construct it
-// before the rename, call Done() once it has happened.
-class Move {
+// A change of entries kept in step with the directory indexes: construct it before the change
+// (naming every entry it may add or remove), destroy it after.
+class Changing {
  public:
-  Move(DirIndexes& index, const std::string& from, const std::string& to)
-      : index_(index), from_(from), to_(to) {
-    from_pending_ = index_.Before(from_.dir);
-    to_pending_ = index_.Before(to_.dir);
+  Changing(DirIndexes& index, std::initializer_list<std::string> paths) : index_(index) {
+    for (const std::string& p : paths) entries_.emplace_back(p);
+    for (const Entry& e : entries_) pending_.push_back(index_.Before(e));
   }
-  void Done() {
-    index_.After(from_pending_, from_.dir, from_.name, false);
-    index_.After(to_pending_, to_.dir, to_.name, true);
+  ~Changing() {
+    for (size_t i = 0; i < entries_.size(); ++i) index_.After(pending_[i], entries_[i]);
   }
+  Changing(const Changing&) = delete;
+  Changing& operator=(const Changing&) = delete;
 
  private:
   DirIndexes& index_;
-  Entry from_, to_;
-  DirIndexes::Pending from_pending_, to_pending_;
+  std::vector<Entry> entries_;
+  std::vector<DirIndexes::Pending> pending_;
 };
 
 class PosixDiskImpl : public Disk {
@@ -397,46 +479,38 @@ class PosixDiskImpl : public Disk {
         flags |= O_EXCL;
         break;
     }
-    Entry entry(real);
-    DirIndexes::Pending pending = index_.Before(entry.dir);
+    Changing changing(index_, {real});
     int fd = ::open(real.c_str(), flags, 0666);
     if (fd < 0) {
       if (error) *error = PosixError("open", path, errno);
       return nullptr;
     }
-    index_.After(pending, entry.dir, entry.name, true);
     return std::make_unique<PosixOutputFile>(fd, real);
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
     std::string src = Resolve(from), dst = Resolve(to);
-    Move move(index_, src, dst);
+    Changing changing(index_, {src, dst});
     if (::rename(src.c_str(), dst.c_str()) != 0) return PosixError("rename", from, errno);
-    move.Done();
     return Status::Ok();
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
     std::string src = Resolve(from);
     if (Present(Resolve(to))) return PosixError("rename", to, EEXIST);
-    Move move(index_, src, to);
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      move.Done();
+    Changing changing(index_, {src, to});
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
       return Status::Ok();
-    }
     if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
     // File systems without RENAME_NOREPLACE: a hard link claims the name atomically.
     if (::link(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
     ::unlink(src.c_str());
-    move.Done();
     return Status::Ok();
   }
 
   Status HardLink(const std::string& from, const std::string& to) override {
-    Entry entry(to);
-    DirIndexes::Pending pending = index_.Before(entry.dir);
+    Changing changing(index_, {to});
     if (::link(Resolve(from).c_str(), to.c_str()) != 0) return PosixError("link", from, errno);
-    index_.After(pending, entry.dir, entry.name, true);
     return Status::Ok();
   }
 
@@ -450,8 +524,7 @@ class PosixDiskImpl : public Disk {
       ::close(in);
       return PosixError("copy", from, err);
     }
-    Entry entry(dst);
-    DirIndexes::Pending pending = index_.Before(entry.dir);
+    Changing changing(index_, {dst});
     int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
       int err = errno;
@@ -467,27 +540,20 @@ class PosixDiskImpl : public Disk {
     if (::close(out) != 0 && s.ok()) s = PosixError("close", to, errno);
     ::close(in);
     if (!s.ok()) ::unlink(dst.c_str());
-    index_.After(pending, entry.dir, entry.name, s.ok());
     return s;
   }
 
   Status Remove(const std::string& path) override {
     std::string real = Resolve(path);
-    Entry entry(real);
-    DirIndexes::Pending pending = index_.Before(entry.dir);
+    Changing changing(index_, {real});
     if (::unlink(real.c_str()) != 0) return PosixError("delete", path, errno);
-    index_.After(pending, entry.dir, entry.name, false);
     return Status::Ok();
   }
 
   Status MakeDir(const std::string& path) override {
     std::string real = Resolve(path);
-    Entry entry(real);
-    DirIndexes::Pending pending = index_.Before(entry.dir);
-    if (::mkdir(real.c_str(), 0777) == 0) {
-      index_.After(pending, entry.dir, entry.name, true);
-      return Status::Ok();
-    }
+    Changing changing(index_, {real});
+    if (::mkdir(real.c_str(), 0777) == 0) return Status::Ok();
     int err = errno;
     struct stat st;
     if (err == EEXIST && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();

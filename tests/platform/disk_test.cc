@@ -111,6 +111,14 @@ TEST_F(DiskTest, CaseLookupsFollowEveryChange) {
   other_program([&] { ::unlink(st.Path("d/Other.zip").c_str()); });
   EXPECT_EQ(resolved("d/other.zip"), "d/other.zip");
   EXPECT_EQ(disk.FileClass(st.Path("d/OTHER.ZIP")), 0);
+
+  // A directory only ever asked for names it lacks: what the disk adds there is found too.
+  st.Write("e/keep", "");
+  EXPECT_EQ(resolved("e/new.tic"), "e/new.tic");
+  ASSERT_NE(disk.OpenWrite(st.Path("e/New.tic"), WriteMode::kExclusive), nullptr);
+  ASSERT_TRUE(disk.CopyFile(st.Path("e/keep"), st.Path("e/Kept"), false).ok());
+  EXPECT_EQ(resolved("e/NEW.TIC"), "e/New.tic");
+  EXPECT_EQ(resolved("e/KEPT"), "e/Kept");
 }
 
 TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
