@@ -33,6 +33,7 @@ test: test-normal test-asan
 
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix
+	bench/announce $(CURDIR)/$(BUILD)/quvix
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_DIR)
