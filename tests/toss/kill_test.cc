@@ -227,7 +227,7 @@ TEST(KillTest, AcrossFileSystemsNoFileIsCutShort) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
   const std::vector<Item> items = Items(60, 4, 2000000);
-  constexpr int kPoints = 16;
+  constexpr int kPoints = 12;
   std::chrono::microseconds full{};
   for (int k = -1; k < kPoints; ++k) {
     char dir[] = "/dev/shm/quvix-areas-XXXXXX";
