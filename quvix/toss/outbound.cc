@@ -79,7 +79,6 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
       ctx.log.Line('!', " can't move tic (%s) to (%s)", name.c_str(), dir.c_str());
       return "";
     }
-    namer.NoteTaken(dir, name);
   }
   ctx.log.Line('!', " can't find a free tic name in (%s)", dir.c_str());
   return "";

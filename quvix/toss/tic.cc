@@ -206,22 +206,9 @@ std::string TicNamer::NameFor(uint32_t v) {
   return digits + ".TIC";
 }
 
-std::set<std::string>& TicNamer::Names(const std::string& dir) {
-  auto it = listed_.find(dir);
-  if (it != listed_.end()) return it->second;
-  std::set<std::string>& names = listed_[dir];
-  for (const std::string& n : disk_.List(dir, "*.tic")) names.insert(ToUpperAscii(n));
-  return names;
-}
-
-bool TicNamer::Taken(const std::string& dir, const std::string& upper_name) {
-  if (Names(dir).count(upper_name) != 0) return true;
+bool TicNamer::Taken(const std::string& dir, const std::string& name) {
   FileInfo info;
-  return disk_.Stat(dir + upper_name, &info);
-}
-
-void TicNamer::NoteTaken(const std::string& dir, const std::string& name) {
-  Names(dir).insert(ToUpperAscii(name));
+  return disk_.Stat(dir + name, &info);
 }
 
 std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
@@ -241,9 +228,7 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
         break;
       }
     }
-    if (!free) continue;
-    for (const std::string& d : dirs) Names(d).insert(name);
-    return name;
+    if (free) return name;
   }
 }
 

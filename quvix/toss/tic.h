@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -95,24 +93,21 @@ class TicNamer {
   TicNamer(Disk& disk, Clock& clock, SerialGenerator& serial)
       : disk_(disk), clock_(clock), serial_(serial) {}
 
-  // "QX" + six base-37 digits + ".TIC", free in the working directory and in every dir of
-  // probe_dirs (each ending in "/"). The name is remembered as taken in all of them.
+  // "QX" + six base-37 digits + ".TIC", free (in any letter case) in the working directory and
+  // in every dir of probe_dirs (each ending in "/"). The directories themselves are asked, so
+  // memory does not grow with the number of TICs waiting there; the caller creates the name
+  // exclusively and draws again when it was taken meanwhile.
   std::string Next(const std::vector<std::string>& probe_dirs = {});
-
-  // Marks a name as taken in dir (for names that appear there later, for instance by a move).
-  void NoteTaken(const std::string& dir, const std::string& name);
 
   // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".
   static std::string NameFor(uint32_t v);
 
  private:
-  bool Taken(const std::string& dir, const std::string& upper_name);
-  std::set<std::string>& Names(const std::string& dir);
+  bool Taken(const std::string& dir, const std::string& name);
 
   Disk& disk_;
   Clock& clock_;
   SerialGenerator& serial_;
-  std::map<std::string, std::set<std::string>> listed_;  // by absolute directory
 };
 
 // What a forwarded TIC says about its destination.
