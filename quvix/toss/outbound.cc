@@ -109,6 +109,20 @@ bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) 
   return false;
 }
 
+// A mailer sends whatever lies in a box as soon as it appears there, so a copy is made beside
+// the boxes, in BOXOUTBOUNDDIR itself (no mailer sends from there), and renamed into the box
+// once it is complete: the link never receives a part of a file.
+bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
+  const std::string staging = WithSlash(ctx.config.main.BOXOUTBOUNDDIR) + "." +
+                              to.substr(to.find_last_of('/') + 1) + ".part";
+  if (ctx.disk.CopyFile(from, staging, false).ok()) {
+    if (ctx.disk.Rename(staging, to).ok()) return true;
+    (void)ctx.disk.Remove(staging);
+  }
+  ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
+  return false;
+}
+
 }  // namespace
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
@@ -165,7 +179,7 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   const std::string target = box + file.tic.file;
   if (file.area.Passthrough) {
     if (!PlaceSharedFile(ctx, file, target)) return false;
-  } else if (!CopyDataFile(ctx, file.tic.file, target)) {
+  } else if (!CopyIntoBox(ctx, file.tic.file, target)) {
     return false;
   }
   if (PlaceTic(ctx, namer, file, dest, box).empty()) {

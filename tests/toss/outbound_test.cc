@@ -97,6 +97,40 @@ TEST_F(OutboundTest, BoxGetsTicAndCopyOfTheFile) {
   EXPECT_EQ(Tics("boxes/2.5020.2.0.H/").size(), 1u);
 }
 
+// Records where data is copied to.
+class CopyWatchingDisk : public testing::FaultyDisk {
+ public:
+  explicit CopyWatchingDisk(Disk& base) : FaultyDisk(base) {}
+  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
+    copied_to.push_back(to);
+    return FaultyDisk::CopyFile(from, to, sync);
+  }
+  std::vector<std::string> copied_to;
+};
+
+TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
+  // A mailer may send the box at any moment, so no copy is written inside it.
+  CopyWatchingDisk disk(ctx_.disk);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, false));
+  ASSERT_EQ(disk.copied_to.size(), 1u);
+  EXPECT_EQ(disk.copied_to[0].find(station_.Path("boxes/024SS002.00")), std::string::npos)
+      << disk.copied_to[0];
+  EXPECT_EQ(station_.Read("boxes/024SS002.00/NEWS.ZIP"), "hello");
+  EXPECT_EQ(station_.List("boxes").size(), 1u);  // the box alone: no copy left beside it
+
+  // A failed rename into the box leaves neither the copy nor a file in the box.
+  disk.FailAt(3);  // the box is made, the copy succeeds, its rename into the box fails
+  ForwardedFile again(tic_, area_, "RECEIVED.TIC");
+  EXPECT_FALSE(SendToBox(ctx, namer_, again, {link_, "2:5020/3"}, false));
+  EXPECT_EQ(disk.copied_to.size(), 2u);
+  EXPECT_TRUE(station_.List("boxes/024SS003.00").empty());
+  EXPECT_EQ(station_.List("boxes").size(), 2u);
+  EXPECT_NE(LogText().find("!  can't copy file (NEWS.ZIP)"), std::string::npos) << LogText();
+}
+
 TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Passthrough = true;
   area_.Path = "NULL";
