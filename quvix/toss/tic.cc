@@ -186,11 +186,9 @@ std::string TicDateOf(Clock& clock, int64_t t) {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm tm = clock.Utc(t);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %d", kDays[(tm.tm_wday % 7 + 7) % 7],
-                kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                tm.tm_year + 1900);
-  return buf;
+  return StringPrintf("%s %s %02d %02d:%02d:%02d %d", kDays[(tm.tm_wday % 7 + 7) % 7],
+                      kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min,
+                      tm.tm_sec, tm.tm_year + 1900);
 }
 
 std::string GetTicDate(Clock& clock) { return TicDateOf(clock, clock.Now()); }
@@ -254,10 +252,8 @@ std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const 
   for (const std::string& d : tic.desc) line("Desc ", d);
   for (const std::string& p : tic.path) line("Path ", p);
   int64_t now = clock.Now();
-  char own[160];
-  std::snprintf(own, sizeof own, "%s %lld %s UTC+0%d00", dest.aka.c_str(),
-                static_cast<long long>(now), TicDateOf(clock, now).c_str(), dest.utc);
-  line("Path ", own);
+  line("Path ", StringPrintf("%s %lld %s UTC+0%d00", dest.aka.c_str(), static_cast<long long>(now),
+                             TicDateOf(clock, now).c_str(), dest.utc));
   for (const std::string& s : tic.seen_by) line("SeenBy ", s);
   line("Seenby ", dest.aka);
   line("Seenby ", dest.address);

@@ -318,9 +318,7 @@ void Toss(Context& ctx) {
     if (!Enter(ctx, run.inbound)) break;
     ++run.tic_count;
     if (m.PROGRESSBAR) {
-      char line[32];
-      std::snprintf(line, sizeof line, "(%d%%) complete\r", run.tic_count * 100 / run.total);
-      ctx.console.Write(line);
+      ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
     }
     TossOne(ctx, run, listed);
   }
