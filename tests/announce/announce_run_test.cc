@@ -111,8 +111,8 @@ TEST(NewFilesReport, PacketKindGivesNewEchoAndNewFilesPackets) {
     std::snprintf(buf, sizeof buf, "pkt/%08lx.pkt", static_cast<unsigned long>(serial));
     return std::string(buf);
   };
-  auto echo = ParsePacket(t.Read(name(t.clock.now + 2)));
-  auto files = ParsePacket(t.Read(name(t.clock.now + 6)));
+  auto echo = ParsePacket(t.Read(name(t.clock.Now() + 2)));
+  auto files = ParsePacket(t.Read(name(t.clock.Now() + 6)));
   ASSERT_EQ(echo.messages.size(), 3u);
   ASSERT_EQ(files.messages.size(), 5u);
   EXPECT_NE(echo.messages[1].text.find("NEWAREA - Fresh (from 2:5020/7)\r"), std::string::npos);

@@ -15,28 +15,9 @@
 
 #include "quvix/kernel/context.h"
 #include "quvix/kernel/fatal.h"
+#include "support/fakes.h"
 
 namespace quvix::testing {
-
-class FixedClock : public Clock {
- public:
-  int64_t Now() override { return 946729800; }
-  int64_t NowMillis() override { return Now() * 1000; }
-  std::tm Local(int64_t t) override { return Utc(t); }
-  std::tm Utc(int64_t t) override {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm out{};
-    gmtime_r(&tt, &out);
-    return out;
-  }
-};
-
-class SilentConsole : public Console {
- public:
-  void Write(std::string_view text) override { out.append(text); }
-  void SetTitle(std::string_view) override {}
-  std::string out;
-};
 
 class ConfigEnv {
  public:
@@ -81,8 +62,8 @@ class ConfigEnv {
   }
 
  private:
-  FixedClock clock_;
-  SilentConsole console_;
+  FakeClock clock_{946729800};
+  CapturingConsole console_;
   Platform platform_;
   std::string old_cwd_;
 

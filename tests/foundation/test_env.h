@@ -13,6 +13,7 @@
 
 #include "quvix/kernel/log.h"
 #include "quvix/platform/platform.h"
+#include "support/fakes.h"
 
 namespace quvix::testing {
 
@@ -50,29 +51,6 @@ class TempDir {
 
  private:
   std::string dir_;
-};
-
-class CapturingConsole : public Console {
- public:
-  void Write(std::string_view text) override { out.append(text); }
-  void SetTitle(std::string_view) override {}
-  std::string out;
-};
-
-// Time stands where the test puts it; local time is UTC shifted by offset_minutes.
-class FakeClock : public Clock {
- public:
-  int64_t Now() override { return millis / 1000; }
-  int64_t NowMillis() override { return millis; }
-  std::tm Local(int64_t t) override { return Utc(t + offset_minutes * 60); }
-  std::tm Utc(int64_t t) override {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm out{};
-    gmtime_r(&tt, &out);
-    return out;
-  }
-  int64_t millis = 0;
-  int offset_minutes = 0;
 };
 
 // A log that writes every mark, echoed to console.out, no file.

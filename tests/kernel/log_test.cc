@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quvix/kernel/fatal.h"
+#include "support/fakes.h"
 #include "support/station.h"
 
 namespace quvix {
@@ -24,17 +25,10 @@ class FixedClock : public Clock {
   std::tm Utc(int64_t t) override { return Local(t); }
 };
 
-class CapturingConsole : public Console {
- public:
-  void Write(std::string_view text) override { out.append(text); }
-  void SetTitle(std::string_view) override {}
-  std::string out;
-};
-
 class LogTest : public ::testing::Test {
  protected:
   FixedClock clock;
-  CapturingConsole console;
+  testing::CapturingConsole console;
   Platform platform{PosixDisk(), clock, console};
   testing::Station st;
   Log log{platform};

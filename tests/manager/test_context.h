@@ -11,29 +11,9 @@
 #include <string>
 
 #include "quvix/kernel/context.h"
+#include "support/fakes.h"
 
 namespace quvix::testing {
-
-class FixedClock : public Clock {
- public:
-  int64_t now = 946729800;  // 1 Jan 2000 12:30:00 UTC
-  int64_t Now() override { return now; }
-  int64_t NowMillis() override { return now * 1000; }
-  std::tm Local(int64_t t) override { return Utc(t); }
-  std::tm Utc(int64_t t) override {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm out{};
-    gmtime_r(&tt, &out);
-    return out;
-  }
-};
-
-class RecordingConsole : public Console {
- public:
-  std::string text;
-  void Write(std::string_view t) override { text += t; }
-  void SetTitle(std::string_view) override {}
-};
 
 class TestContext {
  public:
@@ -67,8 +47,8 @@ class TestContext {
   }
   std::string LogText() const { return Read("test.log"); }
 
-  FixedClock clock;
-  RecordingConsole console;
+  FakeClock clock{946729800};  // 1 Jan 2000 12:30:00 UTC
+  CapturingConsole console;
 
  private:
   Platform platform_;

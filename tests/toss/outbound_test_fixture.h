@@ -12,6 +12,7 @@
 #include "quvix/kernel/context.h"
 #include "quvix/kernel/log.h"
 #include "quvix/platform/platform.h"
+#include "support/fakes.h"
 #include "support/station.h"
 
 namespace quvix::testing {
@@ -28,13 +29,6 @@ class JumpingClock : public Clock {
 
  private:
   std::atomic<int64_t> offset_{0};
-};
-
-class SilentConsole : public Console {
- public:
-  void Write(std::string_view text) override { out.append(text); }
-  void SetTitle(std::string_view) override {}
-  std::string out;
 };
 
 class RunFixture : public ::testing::Test {
@@ -70,7 +64,7 @@ class RunFixture : public ::testing::Test {
 
   Station station_;
   JumpingClock clock_;
-  SilentConsole console_;
+  CapturingConsole console_;
   Platform platform_;
   Log log_;
   Config config_;
