@@ -80,8 +80,8 @@ TEST(LoadConfigurationTest, ReadsInOrderAndAppliesMainValues) {
       "LINK 2:5020/10\n{\nAKA 2:5020/1\nGROUP \"A\"\nOLDCHECKDAYS 9\nOLDCHECKSENDMESSAGE Yes\n"
       "OLDCHECKTEMPLATE \"idle.tpl\"\n}\n"
       "LINK 2:5020/11\n{\nAKA 2:5020/1\nGROUP \"A\"\n}\n";
-  std::string main = env.BasicMain() +
-                     "TEMPLATEDIR \"tpl\"\nDIRCASE UP\nLimitation 2:5020/11 passive\n";
+  std::string main =
+      env.BasicMain() + "TEMPLATEDIR \"tpl\"\nDIRCASE UP\nLimitation 2:5020/11 passive\n";
   ASSERT_EQ(Load(env, main, areas, links), "no error");
   const Config& c = env.config;
   ASSERT_EQ(c.archivers.size(), 1u);

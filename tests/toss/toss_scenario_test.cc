@@ -99,9 +99,8 @@ TEST_F(TossTest, Refusals) {
       {"bad password", bad, "", TicSpec().Pw("wrong"),
        " password (***) from link (2:5020/2) incorrect, must be (***)", false, false,
        "bad/news.zip"},
-      {"no auto-create", "NOAUTOCREATE MoveTo \"@/noarea\"\n", "",
-       TicSpec().Area("OTHER"), " link (2:5020/2) can't make fecho (OTHER)", false, false,
-       "noarea/news.zip"},
+      {"no auto-create", "NOAUTOCREATE MoveTo \"@/noarea\"\n", "", TicSpec().Area("OTHER"),
+       " link (2:5020/2) can't make fecho (OTHER)", false, false, "noarea/news.zip"},
       {"required field", bad, "", TicSpec().Pw("null"), " bad tic detected. reason is (pw = null)",
        false, false, "bad/news.zip"},
       {"required field, no BADDIR", "", "", TicSpec().Pw("NULL"),
@@ -248,8 +247,7 @@ TEST_F(TossTest, AutoCreatesAreasOnce) {
       "\"\n"
       "  DefaultReadSecurity 4\n  DefaultWriteSecurity 6\n}\n";
   st.Write("fecho.lst", "; NEWAREA Commented_Out\nFIRST Other\nxNEWAREAS Fine_Art_Files\n");
-  Configure("FECHOLIST \"" + st.Path("fecho.lst") + "\"\nNOAUTOCREATE Delete\n",
-            links);
+  Configure("FECHOLIST \"" + st.Path("fecho.lst") + "\"\nNOAUTOCREATE Delete\n", links);
   const std::string before = st.Read("areas.ctl");
   Put("A1.TIC", TicSpec().Area("NEWAREA").File("one.zip").Data("1"));
   Put("A2.TIC", TicSpec().Area("newarea").File("two.zip").Data("2"));
