@@ -17,30 +17,39 @@ struct Command {
   size_t arguments;  // words needed after the command word
   const char* title;
   // Runs the command after its title line; empty for commands this build does not carry.
-  std::function<void(Context&, const Args&)> run;
+  // False when the command refused its arguments: shutdown then logs no title line.
+  std::function<bool(Context&, const Args&)> run;
 };
 
-void RunSort(Context& ctx, const Args& a) {
+bool RunSort(Context& ctx, const Args& a) {
   if (EqualsNoCase(a[1], "GROUP")) {
     SortAreas(ctx, kSortByGroup);
   } else if (EqualsNoCase(a[1], "NAME")) {
     SortAreas(ctx, kSortByName);
   } else {
     ctx.console.Write("[(tovo)->(error)] unknown sort type (" + a[1] + ")\n");
+    return false;
   }
+  return true;
 }
 
-void RunSend(Context& ctx, const Args& a) {
+// A fifth word other than Yes or No runs nothing, but still ends with the shutdown title.
+bool RunSend(Context& ctx, const Args& a) {
   if (EqualsNoCase(a[5], "Yes")) {
     SendCommand(ctx, a[1], a[2], a[3], a[4], true);
   } else if (EqualsNoCase(a[5], "No")) {
     SendCommand(ctx, a[1], a[2], a[3], a[4], false);
   }
+  return true;
 }
 
 const std::vector<Command>& CommandTable() {
   static const std::vector<Command> kCommands = {
-      {"TOSS", 0, "--- ( Toss ) ---", [](Context& ctx, const Args&) { Toss(ctx); }},
+      {"TOSS", 0, "--- ( Toss ) ---",
+       [](Context& ctx, const Args&) {
+         Toss(ctx);
+         return true;
+       }},
       {"MGR", 0, "--- ( Mgr ) ---", nullptr},
       {"TOSSMGR", 0, "--- ( TossMgr ) ---", nullptr},
       {"HAND", 2, "--- ( Hand ) ---", nullptr},
@@ -81,8 +90,7 @@ void DispatchCommand(Context& ctx, const Args& args) {
       return;
     }
     ctx.log.Line('*', "%s", command.title);
-    command.run(ctx, args);
-    Shutdown(ctx, true);
+    Shutdown(ctx, command.run(ctx, args));
     return;
   }
   ctx.console.Write("[(tovo)->(error)] option (" + ToUpperAscii(word) +

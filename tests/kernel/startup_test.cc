@@ -101,7 +101,7 @@ TEST(Startup, RefusalsAndUnknownWords) {
       {{"sort"}, "[(tovo)->(error)] wrong parameters in sort command\n", {"K tovo offline.", ""}},
       {{"SORT", "size"},
        "[(tovo)->(error)] unknown sort type (size)\n",
-       {"* --- ( Sort ) ---", "* --- ( Shutdown ) ---", "K tovo offline.", ""}},
+       {"* --- ( Sort ) ---", "K tovo offline.", ""}},
       {{"send", "2:5020/2", "normal", "copy", "tic", "Maybe"},
        "",
        {"* --- ( Send ) ---", "* --- ( Shutdown ) ---", "K tovo offline.", ""}},
@@ -129,8 +129,7 @@ TEST(Startup, FindsItsConfigurationFromAnyDirectory) {
   EXPECT_NE(r.out.find("unknown sort type (bogus)"), std::string::npos);
   // Default marks: no 'K' lines; two runs are separated by one empty line.
   r = st.Run({"SORT", "bogus"}, "/tmp");
-  std::vector<std::string> run = {"* - Quvix 1.04.1052.a -", "* --- ( Sort ) ---",
-                                  "* --- ( Shutdown ) ---", ""};
+  std::vector<std::string> run = {"* - Quvix 1.04.1052.a -", "* --- ( Sort ) ---", ""};
   EXPECT_EQ(LogMessages(st), Join(run, run));
   EXPECT_FALSE(st.Exists("work.flg"));  // shutdown deletes the flag
 }
