@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "kelpa/platform.h"
 
@@ -78,7 +79,7 @@ class FileLineSource : public LineSource {
   bool Fill() {
     if (ended_) return false;
     for (;;) {
-      const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+      const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ended_ = true;
@@ -92,7 +93,7 @@ class FileLineSource : public LineSource {
 
   int fd_;
   size_t room_;
-  char buf_[65536];
+  std::vector<char> buf_ = std::vector<char>(65536);
   size_t pos_ = 0;
   size_t len_ = 0;
   bool ended_ = false;
