@@ -116,51 +116,53 @@ void PacketWriter::WriteMsgHeader(size_t tag_index) {
   const FidoAddress& o = ann_.FROMADDRESS;
   const FidoAddress& d = ann_.TOADDRESS;
   std::tm local = ctx_.clock.Local(ctx_.clock.Now());
-  AppendWord(buffer_, 2);
-  AppendWord(buffer_, o.node);
-  AppendWord(buffer_, d.node);
-  AppendWord(buffer_, o.net);
-  AppendWord(buffer_, d.net);
-  AppendWord(buffer_, 0);  // attribute
-  AppendWord(buffer_, 0);  // cost
-  buffer_ += PackedMessageDate(local);
-  buffer_ += ann_.TONAME;
-  buffer_ += '\0';
-  buffer_ += ann_.FROMNAME;
-  buffer_ += '\0';
-  buffer_ += ann_.SUBJ;
-  buffer_ += '\0';
+  std::string h;
+  AppendWord(h, 2);
+  AppendWord(h, o.node);
+  AppendWord(h, d.node);
+  AppendWord(h, o.net);
+  AppendWord(h, d.net);
+  AppendWord(h, 0);  // attribute
+  AppendWord(h, 0);  // cost
+  h += PackedMessageDate(local);
+  h += ann_.TONAME;
+  h += '\0';
+  h += ann_.FROMNAME;
+  h += '\0';
+  h += ann_.SUBJ;
+  h += '\0';
   std::string tag = tag_index < ann_.PKTAREA.size() ? ToUpperAscii(ann_.PKTAREA[tag_index]) : "";
   ++serial_;
   std::string serial = StringPrintf("%08lx", static_cast<unsigned long>(serial_));
-  buffer_ += "AREA:" + tag;
-  buffer_ += "\r\x01MSGID: " + Address(true) + " " + serial;
-  buffer_ += std::string("\r\x01PID: ") + kProgramName + " " + kVersionLong + "\r";
-  if (buffer_.size() >= kFlushBytes) Flush("MSG_HEADER");
+  h += "AREA:" + tag;
+  h += "\r\x01MSGID: " + Address(true) + " " + serial;
+  h += std::string("\r\x01PID: ") + kProgramName + " " + kVersionLong + "\r";
+  Append("MSG_HEADER", h);
 }
 
 void PacketWriter::WriteMsgLine(std::string_view text) {
   size_t zero = text.find('\0');
   if (zero != std::string_view::npos) text = text.substr(0, zero);
-  buffer_ += text;
-  if (buffer_.size() >= kFlushBytes) Flush("MSG_HEADER");
+  Append("MSG_HEADER", text);
 }
 
 void PacketWriter::EndMsg(bool continued) {
   ctx_.log.Line('K', " (EndMsg)");
   const FidoAddress& o = ann_.FROMADDRESS;
-  if (continued) buffer_ += " --- continued in next message ---\r";
-  buffer_ += std::string("\r\r--- ") + kProgramName + " " + kVersionLong;
-  buffer_ += "\r * Origin: " + ann_.ORIGIN + " (" + Address(true) + ")";
+  std::string t;
+  if (continued) t += " --- continued in next message ---\r";
+  t += std::string("\r\r--- ") + kProgramName + " " + kVersionLong;
+  t += "\r * Origin: " + ann_.ORIGIN + " (" + Address(true) + ")";
   std::string net_node = std::to_string(o.net) + "/" + std::to_string(o.node);
-  buffer_ += "\rSEEN-BY: " + net_node;
-  buffer_ += "\r\x01PATH: " + net_node + "\r";
-  buffer_ += '\0';
-  if (buffer_.size() >= kFlushBytes) Flush("MSG");
+  t += "\rSEEN-BY: " + net_node;
+  t += "\r\x01PATH: " + net_node + "\r";
+  t += '\0';
+  Append("MSG", t);
 }
 
 void PacketWriter::Close() {
-  buffer_ += std::string(2, '\0');
+  // The terminator closes the last message's text.
+  Append("MSG", std::string_view("\0\0", 2));
   Flush("MSG");
   Status closed = file_->Close();
   file_.reset();
@@ -174,10 +176,18 @@ void PacketWriter::Close() {
   Fatal("PKT_OPEN", 0, false, "can't create pkt file (%s)", ToUpperAscii(path_).c_str());
 }
 
+void PacketWriter::Append(const char* tag, std::string_view bytes) {
+  if (buffer_tag_ != nullptr && std::string_view(buffer_tag_) != tag) Flush(buffer_tag_);
+  buffer_ += bytes;
+  buffer_tag_ = tag;
+  if (buffer_.size() >= kFlushBytes) Flush(tag);
+}
+
 void PacketWriter::Flush(const char* tag) {
   if (buffer_.empty()) return;
   Status written = file_->Write(buffer_);
   buffer_.clear();
+  buffer_tag_ = nullptr;
   if (!written.ok()) Fatal(tag, 0, false, "can't write to pkt");
 }
 

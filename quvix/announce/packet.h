@@ -53,6 +53,9 @@ class PacketWriter {
   const std::string& path() const { return path_; }
 
  private:
+  // Adds bytes of the step named by tag. Bytes of an earlier step still buffered are written
+  // first, so a failed write is reported with the tag of the step whose bytes it held.
+  void Append(const char* tag, std::string_view bytes);
   void Flush(const char* tag);
   std::string Address(bool with_point) const;
 
@@ -63,6 +66,7 @@ class PacketWriter {
   std::string temp_path_;
   std::string path_;
   std::string buffer_;
+  const char* buffer_tag_ = nullptr;  // the step whose bytes buffer_ holds
 };
 
 // Writes all lines into one new packet: for each PKTAREA tag in order, as many messages as

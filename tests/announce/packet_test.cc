@@ -187,7 +187,12 @@ TEST(Packet, FailuresAreFatalWithTheirTags) {
     int writes;
     size_t lines;
     std::string tag;
-  } cases[] = {{0, 1, "PKT_HEADER"}, {1, 1, "MSG"}, {1, 20000, "MSG_HEADER"}};
+  } cases[] = {
+      {0, 1, "PKT_HEADER"},      // the packet header
+      {1, 1, "MSG_HEADER"},      // the message header and its line
+      {2, 1, "MSG"},             // the message end and the terminator
+      {1, 20000, "MSG_HEADER"},  // lines beyond the first flush
+  };
   for (const Case& c : cases) {
     ShortWriteDisk disk(PosixDisk(), c.writes);
     TestContext t(disk);
