@@ -103,8 +103,11 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   return true;
 }
 
+// The shared copy in BINKFILEOUTBOUNDDIR may already be named by waiting flow files (of an
+// earlier destination or an earlier run), so it is replaced by a rename, never rewritten in
+// place under a mailer that is sending it.
 bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
-  if (ctx.disk.CopyFile(from, to, false).ok()) return true;
+  if (CopyThroughStaging(ctx.disk, from, to, DirectoryOf(to)).ok()) return true;
   ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
   return false;
 }
@@ -113,17 +116,27 @@ bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) 
 // the boxes, in BOXOUTBOUNDDIR itself (no mailer sends from there), and renamed into the box
 // once it is complete: the link never receives a part of a file.
 bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  const std::string staging = WithSlash(ctx.config.main.BOXOUTBOUNDDIR) + "." +
-                              to.substr(to.find_last_of('/') + 1) + ".part";
-  if (ctx.disk.CopyFile(from, staging, false).ok()) {
-    if (ctx.disk.Rename(staging, to).ok()) return true;
-    (void)ctx.disk.Remove(staging);
-  }
+  if (StagedBoxCopy(ctx, from, to).ok()) return true;
   ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
   return false;
 }
 
 }  // namespace
+
+Status CopyThroughStaging(Disk& disk, const std::string& from, const std::string& to,
+                          const std::string& staging_dir) {
+  const std::string staging =
+      WithSlash(staging_dir) + "." + to.substr(to.find_last_of('/') + 1) + ".part";
+  Status s = disk.CopyFile(from, staging, false);
+  if (!s.ok()) return s;
+  s = disk.Rename(staging, to);
+  if (!s.ok()) (void)disk.Remove(staging);
+  return s;
+}
+
+Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
+  return CopyThroughStaging(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR);
+}
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
   for (const std::string& name : disk.List(dir, std::string("QX??????.TIC") + kUnplacedTicSuffix))

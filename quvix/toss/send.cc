@@ -2,6 +2,7 @@
 
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/toss/outbound.h"
 #include "quvix/toss/outbound_names.h"
 #include "quvix/toss/tic.h"
 #include "quvix/toss/tic_log.h"
@@ -52,13 +53,14 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
     return;
   }
 
-  if (ctx.disk.CopyFile(file_path, file_dest, false).ok()) {
+  // Copies reach the box whole (staged beside the boxes), as the toss's do.
+  if (StagedBoxCopy(ctx, file_path, file_dest).ok()) {
     ctx.log.Line('.', "file (%s) was copied to (%s)", file_path.c_str(), file_dest.c_str());
   } else if (file_there) {
     ctx.log.Line('!', "file (%s) can't be copied to (%s)", file_path.c_str(), file_dest.c_str());
   }
   if (opt.with_tic) {
-    if (ctx.disk.CopyFile(tic_path, tic_dest, false).ok()) {
+    if (StagedBoxCopy(ctx, tic_path, tic_dest).ok()) {
       ctx.log.Line('.', "tic (%s) was copied to (%s)", tic_path.c_str(), tic_dest.c_str());
     } else {
       ctx.log.Line('!', "tic (%s) can't be copied to (%s)", tic_path.c_str(), tic_dest.c_str());

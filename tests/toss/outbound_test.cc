@@ -12,6 +12,7 @@
 namespace quvix {
 namespace {
 
+using testing::CopyWatchingDisk;
 using testing::Crlf;
 using testing::RunFixture;
 
@@ -97,17 +98,6 @@ TEST_F(OutboundTest, BoxGetsTicAndCopyOfTheFile) {
   EXPECT_EQ(Tics("boxes/2.5020.2.0.H/").size(), 1u);
 }
 
-// Records where data is copied to.
-class CopyWatchingDisk : public testing::FaultyDisk {
- public:
-  explicit CopyWatchingDisk(Disk& base) : FaultyDisk(base) {}
-  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
-    copied_to.push_back(to);
-    return FaultyDisk::CopyFile(from, to, sync);
-  }
-  std::vector<std::string> copied_to;
-};
-
 TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
   // A mailer may send the box at any moment, so no copy is written inside it.
   CopyWatchingDisk disk(ctx_.disk);
@@ -174,15 +164,28 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
   station_.MakeDir("outfiles");
   station_.MakeDir("outtics");
   link_.BSOFlavour = BsoFlavourType::kCrash;
+  CopyWatchingDisk disk(ctx_.disk);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
   const std::string to = "3:10/20.5";
   ForwardedFile file(tic_, area_, "RECEIVED.TIC");
-  ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, to}));
+  ASSERT_TRUE(SendToBso(ctx, namer_, file, {link_, to}));
 
   std::vector<std::string> tics = Tics("outtics");
   ASSERT_EQ(tics.size(), 1u);
   EXPECT_EQ(station_.Read("outfiles/NEWS.ZIP"), "hello");
   EXPECT_EQ(station_.Read("out.003/000a0014.pnt/00000005.clo"),
             Crlf({station_.Path("outfiles/NEWS.ZIP"), "^" + station_.Path("outtics/" + tics[0])}));
+
+  // The next destination replaces the copy that the first one's flow file already names: by a
+  // rename of a complete copy, never by rewriting it under a mailer that is sending it.
+  ASSERT_TRUE(SendToBso(ctx, namer_, file, {link_, "2:5020/2"}));
+  for (const std::string& target : disk.copied_to) {
+    EXPECT_NE(target, station_.Path("outfiles/NEWS.ZIP"));
+  }
+  EXPECT_EQ(disk.copied_to.size(), 2u);
+  EXPECT_EQ(station_.List("outfiles"), std::vector<std::string>{"NEWS.ZIP"});
+  EXPECT_EQ(station_.Read("outfiles/NEWS.ZIP"), "hello");
 }
 
 TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {

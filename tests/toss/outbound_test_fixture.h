@@ -7,12 +7,14 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "quvix/config/config.h"
 #include "quvix/kernel/context.h"
 #include "quvix/kernel/log.h"
 #include "quvix/platform/platform.h"
 #include "support/fakes.h"
+#include "support/faulty_disk.h"
 #include "support/station.h"
 
 namespace quvix::testing {
@@ -29,6 +31,17 @@ class JumpingClock : public Clock {
 
  private:
   std::atomic<int64_t> offset_{0};
+};
+
+// Records where data is copied to.
+class CopyWatchingDisk : public FaultyDisk {
+ public:
+  explicit CopyWatchingDisk(Disk& base) : FaultyDisk(base) {}
+  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
+    copied_to.push_back(to);
+    return FaultyDisk::CopyFile(from, to, sync);
+  }
+  std::vector<std::string> copied_to;
 };
 
 class RunFixture : public ::testing::Test {

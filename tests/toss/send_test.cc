@@ -67,6 +67,24 @@ TEST_F(SendTest, ModesAndTicWords) {
   }
 }
 
+TEST_F(SendTest, CopiesReachTheBoxWhole) {
+  // A mailer sends a box's files as soon as they appear, so nothing is copied inside it.
+  testing::CopyWatchingDisk disk(ctx_.disk);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  SendCommand(ctx, "2:5020/2", "direct", "copy", "no", true);
+  const std::string box = "boxes/2.5020.2.0/";
+  ASSERT_EQ(disk.copied_to.size(), 2u);
+  for (const std::string& target : disk.copied_to) {
+    EXPECT_EQ(target.find(station_.Path(box)), std::string::npos) << target;
+  }
+  EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "NEWS.ZIP"}));
+  EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "data of NEWS.ZIP");
+  EXPECT_EQ(station_.Read(box + "A.TIC"), station_.Read("in/A.TIC"));
+  EXPECT_EQ(station_.List("boxes"), std::vector<std::string>{"2.5020.2.0"});
+}
+
 TEST_F(SendTest, OnlySendAreasAndEachListingOnce) {
   config_.main.SENDAREA = {"NODEDIFF", "nodediff"};
   Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
