@@ -74,9 +74,10 @@ struct TicRecord {
 bool IsPlainFileName(const std::string& name);
 
 // Reads a TIC file (relative names from the working directory). A file that cannot be opened
-// reads as empty: all defaults, invalid with "area = null". The last failing check sets
-// bad_reason; a TIC whose required fields are all there but whose File is not a plain name is
-// invalid with kBadFileUnsafe.
+// reads as empty: all defaults, invalid with "area = null". The first required field found
+// missing (Area, File, Crc, Origin, From, Pw, in that order) sets bad_reason; a TIC whose
+// required fields are all there but whose File is not a plain name is invalid with
+// kBadFileUnsafe.
 TicRecord ReadTic(Disk& disk, const std::string& path);
 
 // The current UTC time as asctime writes it, without the newline and with a zero in place of

@@ -239,6 +239,42 @@ TEST_F(TossTest, PassthroughAndDestinationRules) {
   EXPECT_FALSE(Logged(" file (p.zip) moved to ("));
 }
 
+// Events fire for the data file's name (not the TIC's), in HOMEDIR, before the file is filed,
+// and never for a passthrough file. The event file is read only when a file is filed.
+TEST_F(TossTest, EventsRunForFiledFiles) {
+  const std::string areas =
+      "FileArea \"PASS\"\n{\n  Group \"A\"\n  Link 2:5020/2\n  Link 2:5020/3\n}\n";
+  Configure("EVENTSFILE \"events.ctl\"\nPASSTHROUGHOUTBOUNDDIR \"" + st.Path("pass") + "\"\n",
+            kLinks, areas);
+  st.Write("events.ctl",
+           "EVENT \"NEWS.ZIP\"\n{\n  LOGWRITE \"news arrived\"\n  CREATEFLAG \"news.flg\"\n"
+           "  EXECUTE \"test -f in/news.zip && touch still-in-inbound.flg\"\n}\n"
+           "EVENT \"a1.tic\"\n{\n  CREATEFLAG \"tic-name.flg\"\n}\n"
+           "EVENT \"p.zip\"\n{\n  CREATEFLAG \"passthrough.flg\"\n}\n");
+  Put("A1.TIC", TicSpec());
+  Put("A2.TIC", TicSpec().Area("PASS").File("p.zip").Data("pass data"));
+  Toss();
+  EXPECT_TRUE(Logged(" QUVX news arrived\n")) << Log();
+  EXPECT_TRUE(st.Exists("news.flg"));
+  EXPECT_TRUE(st.Exists("still-in-inbound.flg"));
+  EXPECT_EQ(st.Read("area/news/news.zip"), "news data");
+  EXPECT_FALSE(st.Exists("tic-name.flg"));
+  EXPECT_FALSE(st.Exists("passthrough.flg"));
+  EXPECT_FALSE(st.Exists("in/news.flg"));
+
+  // A missing event file does not stop an empty run; it stops the first file to be filed.
+  TossStation s;
+  s.Configure("EVENTSFILE \"missing.ctl\"\n");
+  RunResult empty = s.Toss();
+  EXPECT_TRUE(s.Logged(" no one of (*.TIC's) not found"));
+  EXPECT_EQ(empty.out.find("MISSING.CTL"), std::string::npos) << empty.out;
+  s.Put("A1.TIC", TicSpec());
+  RunResult r = s.Toss();
+  EXPECT_NE(r.out.find("configuration file (MISSING.CTL) not found"), std::string::npos) << r.out;
+  EXPECT_EQ(s.st.Read("in/news.zip"), "news data");
+  EXPECT_FALSE(s.st.Exists("area/news/news.zip"));
+}
+
 TEST_F(TossTest, AutoCreatesAreasOnce) {
   const std::string links =
       "Link 2:5020/2\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"secret\"\n"
