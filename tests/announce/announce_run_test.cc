@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include "announce/packet_parse.h"
 #include "manager/test_context.h"
@@ -126,6 +127,56 @@ TEST(NewFilesReport, PacketKindGivesNewEchoAndNewFilesPackets) {
       msgids.insert(m.text.substr(at, m.text.find('\r', at) - at));
     }
   EXPECT_EQ(msgids.size(), 8u);
+}
+
+// The steps of a toss's announcements, as the sysop reads them in the log: each mark and text.
+TEST(NewFilesReport, EachStepLogsItsMarkAndName) {
+  TestContext t;
+  WriteTemplates(t);
+  std::filesystem::create_directories(t.Path("pkt"));
+  std::filesystem::create_directories(t.Path("net"));
+  AnnounceRecord pkt;
+  pkt.Kind = AnnounceKind::kPkt;
+  pkt.ANNOUNCETYPE = AnnounceTypeCode::kAll;
+  pkt.PKTPATH = t.Path("pkt/");
+  pkt.PKTPASSWORD = "pw";
+  pkt.PKTAREA = {"announce"};
+  AnnounceRecord net;
+  net.Kind = AnnounceKind::kNetMail;
+  net.ANNOUNCETYPE = AnnounceTypeCode::kNewFiles;
+  net.NETMAILPATH = t.Path("net");
+  t.ctx.config.announces = {pkt, net};
+  AnnounceRun run;
+  StartNewEchoReport(t.ctx, run);
+  AddNewFile(t.ctx, run, Entry("x.zip", "NEWAREA", "1"));
+  AnnounceCreatedArea(t.ctx, run, TicValues{"NEWAREA", "Fresh", "2:5020/7", "x.zip", "d"});
+  FinishTossAnnouncements(t.ctx, run, true, true);
+
+  std::vector<std::string> steps;
+  std::istringstream log(t.LogText());
+  for (std::string line; std::getline(log, line);) {
+    size_t text = line.find(" QUVX ");
+    if (!line.empty() && text != std::string::npos)
+      steps.push_back(line[0] + line.substr(text + 6));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "K (PrintBegin)",
+                       "K (Gener)",
+                       "K (PrintEnd)",
+                       "K (CreateNewFechoReport)",
+                       "K (OpenPkt)",
+                       "K (WriteMsgHeader)",
+                       "K (EndMsg)",
+                       "K (CreateNewFilesReport)",
+                       "K (SortAnnounce)",
+                       "k (generatenewfiles)",
+                       "K (OpenPkt)",
+                       "K (WriteMsgHeader)",
+                       "K (EndMsg)",
+                       "K (SortAnnounce)",
+                       "k (generatenewfiles)",
+                       "K (AnnounceNewFiles)",
+                   }));
 }
 
 TEST(NewFilesReport, NetMailKindWritesOneMessage) {
