@@ -64,6 +64,12 @@ class Disk {
   // False when the path does not exist (symbolic links are followed).
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
 
+  // True when the path names a symbolic link itself (not followed).
+  virtual bool IsSymlink(const std::string& path) {
+    (void)path;
+    return false;
+  }
+
   // The file class: 0 missing, 1 normal, 2 read-only, 4 hidden, 5 system, 7 directory,
   // 10 any other combination.
   virtual int FileClass(const std::string& path) = 0;

@@ -433,6 +433,11 @@ class PosixDiskImpl : public Disk {
     return true;
   }
 
+  bool IsSymlink(const std::string& path) override {
+    struct stat st;
+    return ::lstat(Resolve(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+
   int FileClass(const std::string& path) override {
     std::string real = Resolve(path);
     struct stat st;

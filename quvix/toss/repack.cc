@@ -175,6 +175,14 @@ void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* di
     return;
   }
   if (ctx.disk.FileClass(kDizFileName) == 0) return;
+  // The archive decides what the archiver leaves: a link to another file of the system (or a
+  // FIFO) named file_id.diz must not become a published description.
+  FileInfo diz;
+  if (ctx.disk.IsSymlink(kDizFileName) || !ctx.disk.Stat(kDizFileName, &diz) || !diz.is_regular) {
+    ctx.log.Line('!', " %s is not a plain file, ignored", kDizFileName);
+    (void)ctx.disk.Remove(kDizFileName);
+    return;
+  }
   ctx.log.Line('*', " extracting complete");
   if (auto in = ctx.disk.OpenRead(kDizFileName)) {
     LineReader reader(std::move(in));

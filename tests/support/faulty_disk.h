@@ -25,6 +25,7 @@ class FaultyDisk : public Disk {
     return base_.List(d, m);
   }
   bool Stat(const std::string& p, FileInfo* i) override { return base_.Stat(p, i); }
+  bool IsSymlink(const std::string& p) override { return base_.IsSymlink(p); }
   int FileClass(const std::string& p) override { return base_.FileClass(p); }
   std::unique_ptr<InputFile> OpenRead(const std::string& p) override { return base_.OpenRead(p); }
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {

@@ -1,6 +1,7 @@
 #include "quvix/toss/repack.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -154,6 +155,25 @@ TEST_F(RepackTest, ExtractsTheDescriptionFromAnArchive) {
                      std::to_string(info.size) + ")\n*  extracting complete\n"),
       std::string::npos)
       << LogText();
+}
+
+TEST_F(RepackTest, AnArchivedLinkIsNeverReadAsTheDescription) {
+  // A received archive whose file_id.diz is a symbolic link to a file of the system.
+  station_.Write("links.ctl", "Password secret\r\n");
+  station_.MakeDir("make");
+  ASSERT_EQ(symlink(station_.Path("links.ctl").c_str(), station_.Path("make/file_id.diz").c_str()),
+            0);
+  Run("cd " + station_.Path("make") + " && zip -q -y " + station_.Path("in/LINK.ZIP") +
+      " file_id.diz");
+  tic_.file = "LINK.ZIP";
+  std::vector<std::string> lines;
+  ExtractDiz(ctx_, tic_, &lines);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(station_.List("in"), (std::vector<std::string>{"LINK.ZIP", "NEWS.TXT"}));
+  EXPECT_EQ(station_.Read("links.ctl"), "Password secret\r\n");
+  EXPECT_NE(LogText().find("!  file_id.diz is not a plain file, ignored\n"), std::string::npos)
+      << LogText();
+  EXPECT_EQ(LogText().find("extracting complete"), std::string::npos);
 }
 
 TEST_F(RepackTest, SignaturesFromTheEndAndTooShortFiles) {
