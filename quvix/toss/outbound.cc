@@ -26,26 +26,51 @@ std::string Absolute(Disk& disk, const std::string& path) {
   return disk.CurrentDir() + path;
 }
 
-// Moves a file without replacing an existing one, across file systems too (copy flushed to
-// disk, then the source removed). EEXIST when the destination is taken.
-Status MoveNoReplace(Disk& disk, const std::string& from, const std::string& to) {
-  Status moved = disk.RenameNoReplace(from, to);
+// Copies from to a complete copy ".<name>.part" in staging_dir (on the file system of to, where
+// no mailer sends from) and renames that over to; with replace false the rename fails with
+// EEXIST when to is taken. Nothing is left behind on failure.
+Status StageAndRename(Disk& disk, const std::string& from, const std::string& to,
+                      const std::string& staging_dir, bool sync, bool replace) {
+  const std::string staging =
+      WithSlash(staging_dir) + "." + to.substr(to.find_last_of('/') + 1) + ".part";
+  Status s = disk.CopyFile(from, staging, sync);
+  if (!s.ok()) return s;
+  s = replace ? disk.Rename(staging, to) : disk.RenameNoReplace(staging, to);
+  if (!s.ok()) (void)disk.Remove(staging);
+  return s;
+}
+
+// Where a copy into the outbound is completed: beside the boxes for a box, since a mailer
+// sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
+// only what a flow file names).
+std::string StagingDirFor(const Context& ctx, const std::string& to) {
+  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR);
+  if (!IsNull(ctx.config.main.BOXOUTBOUNDDIR) && to.compare(0, boxes.size(), boxes) == 0)
+    return boxes;
+  return DirectoryOf(to);
+}
+
+// Moves a file without replacing an existing one, across file systems too (a complete copy,
+// flushed to disk, renamed into place, then the source removed). EEXIST when the destination
+// is taken.
+Status MoveNoReplace(Context& ctx, const std::string& from, const std::string& to) {
+  Status moved = ctx.disk.RenameNoReplace(from, to);
   if (moved.ok() || moved.code() != EXDEV) return moved;
   FileInfo info;
-  if (disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
-  Status copied = disk.CopyFile(from, to, true);
+  if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
+  Status copied = StageAndRename(ctx.disk, from, to, StagingDirFor(ctx, to), true, false);
   if (!copied.ok()) return copied;
-  disk.Remove(from);
+  ctx.disk.Remove(from);
   return Status::Ok();
 }
 
 // Gives a second place the same data file: a hard link where the file system allows it,
-// otherwise a copy. An existing file of that name is left alone.
-Status ShareCopy(Disk& disk, const std::string& from, const std::string& to) {
+// otherwise a complete copy renamed into place. An existing file of that name is left alone.
+Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
   FileInfo info;
-  if (disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
-  if (disk.HardLink(from, to).ok()) return Status::Ok();
-  return disk.CopyFile(from, to, false);
+  if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
+  if (ctx.disk.HardLink(from, to).ok()) return Status::Ok();
+  return StageAndRename(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
 }
 
 TicDestination DestinationOf(const Context& ctx, const ForwardedFile& file,
@@ -72,7 +97,7 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
     if (name.empty()) return "";
     const std::string written = name + kUnplacedTicSuffix;
     ctx.log.Line('K', " (MyMoveFile)");
-    Status moved = MoveNoReplace(ctx.disk, written, dir + name);
+    Status moved = MoveNoReplace(ctx, written, dir + name);
     if (moved.ok()) return name;
     ctx.disk.Remove(written);
     if (moved.code() != EEXIST) {
@@ -88,7 +113,7 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
 // inbound, later ones link or copy it from there. False (logged) when to does not hold it.
 bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   if (file.shared_copy.empty()) {
-    if (!MoveNoReplace(ctx.disk, file.tic.file, to).ok()) {
+    if (!MoveNoReplace(ctx, file.tic.file, to).ok()) {
       ctx.log.Line('!', " can't move file (%s) to (%s)", file.tic.file.c_str(), to.c_str());
       return false;
     }
@@ -96,7 +121,7 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
     return true;
   }
   if (file.shared_copy == to) return true;
-  if (!ShareCopy(ctx.disk, file.shared_copy, to).ok()) {
+  if (!ShareCopy(ctx, file.shared_copy, to).ok()) {
     ctx.log.Line('!', " can't copy file (%s) to (%s)", file.shared_copy.c_str(), to.c_str());
     return false;
   }
@@ -125,13 +150,7 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 
 Status CopyThroughStaging(Disk& disk, const std::string& from, const std::string& to,
                           const std::string& staging_dir) {
-  const std::string staging =
-      WithSlash(staging_dir) + "." + to.substr(to.find_last_of('/') + 1) + ".part";
-  Status s = disk.CopyFile(from, staging, false);
-  if (!s.ok()) return s;
-  s = disk.Rename(staging, to);
-  if (!s.ok()) (void)disk.Remove(staging);
-  return s;
+  return StageAndRename(disk, from, to, staging_dir, false, true);
 }
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {

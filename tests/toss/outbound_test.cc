@@ -135,6 +135,46 @@ TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   EXPECT_EQ(Tics("boxes/2.5020.3.0/").size(), 1u);
 }
 
+// The inbound on another file system than the outbound: renames of received files and of
+// forwarded TICs, and hard links, fail with EXDEV; renames of copies completed in the outbound
+// go through.
+class CrossDeviceDisk : public CopyWatchingDisk {
+ public:
+  using CopyWatchingDisk::CopyWatchingDisk;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (from.size() > 5 && from.compare(from.size() - 5, 5, ".part") == 0)
+      return CopyWatchingDisk::RenameNoReplace(from, to);
+    return Status::Error("cross-device", EXDEV);
+  }
+  Status HardLink(const std::string&, const std::string&) override {
+    return Status::Error("cross-device", EXDEV);
+  }
+};
+
+TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
+  CrossDeviceDisk disk(ctx_.disk);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  area_.Passthrough = true;
+  area_.Path = "NULL";
+  ForwardedFile file(tic_, area_, "RECEIVED.TIC");
+  ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
+  ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
+
+  ASSERT_FALSE(disk.copied_to.empty());
+  for (const std::string& target : disk.copied_to) {
+    EXPECT_EQ(target.find(station_.Path("boxes/2.5020.")), std::string::npos) << target;
+  }
+  for (const char* box : {"boxes/2.5020.2.0/", "boxes/2.5020.3.0/"}) {
+    EXPECT_EQ(station_.Read(std::string(box) + "NEWS.ZIP"), "hello") << box;
+    EXPECT_EQ(Tics(box).size(), 1u) << box;
+    EXPECT_EQ(station_.List(box).size(), 2u) << box;
+  }
+  EXPECT_EQ(station_.List("boxes").size(), 2u);  // no copy left beside the boxes
+  EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
+  EXPECT_TRUE(Tics("in").empty());
+}
+
 TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   link_.OutboundMode = OutboundModeType::kBso;
   link_.BSOFlavour = BsoFlavourType::kNormal;
