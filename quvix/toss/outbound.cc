@@ -157,6 +157,17 @@ Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& t
   return CopyThroughStaging(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR);
 }
 
+bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
+  ctx.log.Line('K', " (MyMoveFile)");
+  Status renamed = ctx.disk.Rename(from, to);
+  if (renamed.ok()) return true;
+  if (renamed.code() != EXDEV) return false;
+  if (!StageAndRename(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, true, true).ok())
+    return false;
+  if (!ctx.disk.Remove(from).ok()) ctx.log.Line('!', "Can't delete file (%s)", from.c_str());
+  return true;
+}
+
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
   for (const std::string& name : disk.List(dir, std::string("QX??????.TIC") + kUnplacedTicSuffix))
     (void)disk.Remove(dir + name);

@@ -38,6 +38,11 @@ Status CopyThroughStaging(Disk& disk, const std::string& from, const std::string
 // mailer sends from.
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to);
 
+// Moves a file into a box (to is a path inside a box), replacing a namesake, as MyMoveFile does
+// and with its 'K' line; across file systems the copy is flushed and completed beside the
+// boxes before it is renamed into the box, so the box never holds a part of the file.
+bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to);
+
 // How long the writer waits for a mailer to release a node's busy file.
 inline constexpr int kBusyWaitMillis = 60000;
 inline constexpr int kBusyPollMillis = 100;

@@ -34,14 +34,14 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
   const std::string tic_dest = box_dir + "/" + tic_name;
 
   if (opt.move) {
-    if (MyMoveFile(ctx.disk, ctx.log, file_path, file_dest)) {
+    if (MoveIntoBox(ctx, file_path, file_dest)) {
       ctx.log.Line('.', "file (%s) was moved to (%s)", file_path.c_str(), file_dest.c_str());
     } else if (file_there) {
       ctx.log.Line('!', "file (%s) can't be moved to (%s)", file_path.c_str(), file_dest.c_str());
       return;
     }
     if (opt.with_tic) {
-      if (MyMoveFile(ctx.disk, ctx.log, tic_path, tic_dest)) {
+      if (MoveIntoBox(ctx, tic_path, tic_dest)) {
         ctx.log.Line('.', "tic (%s) was moved to (%s)", tic_path.c_str(), tic_dest.c_str());
       } else {
         ctx.log.Line('!', "tic (%s) can't be moved to (%s)", tic_path.c_str(), tic_dest.c_str());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "outbound_test_fixture.h"
 #include "quvix/kernel/fatal.h"
 
@@ -82,6 +84,37 @@ TEST_F(SendTest, CopiesReachTheBoxWhole) {
   EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "NEWS.ZIP"}));
   EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "data of NEWS.ZIP");
   EXPECT_EQ(station_.Read(box + "A.TIC"), station_.Read("in/A.TIC"));
+  EXPECT_EQ(station_.List("boxes"), std::vector<std::string>{"2.5020.2.0"});
+}
+
+// The inbound on another file system than the boxes: renames fail with EXDEV except those of
+// copies completed beside the boxes.
+class CrossDeviceDisk : public testing::CopyWatchingDisk {
+ public:
+  using CopyWatchingDisk::CopyWatchingDisk;
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (from.size() > 5 && from.compare(from.size() - 5, 5, ".part") == 0)
+      return CopyWatchingDisk::Rename(from, to);
+    return Status::Error("cross-device", EXDEV);
+  }
+};
+
+TEST_F(SendTest, MovesAcrossFileSystemsNeverShowAPartInTheBox) {
+  CrossDeviceDisk disk(ctx_.disk);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  const std::string tic = station_.Read("in/A.TIC");
+  SendCommand(ctx, "2:5020/2", "direct", "move", "no", true);
+  const std::string box = "boxes/2.5020.2.0/";
+  ASSERT_EQ(disk.copied_to.size(), 2u);
+  for (const std::string& target : disk.copied_to) {
+    EXPECT_EQ(target.find(station_.Path(box)), std::string::npos) << target;
+  }
+  EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "NEWS.ZIP"}));
+  EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "data of NEWS.ZIP");
+  EXPECT_EQ(station_.Read(box + "A.TIC"), tic);
+  EXPECT_TRUE(station_.List("in").empty());
   EXPECT_EQ(station_.List("boxes"), std::vector<std::string>{"2.5020.2.0"});
 }
 
