@@ -1,0 +1,78 @@
+// Creating an area from a TIC: the record in the table, its directory and the block appended
+// to the area file, for each DIRCASE and with and without the area file backup.
+#include "quvix/toss/autocreate.h"
+
+#include <gtest/gtest.h>
+
+#include "quvix/announce/announce_run.h"
+#include "quvix/config/link_record.h"
+#include "quvix/toss/tic.h"
+#include "tests/manager/test_context.h"
+
+namespace quvix {
+namespace {
+
+using testing::TestContext;
+
+TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
+  struct Case {
+    NameCase dircase;
+    bool backup;
+    const char* path;  // the area's directory in the table
+  };
+  const Case cases[] = {
+      {NameCase::kUp, true, "AUTO/NEWAREA/"},
+      {NameCase::kLow, false, "auto/newarea/"},
+      {NameCase::kDontTouch, false, "auto/NewArea/"},
+  };
+  const std::string before = "FileArea \"OLD\"\r\n{\r\n  Group \"A\"\r\n  Link 1:1/1\r\n}\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TestContext t;
+    ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
+    t.Write("areas.ctl", before);
+    t.config.main.DIRCASE = c.dircase;
+    t.config.main.BACKUPAREAS = c.backup;
+    LinkRecord link;
+    link.Aka = "2:5020/1";
+    link.Path = "auto/";
+    link.AutoCreateGroup = "NEWG";
+    link.DefaultReadSecurity = 4;
+    link.DefaultWriteSecurity = 6;
+    TicRecord tic;
+    tic.area = "NewArea";
+    tic.area_desc = "Fresh files";
+    tic.from = "2:5020/2";
+    AnnounceRun run;
+
+    ASSERT_EQ(AutoCreateArea(t.ctx, run, &tic, link), 0u);
+    ASSERT_EQ(t.config.areas.size(), 1u);
+    const AreaRecord& area = t.config.areas[0];
+    EXPECT_EQ(area.Tag, "NewArea");
+    EXPECT_EQ(area.Path, c.path);
+    EXPECT_EQ(area.Aka, "2:5020/1");
+    EXPECT_EQ(area.Group, "NEWG");
+    EXPECT_EQ(area.Description, "Fresh files");
+    EXPECT_EQ(area.ReadSecurity, 4);
+    EXPECT_EQ(area.WriteSecurity, 6);
+    EXPECT_EQ(area.Link, std::vector<std::string>{"2:5020/2"});
+    EXPECT_TRUE(area.ReadOnly.empty());
+    EXPECT_FALSE(area.Passthrough);
+    EXPECT_EQ(t.ctx.disk.FileClass(t.Path(c.path)), 7);
+    // The area file keeps the case of the link's Path and of the tag.
+    EXPECT_EQ(
+        t.Read("areas.ctl"),
+        before +
+            "FileArea \"NewArea\"\r\n {\r\n  AKA 2:5020/1\r\n  Description \"Fresh files\"\r\n"
+            "  Path \"auto/NewArea\"\r\n  Group \"NEWG\"\r\n  ReadSecurity 4\r\n"
+            "  WriteSecurity 6\r\n  Link 2:5020/2\r\n }\r\n\r\n");
+    if (c.backup) {
+      EXPECT_EQ(t.Read("areas.bak"), before);
+    } else {
+      EXPECT_EQ(t.ctx.disk.FileClass(t.Path("areas.bak")), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quvix
