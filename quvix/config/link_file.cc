@@ -82,6 +82,7 @@ bool ReadLinkSetting(Context& ctx, ConfigReader& r, const std::string& line, Lin
   if (GetYesNoValue(line, "OLDCHECKSETPASSIVE", &link.OldCheckSetPassive)) return true;
   if (GetYesNoValue(line, "OLDCHECKSENDMESSAGE", &link.OldCheckSendMessage)) return true;
   if (ReadQuoted(r, line, "OLDCHECKTEMPLATE", kOldCheckTemplateChars, &link.OldCheckTemplate)) {
+    link.OldCheckTemplateLine = r.line_number();
     return true;
   }
   return false;

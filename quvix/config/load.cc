@@ -31,10 +31,9 @@ void ApplyMainToTables(Context& ctx) {
     if (IsNull(link.OldCheckTemplate)) continue;
     link.OldCheckTemplate = m.TEMPLATEDIR + link.OldCheckTemplate;
     if (link.OldCheckTemplate.size() > kOldCheckTemplateChars) {
-      Fatal("links.ctl", 0, false,
-            "structure (LINK). value of (OLDCHECKTEMPLATE) of (%s) too long, at most %zu "
-            "characters",
-            link.Link.c_str(), kOldCheckTemplateChars);
+      Fatal("links.ctl", link.OldCheckTemplateLine, true,
+            "value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too long, at most %zu characters",
+            kOldCheckTemplateChars);
     }
   }
 }

@@ -96,6 +96,26 @@ TEST(LoadConfigurationTest, ReadsInOrderAndAppliesMainValues) {
   EXPECT_EQ(c.links[1].Status, LinkStatus::kPassive);  // links.ctl is read before QUVIX.CTL
 }
 
+// A link's template name fits its room alone but may not once TEMPLATEDIR is put before it;
+// the refusal names the line of the link file that gave the name.
+TEST(LoadConfigurationTest, LinkTemplateBeyondItsRoomWithTheTemplateDir) {
+  const size_t fits = kOldCheckTemplateChars - std::string("tpl/").size();
+  for (size_t size : {fits, fits + 1}) {
+    ConfigEnv env;
+    std::string name(size, 't');
+    std::string links =
+        "LINK 2:5020/10\n{\nAKA 2:5020/1\nGROUP \"A\"\nOLDCHECKTEMPLATE \"" + name + "\"\n}\n";
+    EXPECT_EQ(Load(env, env.BasicMain() + "TEMPLATEDIR \"tpl\"\n", "", links),
+              size == fits ? "no error"
+                           : "links.ctl|5|value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too "
+                             "long, at most 199 characters")
+        << size;
+    if (size == fits) {
+      EXPECT_EQ(env.config.links.at(0).OldCheckTemplate, "tpl/" + name);
+    }
+  }
+}
+
 TEST(LoadConfigurationTest, FirstMissingFileStops) {
   ConfigEnv env;
   EXPECT_EQ(FatalOf([&] { LoadConfiguration(env.ctx); }),
