@@ -18,13 +18,23 @@ void SetDefaults(Context& ctx) {
   m.UTC = LocalUtcOffset(ctx.clock);
 }
 
+std::string ApplyDirCase(const std::string& path, NameCase mode) {
+  if (mode == NameCase::kDontTouch) return path;
+  size_t end = path.size();
+  while (end > 0 && path[end - 1] == '/') --end;
+  const size_t start = path.find_last_of('/', end == 0 ? 0 : end - 1);
+  const size_t from = (start == std::string::npos || end == 0) ? 0 : start + 1;
+  const std::string name = path.substr(from, end - from);
+  return path.substr(0, from) + (mode == NameCase::kUp ? ToUpperAscii(name) : ToLowerAscii(name)) +
+         path.substr(end);
+}
+
 void ApplyMainToTables(Context& ctx) {
   const MainSettings& m = ctx.config.main;
   for (AreaRecord& area : ctx.config.areas) {
     if (IsNull(area.Aka)) area.Aka = m.ADDRESS;
     if (IsNull(area.Path)) continue;
-    if (m.DIRCASE == NameCase::kUp) area.Path = ToUpperAscii(area.Path);
-    if (m.DIRCASE == NameCase::kLow) area.Path = ToLowerAscii(area.Path);
+    area.Path = ApplyDirCase(area.Path, m.DIRCASE);
     MyMkDir(ctx.disk, ctx.log, area.Path);
   }
   for (LinkRecord& link : ctx.config.links) {

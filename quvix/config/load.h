@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "quvix/config/main_settings.h"
 #include "quvix/kernel/context.h"
 
 namespace quvix {
@@ -21,6 +22,11 @@ void LoadConfiguration(Context& ctx);
 // without AKA gets ADDRESS, area paths get the DIRCASE conversion (and their directory), a
 // link's OldCheckTemplate gets the TEMPLATEDIR prefix.
 void ApplyMainToTables(Context& ctx);
+
+// DIRCASE applied to an area directory: only its own name, the last component, changes case.
+// The directories above it are the sysop's and exist as written; on a file system that keeps
+// letter case, "/srv/files/new" upper-cased whole would name another directory.
+std::string ApplyDirCase(const std::string& path, NameCase mode);
 
 // The checks of settings that no single line can check, in order; the first failure is fatal
 // under `name` without line number.

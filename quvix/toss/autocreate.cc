@@ -4,6 +4,7 @@
 
 #include "quvix/announce/announce_run.h"
 #include "quvix/config/limits.h"
+#include "quvix/config/load.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/kernel/context.h"
@@ -16,18 +17,6 @@ namespace {
 constexpr size_t kFechoListLineRoom = 255;
 constexpr char kAreaFile[] = "areas.ctl";
 constexpr char kAreaBackup[] = "areas.bak";
-
-std::string ConvertCase(const std::string& text, NameCase mode) {
-  switch (mode) {
-    case NameCase::kUp:
-      return ToUpperAscii(text);
-    case NameCase::kLow:
-      return ToLowerAscii(text);
-    case NameCase::kDontTouch:
-      break;
-  }
-  return text;
-}
 
 bool HasControlChar(const std::string& s) {
   return std::any_of(s.begin(), s.end(),
@@ -60,7 +49,8 @@ std::string AutoCreateRefusal(const Context& ctx, const std::string& tag, const 
   // The tag becomes a directory name and a quoted value in the area file.
   if (!IsPlainFileName(tag) || HasControlChar(tag)) return "tag is not a plain name";
   if (tag.size() > kAreaTagChars) return "tag is too long";
-  if (link.Path.size() + tag.size() > kAreaPathChars) return "path is too long";
+  // The reader adds the final "/" before it checks the room, so that counts too.
+  if (link.Path.size() + tag.size() + 1 > kAreaPathChars) return "path is too long";
   if (link.AutoCreateGroup.size() > kAreaGroupChars) return "group is too long";
   if (ctx.config.areas.size() >= kMaxAreas) return "area table is full";
   return "";
@@ -103,7 +93,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   AreaRecord area;
   area.Tag = tic->area;
   area.Aka = link.Aka;
-  area.Path = ConvertCase(link.Path + tic->area, m.DIRCASE);
+  area.Path = ApplyDirCase(link.Path + tic->area, m.DIRCASE);
   AddBackslash(area.Path);
   area.Group = link.AutoCreateGroup;
   area.Description = description;

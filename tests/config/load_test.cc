@@ -88,9 +88,9 @@ TEST(LoadConfigurationTest, ReadsInOrderAndAppliesMainValues) {
   ASSERT_EQ(c.areas.size(), 2u);
   EXPECT_EQ(c.areas[0].Aka, "2:5020/1");  // from ADDRESS
   EXPECT_EQ(c.areas[1].Aka, "2:5020/1.7");
-  EXPECT_EQ(c.areas[0].Path, "FILES/OWN/");
-  EXPECT_TRUE(env.Exists("FILES/OWN"));
-  EXPECT_FALSE(env.Exists("Files"));
+  EXPECT_EQ(c.areas[0].Path, "Files/OWN/");  // DIRCASE changes the area's own name only
+  EXPECT_TRUE(env.Exists("Files/OWN"));
+  EXPECT_FALSE(env.Exists("FILES"));
   ASSERT_EQ(c.links.size(), 2u);
   EXPECT_EQ(c.links[0].OldCheckTemplate, "tpl/idle.tpl");
   EXPECT_EQ(c.links[1].Status, LinkStatus::kPassive);  // links.ctl is read before QUVIX.CTL

@@ -21,9 +21,9 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
     const char* path;  // the area's directory in the table
   };
   const Case cases[] = {
-      {NameCase::kUp, true, "AUTO/NEWAREA/"},
-      {NameCase::kLow, false, "auto/newarea/"},
-      {NameCase::kDontTouch, false, "auto/NewArea/"},
+      {NameCase::kUp, true, "Auto/NEWAREA/"},
+      {NameCase::kLow, false, "Auto/newarea/"},
+      {NameCase::kDontTouch, false, "Auto/NewArea/"},
   };
   const std::string before = "FileArea \"OLD\"\r\n{\r\n  Group \"A\"\r\n  Link 1:1/1\r\n}\r\n";
   for (const Case& c : cases) {
@@ -35,7 +35,7 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
     t.config.main.BACKUPAREAS = c.backup;
     LinkRecord link;
     link.Aka = "2:5020/1";
-    link.Path = "auto/";
+    link.Path = "Auto/";  // the link's directory keeps its case whatever DIRCASE says
     link.AutoCreateGroup = "NEWG";
     link.DefaultReadSecurity = 4;
     link.DefaultWriteSecurity = 6;
@@ -64,7 +64,7 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
         t.Read("areas.ctl"),
         before +
             "FileArea \"NewArea\"\r\n {\r\n  AKA 2:5020/1\r\n  Description \"Fresh files\"\r\n"
-            "  Path \"auto/NewArea\"\r\n  Group \"NEWG\"\r\n  ReadSecurity 4\r\n"
+            "  Path \"Auto/NewArea\"\r\n  Group \"NEWG\"\r\n  ReadSecurity 4\r\n"
             "  WriteSecurity 6\r\n  Link 2:5020/2\r\n }\r\n\r\n");
     if (c.backup) {
       EXPECT_EQ(t.Read("areas.bak"), before);
@@ -72,6 +72,17 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
       EXPECT_EQ(t.ctx.disk.FileClass(t.Path("areas.bak")), 0);
     }
   }
+}
+
+// The directory the area file will hold, with its final "/", must fit the reader's room, or the
+// appended block would stop every later start.
+TEST(AutoCreateTest, PathRoomCountsTheFinalSlash) {
+  TestContext t;
+  LinkRecord link;
+  link.Path = std::string(kAreaPathChars - 10, 'p') + "/";
+  const std::string fits(kAreaPathChars - link.Path.size() - 1, 't');
+  EXPECT_EQ(AutoCreateRefusal(t.ctx, fits, link), "");
+  EXPECT_EQ(AutoCreateRefusal(t.ctx, fits + "t", link), "path is too long");
 }
 
 }  // namespace
