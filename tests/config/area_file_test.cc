@@ -74,32 +74,19 @@ TEST(AreaFileTest, ListLimits) {
 
 // Every text value fits its room exactly and is refused one character beyond it.
 TEST(AreaFileTest, TextRooms) {
-  struct Case {
-    std::string keyword;
-    size_t room;
-    std::string prefix;  // of the value, filled up with '7'
-    bool quoted;
-  } cases[] = {
-      {"AKA", kAreaAkaChars, "2:5020/1.", false},
-      {"PATH", kAreaPathChars, "", true},  // the "/" that is added counts
-      {"GROUP", kAreaGroupChars, "", true},
-      {"DESCRIPTION", kAreaDescriptionChars, "", true},
-      {"READONLY", kAreaLinkChars, "2:5020/1.", false},
-      {"LINK", kAreaLinkChars, "2:5020/1.", false},
-  };
-  for (const Case& c : cases) {
-    for (size_t size : {c.room, c.room + 1}) {
-      std::string value = c.prefix;
-      value.resize(c.keyword == "PATH" ? size - 1 : size, '7');
-      if (c.quoted) value = "\"" + value + "\"";
-      ConfigEnv env;
-      EXPECT_EQ(ReadAreas(env, Block("  " + c.keyword + " " + value + "\n")),
-                size == c.room ? "no error"
-                               : "areas.ctl|5|value of (" + c.keyword + ") too long, at most " +
-                                     std::to_string(c.room) + " characters")
-          << c.keyword << " " << size;
-    }
-  }
+  testing::ExpectTextRooms("areas.ctl",
+                           {
+                               {"AKA", kAreaAkaChars, "2:5020/1.", false},
+                               {"PATH", kAreaPathChars, "", true},
+                               {"GROUP", kAreaGroupChars, "", true},
+                               {"DESCRIPTION", kAreaDescriptionChars, "", true},
+                               {"READONLY", kAreaLinkChars, "2:5020/1.", false},
+                               {"LINK", kAreaLinkChars, "2:5020/1.", false},
+                           },
+                           [](const std::string& line) {
+                             ConfigEnv env;
+                             return ReadAreas(env, Block(line));
+                           });
 }
 
 TEST(AreaFileTest, PassthroughAndDefaults) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "quvix/kernel/context.h"
 #include "quvix/kernel/fatal.h"
@@ -83,6 +84,33 @@ inline std::string FatalOf(const std::function<void()>& fn) {
     return e.name() + "|" + std::to_string(e.show_line() ? e.line() : -1) + "|" + e.message();
   }
   return "no error";
+}
+
+// A text value and the room its keyword gives it.
+struct TextRoomCase {
+  std::string keyword;
+  size_t room;
+  std::string prefix;  // of the value, filled up with '7'
+  bool quoted;
+};
+
+// Every value fits its room exactly and is refused one character beyond it, on line 5 of file.
+// read(line) reads a file whose block holds that line and answers with FatalOf's text. A PATH
+// value gets its final "/" added by the reader, which counts.
+inline void ExpectTextRooms(const std::string& file, const std::vector<TextRoomCase>& cases,
+                            const std::function<std::string(const std::string&)>& read) {
+  for (const TextRoomCase& c : cases) {
+    for (size_t size : {c.room, c.room + 1}) {
+      std::string value = c.prefix;
+      value.resize(c.keyword == "PATH" ? size - 1 : size, '7');
+      if (c.quoted) value = "\"" + value + "\"";
+      EXPECT_EQ(read("  " + c.keyword + " " + value + "\n"),
+                size == c.room ? "no error"
+                               : file + "|5|value of (" + c.keyword + ") too long, at most " +
+                                     std::to_string(c.room) + " characters")
+          << c.keyword << " " << size;
+    }
+  }
 }
 
 }  // namespace quvix::testing

@@ -103,36 +103,23 @@ TEST(LinkFileTest, Limits) {
 
 // Every text value fits its room exactly and is refused one character beyond it.
 TEST(LinkFileTest, TextRooms) {
-  struct Case {
-    std::string keyword;
-    size_t room;
-    std::string prefix;  // of the value, filled up with '7'
-    bool quoted;
-  } cases[] = {
-      {"AKA", kLinkAddressChars, "2:5020/1.", false},
-      {"GROUP", kLinkGroupChars, "", true},
-      {"PASSWORD", kLinkPasswordChars, "", true},
-      {"AUTOCREATEGROUP", kAutoCreateGroupChars, "", true},
-      {"PATH", kLinkPathChars, "", true},  // the "/" that is added counts
-      {"OLDCHECKDAYS", kOldCheckDaysChars, "", false},
-      {"OLDCHECKTEMPLATE", kOldCheckTemplateChars, "", true},
-      {"FORWARDFECHOLIST", kForwardFechoListChars, "", true},
-      {"FORWARDROBOT", kForwardRobotChars, "", true},
-      {"FORWARDPASSWORD", kForwardPasswordChars, "", true},
-  };
-  for (const Case& c : cases) {
-    for (size_t size : {c.room, c.room + 1}) {
-      std::string value = c.prefix;
-      value.resize(c.keyword == "PATH" ? size - 1 : size, '7');
-      if (c.quoted) value = "\"" + value + "\"";
-      ConfigEnv env;
-      EXPECT_EQ(ReadLinks(env, Block("  " + c.keyword + " " + value + "\n")),
-                size == c.room ? "no error"
-                               : "links.ctl|5|value of (" + c.keyword + ") too long, at most " +
-                                     std::to_string(c.room) + " characters")
-          << c.keyword << " " << size;
-    }
-  }
+  testing::ExpectTextRooms("links.ctl",
+                           {
+                               {"AKA", kLinkAddressChars, "2:5020/1.", false},
+                               {"GROUP", kLinkGroupChars, "", true},
+                               {"PASSWORD", kLinkPasswordChars, "", true},
+                               {"AUTOCREATEGROUP", kAutoCreateGroupChars, "", true},
+                               {"PATH", kLinkPathChars, "", true},
+                               {"OLDCHECKDAYS", kOldCheckDaysChars, "", false},
+                               {"OLDCHECKTEMPLATE", kOldCheckTemplateChars, "", true},
+                               {"FORWARDFECHOLIST", kForwardFechoListChars, "", true},
+                               {"FORWARDROBOT", kForwardRobotChars, "", true},
+                               {"FORWARDPASSWORD", kForwardPasswordChars, "", true},
+                           },
+                           [](const std::string& line) {
+                             ConfigEnv env;
+                             return ReadLinks(env, Block(line));
+                           });
 }
 
 TEST(LinkFileTest, DefaultsOfAMinimalBlock) {
