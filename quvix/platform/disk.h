@@ -21,7 +21,7 @@ struct FileInfo {
   bool is_dir = false;
   bool is_regular = false;
   uint64_t size = 0;
-  int64_t mtime = 0;  // seconds since the epoch; the "creation time" of the design
+  int64_t mtime = 0;  // seconds since the epoch; what the programs call a file's creation time
   unsigned mode = 0;  // permission bits
 };
 
