@@ -14,23 +14,33 @@ bool TouchFile(Disk& disk, const std::string& path) {
   return out->Close().ok();
 }
 
-std::string PartialCopyName(const std::string& to) {
+std::string PartialCopyName(const std::string& to, const std::string& staging_dir) {
   size_t slash = to.find_last_of('/');
   size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return to.substr(0, name) + "." + to.substr(name) + ".part";
+  std::string dir = staging_dir.empty() ? to.substr(0, name) : staging_dir;
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir + "." + to.substr(name) + ".part";
 }
 
-bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to) {
+Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
+                     const std::string& staging_dir, bool sync, bool replace) {
+  const std::string part = PartialCopyName(to, staging_dir);
+  Status s = disk.CopyFile(from, part, sync);
+  if (!s.ok()) return s;
+  s = replace ? disk.Rename(part, to) : disk.RenameNoReplace(part, to);
+  if (!s.ok()) (void)disk.Remove(part);
+  return s;
+}
+
+bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to,
+                const std::string& staging_dir) {
   log.Line('K', " (MyMoveFile)");
   Status renamed = disk.Rename(from, to);
   if (renamed.ok()) return true;
   if (renamed.code() != EXDEV) return false;
-  // The copy is made beside the destination and renamed into place once it is on disk, so the
-  // destination never holds a part of the file, not even when the run is killed meanwhile.
-  const std::string part = PartialCopyName(to);
-  if (!disk.CopyFile(from, part, /*sync=*/true).ok()) return false;
-  if (!disk.Rename(part, to).ok()) {
-    (void)disk.Remove(part);
+  // The copy is completed and on disk before it is renamed into place, so the destination never
+  // holds a part of the file, not even when the run is killed meanwhile.
+  if (!CopyIntoPlace(disk, from, to, staging_dir, /*sync=*/true, /*replace=*/true).ok()) {
     return false;
   }
   if (!disk.Remove(from).ok()) log.Line('!', "Can't delete file (%s)", from.c_str());

@@ -26,20 +26,6 @@ std::string Absolute(Disk& disk, const std::string& path) {
   return disk.CurrentDir() + path;
 }
 
-// Copies from to a complete copy ".<name>.part" in staging_dir (on the file system of to, where
-// no mailer sends from) and renames that over to; with replace false the rename fails with
-// EEXIST when to is taken. Nothing is left behind on failure.
-Status StageAndRename(Disk& disk, const std::string& from, const std::string& to,
-                      const std::string& staging_dir, bool sync, bool replace) {
-  const std::string staging =
-      WithSlash(staging_dir) + "." + to.substr(to.find_last_of('/') + 1) + ".part";
-  Status s = disk.CopyFile(from, staging, sync);
-  if (!s.ok()) return s;
-  s = replace ? disk.Rename(staging, to) : disk.RenameNoReplace(staging, to);
-  if (!s.ok()) (void)disk.Remove(staging);
-  return s;
-}
-
 // Where a copy into the outbound is completed: beside the boxes for a box, since a mailer
 // sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
 // only what a flow file names).
@@ -58,7 +44,7 @@ Status MoveNoReplace(Context& ctx, const std::string& from, const std::string& t
   if (moved.ok() || moved.code() != EXDEV) return moved;
   FileInfo info;
   if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
-  Status copied = StageAndRename(ctx.disk, from, to, StagingDirFor(ctx, to), true, false);
+  Status copied = CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), true, false);
   if (!copied.ok()) return copied;
   ctx.disk.Remove(from);
   return Status::Ok();
@@ -70,7 +56,7 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
   FileInfo info;
   if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
   if (ctx.disk.HardLink(from, to).ok()) return Status::Ok();
-  return StageAndRename(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
+  return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
 }
 
 TicDestination DestinationOf(const Context& ctx, const ForwardedFile& file,
@@ -132,7 +118,7 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
 // earlier destination or an earlier run), so it is replaced by a rename, never rewritten in
 // place under a mailer that is sending it.
 bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
-  if (CopyThroughStaging(ctx.disk, from, to, DirectoryOf(to)).ok()) return true;
+  if (CopyIntoPlace(ctx.disk, from, to, "", false, true).ok()) return true;
   ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
   return false;
 }
@@ -148,24 +134,12 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 
 }  // namespace
 
-Status CopyThroughStaging(Disk& disk, const std::string& from, const std::string& to,
-                          const std::string& staging_dir) {
-  return StageAndRename(disk, from, to, staging_dir, false, true);
-}
-
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
-  return CopyThroughStaging(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR);
+  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, false, true);
 }
 
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  ctx.log.Line('K', " (MyMoveFile)");
-  Status renamed = ctx.disk.Rename(from, to);
-  if (renamed.ok()) return true;
-  if (renamed.code() != EXDEV) return false;
-  if (!StageAndRename(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, true, true).ok())
-    return false;
-  if (!ctx.disk.Remove(from).ok()) ctx.log.Line('!', "Can't delete file (%s)", from.c_str());
-  return true;
+  return MyMoveFile(ctx.disk, ctx.log, from, to, ctx.config.main.BOXOUTBOUNDDIR);
 }
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {

@@ -28,12 +28,6 @@ inline constexpr char kUnplacedTicSuffix[] = ".tmp";
 // move them into place. Their received TICs are still there and are tossed again.
 void RemoveUnplacedTics(Disk& disk, const std::string& dir);
 
-// Copies from to `to` through a complete copy named "." + name + ".part" in staging_dir (on
-// the file system of `to`), renamed over `to` once complete: a reader of `to` sees the old
-// file or the whole new one, never a part. A failure leaves no staging copy behind.
-Status CopyThroughStaging(Disk& disk, const std::string& from, const std::string& to,
-                          const std::string& staging_dir);
-
 // Copies a file into a box (to is a path inside a box), staged in BOXOUTBOUNDDIR, where no
 // mailer sends from.
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to);
