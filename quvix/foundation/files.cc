@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "quvix/foundation/text.h"
 #include "quvix/kernel/fatal.h"
 
 namespace quvix {
@@ -50,7 +51,7 @@ bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string
 void MyMkDir(Disk& disk, Log& log, const std::string& path) {
   log.Line('K', " (MyMkDir)");
   std::string full = path;
-  if (full.empty() || full.back() != '/') full.push_back('/');
+  AddBackslash(full);
   for (size_t i = 1; i < full.size(); ++i) {
     if (full[i] != '/') continue;
     std::string level = full.substr(0, i);

@@ -97,10 +97,9 @@ uint64_t LeadingNumber(const std::string& name) {
   return n;
 }
 
-std::string DirWithSlash(const std::string& dir) {
-  std::string d = dir;
-  if (d.empty() || d.back() != '/') d += '/';
-  return d;
+std::string DirWithSlash(std::string dir) {
+  AddBackslash(dir);
+  return dir;
 }
 
 }  // namespace
