@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,14 +180,15 @@ bool TossKilledAfter(const Station& st, std::chrono::microseconds delay) {
 TEST(KillTest, NothingIsLostWhereverTheTossIsKilled) {
   const std::vector<Item> items = Items();
 
-  // The length of an undisturbed run sets the kill points.
-  std::chrono::microseconds full;
-  {
+  // The length of an undisturbed run sets the kill points: the fastest of three, so that a run
+  // slowed by a busy machine does not push the points past the end of later runs.
+  std::chrono::microseconds full = std::chrono::microseconds::max();
+  for (int i = 0; i < 3; ++i) {
     auto st = MakeStation(items);
     auto start = std::chrono::steady_clock::now();
     RunResult r = st->Run({"TOSS"});
-    full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 start);
+    full = std::min(full, std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ExpectAllDone(*st, items, "undisturbed run");
   }
