@@ -6,7 +6,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEMO_DIR ?= demo-station
 
-.PHONY: all deps build demo test test-normal test-asan bench clean
+.PHONY: all deps build demo test test-normal test-asan check-layers bench clean
 
 all: build
 
@@ -29,7 +29,10 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+check-layers:
+	@scripts/check-layers >/dev/null
+
+test: check-layers test-normal test-asan
 
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix

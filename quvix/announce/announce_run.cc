@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "quvix/announce/new_files_report.h"
-#include "quvix/announce/packet.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/context.h"
+#include "quvix/mail/packet.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <utility>
 
-#include "quvix/announce/packet.h"
 #include "quvix/announce/template_text.h"
 #include "quvix/foundation/macro.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
-#include "quvix/kernel/context.h"
-#include "quvix/manager/message.h"
+#include "quvix/mail/message.h"
+#include "quvix/mail/packet.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

@@ -3,7 +3,7 @@
 #include "quvix/announce/template_text.h"
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
-#include "quvix/kernel/context.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "quvix/base/fatal.h"
 #include "quvix/config/limits.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/fatal.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {
@@ -79,7 +79,7 @@ void ReadIdent(const std::string& name, int line_number, const std::vector<std::
 
 }  // namespace
 
-void ReadArchiverFile(Context& ctx, const std::string& name) {
+void ReadArchiverFile(ConfigIo& ctx, const std::string& name) {
   std::unique_ptr<InputFile> file =
       ctx.disk.FileClass(name) == 0 ? nullptr : ctx.disk.OpenRead(name);
   if (!file)

@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "quvix/base/log.h"
 #include "quvix/config/archiver_record.h"
-#include "quvix/kernel/context.h"
+#include "quvix/config/config.h"
 
 namespace quvix {
 
 // Appends the complete definitions of the file to ctx.config.archivers. Fatal: "OPEN" when the
 // file is missing, "COMPRESS" for "no packer(s) specified", and the file's name with the line
 // of the END that would exceed kMaxArchivers for "too many archivers, at most 39".
-void ReadArchiverFile(Context& ctx, const std::string& name);
+void ReadArchiverFile(ConfigIo& ctx, const std::string& name);
 
 // Index of the first archiver with a signature that the file holds at the archiver's offset;
 // -1 when none matches or the file cannot be read.

@@ -57,7 +57,7 @@ bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area)
 
 }  // namespace
 
-void ReadAreaFile(Context& ctx, const std::string& name) {
+void ReadAreaFile(ConfigIo& ctx, const std::string& name) {
   ConfigReader r(ctx.disk, ctx.log, name);
   std::string line;
   while (r.NextSetting(&line)) {

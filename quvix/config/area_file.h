@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "quvix/kernel/context.h"
+#include "quvix/base/log.h"
+#include "quvix/config/config.h"
 
 namespace quvix {
 
@@ -11,6 +12,6 @@ namespace quvix {
 // "NULL" and its Path stays as written (with "/" appended, not yet created) until
 // ApplyMainToTables (quvix/config/load.h) gives it ADDRESS and the DIRCASE conversion.
 // Errors are fatal under `name`.
-void ReadAreaFile(Context& ctx, const std::string& name);
+void ReadAreaFile(ConfigIo& ctx, const std::string& name);
 
 }  // namespace quvix

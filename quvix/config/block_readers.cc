@@ -7,7 +7,7 @@
 
 namespace quvix {
 
-bool ReadAutohatchBlock(Context& ctx, ConfigReader& r, const std::string& line) {
+bool ReadAutohatchBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
   std::string tag;
   if (!GetQuotedValue(line, "AUTOHATCH", &tag)) return false;
   CheckCount(r, ctx.config.autohatches.size(), kMaxAutohatches, "AUTOHATCH");
@@ -34,7 +34,7 @@ bool ReadAutohatchBlock(Context& ctx, ConfigReader& r, const std::string& line) 
   return true;
 }
 
-bool ReadRepackBlock(Context& ctx, ConfigReader& r, const std::string& line) {
+bool ReadRepackBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
   std::string ext;
   if (!GetQuotedValue(line, "REPACK", &ext)) return false;
   CheckCount(r, ctx.config.repacks.size(), kMaxRepacks, "REPACK");
@@ -66,7 +66,7 @@ bool ReadRepackBlock(Context& ctx, ConfigReader& r, const std::string& line) {
 namespace {
 
 // The body keywords of an ANNOUNCE block, in their order. True when the line was one of them.
-bool ReadAnnounceSetting(Context& ctx, ConfigReader& r, const std::string& body,
+bool ReadAnnounceSetting(ConfigIo& ctx, ConfigReader& r, const std::string& body,
                          AnnounceRecord& rec) {
   int choice = 0;
   std::string word;
@@ -121,7 +121,7 @@ bool NoAddress(const FidoAddress& a) { return a.net == 0 && a.node == 0; }
 
 }  // namespace
 
-bool ReadAnnounceBlock(Context& ctx, ConfigReader& r, const std::string& line) {
+bool ReadAnnounceBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
   std::string word;
   if (!GetWordValue(line, "ANNOUNCE", &word)) return false;
   int kind = ChoiceIndex(word, {"Pkt", "NetMail", "Text"});

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "quvix/base/log.h"
+#include "quvix/config/config.h"
 #include "quvix/config/reader.h"
-#include "quvix/kernel/context.h"
 
 namespace quvix {
 
-bool ReadAutohatchBlock(Context& ctx, ConfigReader& r, const std::string& line);
-bool ReadRepackBlock(Context& ctx, ConfigReader& r, const std::string& line);
-bool ReadAnnounceBlock(Context& ctx, ConfigReader& r, const std::string& line);
+bool ReadAutohatchBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line);
+bool ReadRepackBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line);
+bool ReadAnnounceBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line);
 
 }  // namespace quvix

@@ -3,6 +3,7 @@
 // table.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "quvix/config/archiver_record.h"
@@ -11,6 +12,7 @@
 #include "quvix/config/limits.h"
 #include "quvix/config/link_record.h"
 #include "quvix/config/main_settings.h"
+#include "quvix/platform/platform.h"
 
 namespace quvix {
 
@@ -22,6 +24,19 @@ struct Config {
   std::vector<AnnounceRecord> announces;
   std::vector<RepackRecord> repacks;
   std::vector<AutohatchRecord> autohatches;
+};
+
+class Log;
+
+// What the configuration readers, checks and writers work with: the disk, the clock, the log
+// and the tables they fill or write back. The run's Context is one; tests make their own.
+struct ConfigIo {
+  ConfigIo(Disk& d, Clock& c, Log& l, Config& cfg) : disk(d), clock(c), log(l), config(cfg) {}
+  Disk& disk;
+  Clock& clock;
+  Log& log;
+  Config& config;
+  std::string program_file;  // name of the program file, for the HOMEDIR check
 };
 
 }  // namespace quvix

@@ -19,7 +19,7 @@ bool ReadLinkChoice(ConfigReader& r, const std::string& line, std::string_view k
 }
 
 // The body keywords of a LINK block, in their order. True when the line was one of them.
-bool ReadLinkSetting(Context& ctx, ConfigReader& r, const std::string& line, LinkRecord& link,
+bool ReadLinkSetting(ConfigIo& ctx, ConfigReader& r, const std::string& line, LinkRecord& link,
                      bool* aka_given) {
   std::string v;
   if (GetWordValue(line, "AKA", &v)) {
@@ -117,7 +117,7 @@ void CheckLink(ConfigReader& r, const LinkRecord& link, bool aka_given) {
 
 }  // namespace
 
-void ReadLinkFile(Context& ctx, const std::string& name) {
+void ReadLinkFile(ConfigIo& ctx, const std::string& name) {
   ConfigReader r(ctx.disk, ctx.log, name);
   std::string line;
   while (r.NextSetting(&line)) {

@@ -1,5 +1,6 @@
 #include "quvix/config/load.h"
 
+#include "quvix/base/fatal.h"
 #include "quvix/config/archivers.h"
 #include "quvix/config/area_file.h"
 #include "quvix/config/link_file.h"
@@ -7,11 +8,10 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
-#include "quvix/kernel/fatal.h"
 
 namespace quvix {
 
-void SetDefaults(Context& ctx) {
+void SetDefaults(ConfigIo& ctx) {
   MainSettings& m = ctx.config.main;
   m = MainSettings();
   m.ORIGIN = std::string(kProgramName) + " " + kVersionLong;
@@ -29,7 +29,7 @@ std::string ApplyDirCase(const std::string& path, NameCase mode) {
          path.substr(end);
 }
 
-void ApplyMainToTables(Context& ctx) {
+void ApplyMainToTables(ConfigIo& ctx) {
   const MainSettings& m = ctx.config.main;
   for (AreaRecord& area : ctx.config.areas) {
     if (IsNull(area.Aka)) area.Aka = m.ADDRESS;
@@ -48,7 +48,7 @@ void ApplyMainToTables(Context& ctx) {
   }
 }
 
-void ValidateConfig(Context& ctx, const std::string& name) {
+void ValidateConfig(ConfigIo& ctx, const std::string& name) {
   const MainSettings& m = ctx.config.main;
   auto fail = [&name](const char* message) { Fatal(name, 0, false, "%s", message); };
   for (const AreaRecord& area : ctx.config.areas) {
@@ -95,7 +95,7 @@ void ValidateConfig(Context& ctx, const std::string& name) {
   }
 }
 
-void LoadConfiguration(Context& ctx) {
+void LoadConfiguration(ConfigIo& ctx) {
   SetDefaults(ctx);
   ReadArchiverFile(ctx, "COMPRESS.CFG");
   ReadAreaFile(ctx, "areas.ctl");

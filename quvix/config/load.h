@@ -6,22 +6,23 @@
 
 #include <string>
 
+#include "quvix/base/log.h"
+#include "quvix/config/config.h"
 #include "quvix/config/main_settings.h"
-#include "quvix/kernel/context.h"
 
 namespace quvix {
 
 // Fills ctx.config.main with the defaults (UTC from LocalUtcOffset, ORIGIN from VersionLong).
-void SetDefaults(Context& ctx);
+void SetDefaults(ConfigIo& ctx);
 
 // Start-up steps 4 to 9: SetDefaults, the four files in order, ApplyMainToTables,
 // ValidateConfig("QUVIX.CTL").
-void LoadConfiguration(Context& ctx);
+void LoadConfiguration(ConfigIo& ctx);
 
 // The values the area and link files take from QUVIX.CTL once it has been read: an area
 // without AKA gets ADDRESS, area paths get the DIRCASE conversion (and their directory), a
 // link's OldCheckTemplate gets the TEMPLATEDIR prefix.
-void ApplyMainToTables(Context& ctx);
+void ApplyMainToTables(ConfigIo& ctx);
 
 // DIRCASE applied to an area directory: only its own name, the last component, changes case.
 // The directories above it are the sysop's and exist as written; on a file system that keeps
@@ -30,6 +31,6 @@ std::string ApplyDirCase(const std::string& path, NameCase mode);
 
 // The checks of settings that no single line can check, in order; the first failure is fatal
 // under `name` without line number.
-void ValidateConfig(Context& ctx, const std::string& name);
+void ValidateConfig(ConfigIo& ctx, const std::string& name);
 
 }  // namespace quvix

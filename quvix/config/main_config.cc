@@ -21,7 +21,7 @@ struct LimitationState {
 };
 
 struct Reading {
-  Context& ctx;
+  ConfigIo& ctx;
   ConfigReader& r;
   LimitationState& limitation;
   MainSettings& m() { return ctx.config.main; }
@@ -235,7 +235,7 @@ bool ReadLimitation(Reading& rd, std::string_view kw, const std::string& line) {
   return true;
 }
 
-Handler Block(bool (*reader)(Context&, ConfigReader&, const std::string&)) {
+Handler Block(bool (*reader)(ConfigIo&, ConfigReader&, const std::string&)) {
   return [reader](Reading& rd, std::string_view, const std::string& line) {
     return reader(rd.ctx, rd.r, line);
   };
@@ -340,7 +340,7 @@ const std::vector<Keyword>& MainKeywords() {
 
 }  // namespace
 
-void ReadMainConfig(Context& ctx, const std::string& name) {
+void ReadMainConfig(ConfigIo& ctx, const std::string& name) {
   ConfigReader r(ctx.disk, ctx.log, name);
   LimitationState limitation;
   Reading rd{ctx, r, limitation};

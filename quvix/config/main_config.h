@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "quvix/kernel/context.h"
+#include "quvix/base/log.h"
+#include "quvix/config/config.h"
 
 namespace quvix {
 
 // Errors are fatal under `name` (or an included file's name as written in its #INCLUDE line).
-void ReadMainConfig(Context& ctx, const std::string& name);
+void ReadMainConfig(ConfigIo& ctx, const std::string& name);
 
 }  // namespace quvix

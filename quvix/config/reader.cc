@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/fatal.h"
 
 namespace quvix {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quvix/base/log.h"
 #include "quvix/config/limits.h"
-#include "quvix/kernel/log.h"
 #include "quvix/platform/disk.h"
 #include "quvix/platform/line_reader.h"
 

@@ -123,7 +123,7 @@ std::string FormatLinks(const Config& config) {
   return out;
 }
 
-bool ReplaceConfigFile(Context& ctx, const std::string& dir, const std::string& name,
+bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string& name,
                        const std::string& temp, const std::string& backup, bool keep_backup,
                        const std::string& content) {
   const std::string target = InDir(dir, name);
@@ -166,7 +166,7 @@ bool ReplaceConfigFile(Context& ctx, const std::string& dir, const std::string& 
   return true;
 }
 
-void WriteAreas(Context& ctx) {
+void WriteAreas(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteAreas)");
   ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
@@ -174,7 +174,7 @@ void WriteAreas(Context& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
 }
 
-void WriteLinks(Context& ctx) {
+void WriteLinks(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteLinks)");
   ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak", ctx.config.main.BACKUPLINKS,

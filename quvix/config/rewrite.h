@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "quvix/kernel/context.h"
+#include "quvix/base/log.h"
+#include "quvix/config/config.h"
 
 namespace quvix {
 
@@ -19,12 +20,12 @@ std::string FormatLinks(const Config& config);
 // Replace `dir`/`name` ("areas.ctl") by `content` through `dir`/`temp` ("areas.$$$"), keeping
 // `dir`/`backup` ("areas.bak") when `keep_backup`. Returns false (after a '!' log line) when
 // the old file was left in place.
-bool ReplaceConfigFile(Context& ctx, const std::string& dir, const std::string& name,
+bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string& name,
                        const std::string& temp, const std::string& backup, bool keep_backup,
                        const std::string& content);
 
 // Both change to HOMEDIR, write, and leave the working directory at NETMAILIN.
-void WriteAreas(Context& ctx);
-void WriteLinks(Context& ctx);
+void WriteAreas(ConfigIo& ctx);
+void WriteLinks(ConfigIo& ctx);
 
 }  // namespace quvix

@@ -23,7 +23,7 @@ bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keywo
   return true;
 }
 
-bool ReadDir(Context& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
+bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
              size_t room, std::string* dir) {
   std::string v;
   if (!GetQuotedValue(line, keyword, &v)) return false;

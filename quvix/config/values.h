@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "quvix/base/log.h"
+#include "quvix/config/config.h"
 #include "quvix/config/reader.h"
-#include "quvix/kernel/context.h"
 
 namespace quvix {
 
@@ -19,7 +20,7 @@ bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keywo
 // A quoted directory: "/" appended, checked against room, created with all its parents. The
 // value NULL (any case) is the same as leaving the setting out: stored as "NULL", nothing
 // created.
-bool ReadDir(Context& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
+bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
              size_t room, std::string* dir);
 
 // Refuses one more entry when a table or list already holds `max`: fatal at the line, "too

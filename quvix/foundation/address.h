@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 
 namespace quvix {
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/fatal.h"
 
 namespace quvix {
 

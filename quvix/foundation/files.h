@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 #include "quvix/platform/clock.h"
 #include "quvix/platform/disk.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "quvix/kernel/context.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 

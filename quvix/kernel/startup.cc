@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "quvix/base/fatal.h"
+#include "quvix/base/log.h"
 #include "quvix/config/load.h"
 #include "quvix/foundation/version.h"
-#include "quvix/kernel/context.h"
 #include "quvix/kernel/dispatch.h"
-#include "quvix/kernel/fatal.h"
-#include "quvix/kernel/log.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quvix/config/area_record.h"
-#include "quvix/kernel/context.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 

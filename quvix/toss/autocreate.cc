@@ -7,9 +7,9 @@
 #include "quvix/config/load.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/context.h"
+#include "quvix/outbound/tic.h"
 #include "quvix/platform/line_reader.h"
-#include "quvix/toss/tic.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "quvix/base/log.h"
 #include "quvix/config/main_settings.h"
-#include "quvix/kernel/log.h"
 #include "quvix/platform/disk.h"
 
 namespace quvix {

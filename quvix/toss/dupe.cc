@@ -8,7 +8,7 @@
 #include "quvix/config/link_record.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/context.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

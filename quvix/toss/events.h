@@ -14,9 +14,9 @@
 
 #include <string>
 
-#include "quvix/kernel/context.h"
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 #include "quvix/platform/disk.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 

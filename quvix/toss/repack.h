@@ -12,8 +12,8 @@
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
-#include "quvix/kernel/context.h"
-#include "quvix/toss/tic.h"
+#include "quvix/outbound/tic.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 

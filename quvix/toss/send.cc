@@ -2,9 +2,9 @@
 
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/toss/outbound.h"
-#include "quvix/toss/outbound_names.h"
-#include "quvix/toss/tic.h"
+#include "quvix/outbound/names.h"
+#include "quvix/outbound/outbound.h"
+#include "quvix/outbound/tic.h"
 #include "quvix/toss/tic_log.h"
 
 namespace quvix {

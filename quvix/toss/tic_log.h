@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "quvix/kernel/log.h"
-#include "quvix/toss/tic.h"
+#include "quvix/base/log.h"
+#include "quvix/outbound/tic.h"
 
 namespace quvix {
 

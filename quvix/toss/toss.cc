@@ -8,14 +8,14 @@
 #include "quvix/announce/announce_run.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/context.h"
+#include "quvix/outbound/outbound.h"
+#include "quvix/outbound/tic.h"
+#include "quvix/run/context.h"
 #include "quvix/toss/autocreate.h"
 #include "quvix/toss/desc_file.h"
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/events.h"
-#include "quvix/toss/outbound.h"
 #include "quvix/toss/repack.h"
-#include "quvix/toss/tic.h"
 #include "quvix/toss/tic_log.h"
 
 namespace quvix {

@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "announce/packet_parse.h"
-#include "manager/test_context.h"
-#include "quvix/manager/message.h"
+#include "quvix/mail/message.h"
+#include "tests/support/packet_parse.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "announce/packet_parse.h"
+#include "tests/support/packet_parse.h"
 #include "tests/support/station.h"
-#include "toss/toss_fixture.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "announce/packet_parse.h"
-#include "manager/test_context.h"
-#include "quvix/manager/message.h"
+#include "quvix/mail/message.h"
+#include "tests/support/packet_parse.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

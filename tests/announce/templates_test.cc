@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "manager/test_context.h"
 #include "quvix/announce/template_text.h"
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

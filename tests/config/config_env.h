@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "quvix/kernel/context.h"
-#include "quvix/kernel/fatal.h"
-#include "support/fakes.h"
+#include "quvix/base/fatal.h"
+#include "quvix/run/context.h"
+#include "tests/support/fakes.h"
 
 namespace quvix::testing {
 

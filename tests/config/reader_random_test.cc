@@ -6,9 +6,9 @@
 #include <chrono>
 #include <random>
 
+#include "quvix/base/fatal.h"
 #include "quvix/config/reader.h"
 #include "quvix/foundation/address.h"
-#include "quvix/kernel/fatal.h"
 #include "tests/foundation/test_env.h"
 
 namespace quvix {

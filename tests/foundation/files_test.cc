@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quvix/kernel/fatal.h"
+#include "quvix/base/fatal.h"
 #include "tests/foundation/test_env.h"
 #include "tests/support/faulty_disk.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 #include "quvix/platform/platform.h"
-#include "support/fakes.h"
+#include "tests/support/fakes.h"
 
 namespace quvix::testing {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "quvix/foundation/address.h"
-#include "quvix/toss/outbound_names.h"
+#include "quvix/outbound/names.h"
 #include "tests/interop/peer.h"
-#include "tests/toss/toss_fixture.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
 namespace {

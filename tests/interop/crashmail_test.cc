@@ -12,12 +12,12 @@
 #include <tuple>
 #include <vector>
 
-#include "announce/packet_parse.h"
-#include "manager/test_context.h"
 #include "quvix/foundation/version.h"
-#include "quvix/manager/message.h"
+#include "quvix/mail/message.h"
 #include "tests/interop/peer.h"
-#include "toss/toss_fixture.h"
+#include "tests/support/packet_parse.h"
+#include "tests/support/test_context.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "support/station.h"
+#include "tests/support/station.h"
 
 namespace quvix {
 namespace {

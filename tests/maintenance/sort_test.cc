@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "support/station.h"
+#include "tests/support/station.h"
 
 namespace quvix {
 namespace {

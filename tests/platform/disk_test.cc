@@ -8,7 +8,7 @@
 
 #include "quvix/platform/line_reader.h"
 #include "quvix/platform/platform.h"
-#include "support/station.h"
+#include "tests/support/station.h"
 
 namespace quvix {
 namespace {

@@ -1,4 +1,4 @@
-#include "station.h"
+#include "tests/support/station.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,8 +6,8 @@
 
 #include "quvix/announce/announce_run.h"
 #include "quvix/config/link_record.h"
-#include "quvix/toss/tic.h"
-#include "tests/manager/test_context.h"
+#include "quvix/outbound/tic.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "outbound_test_fixture.h"
+#include "tests/support/outbound_fixture.h"
 
 namespace quvix {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quvix/config/link_record.h"
-#include "tests/manager/test_context.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quvix/kernel/fatal.h"
+#include "quvix/base/fatal.h"
 #include "tests/foundation/test_env.h"
 
 namespace quvix {

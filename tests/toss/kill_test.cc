@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/toss/toss_fixture.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "outbound_test_fixture.h"
+#include "tests/support/outbound_fixture.h"
 
 namespace quvix {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "outbound_test_fixture.h"
-#include "quvix/kernel/fatal.h"
+#include "quvix/base/fatal.h"
+#include "tests/support/outbound_fixture.h"
 
 namespace quvix {
 namespace {

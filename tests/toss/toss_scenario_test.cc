@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "tests/toss/toss_fixture.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
 namespace {

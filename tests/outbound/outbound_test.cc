@@ -1,4 +1,4 @@
-#include "quvix/toss/outbound.h"
+#include "quvix/outbound/outbound.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "outbound_test_fixture.h"
-#include "support/faulty_disk.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/outbound_fixture.h"
 
 namespace quvix {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "quvix/toss/tic.h"
-#include "tests/manager/test_context.h"
-#include "tests/toss/toss_fixture.h"
+#include "quvix/outbound/tic.h"
+#include "tests/support/test_context.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix {
 namespace {

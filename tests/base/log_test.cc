@@ -1,10 +1,10 @@
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 
 #include <gtest/gtest.h>
 
-#include "quvix/kernel/fatal.h"
-#include "support/fakes.h"
-#include "support/station.h"
+#include "quvix/base/fatal.h"
+#include "tests/support/fakes.h"
+#include "tests/support/station.h"
 
 namespace quvix {
 namespace {

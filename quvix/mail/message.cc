@@ -1,11 +1,11 @@
-#include "quvix/manager/message.h"
+#include "quvix/mail/message.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/context.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

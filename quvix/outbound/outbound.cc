@@ -1,4 +1,4 @@
-#include "quvix/toss/outbound.h"
+#include "quvix/outbound/outbound.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,12 +1,12 @@
-#include "quvix/announce/packet.h"
+#include "quvix/mail/packet.h"
 
 #include <cerrno>
 #include <cstdio>
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
-#include "quvix/kernel/context.h"
-#include "quvix/kernel/fatal.h"
+#include "quvix/run/context.h"
 
 namespace quvix {
 namespace {

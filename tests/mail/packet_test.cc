@@ -1,12 +1,12 @@
-#include "quvix/announce/packet.h"
+#include "quvix/mail/packet.h"
 
 #include <gtest/gtest.h>
 
-#include "announce/packet_parse.h"
-#include "manager/test_context.h"
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/fatal.h"
-#include "support/faulty_disk.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/packet_parse.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

@@ -1,9 +1,9 @@
-#include "quvix/toss/outbound_names.h"
+#include "quvix/outbound/names.h"
 
 #include <gtest/gtest.h>
 
-#include "outbound_test_fixture.h"
-#include "quvix/kernel/fatal.h"
+#include "quvix/base/fatal.h"
+#include "tests/support/outbound_fixture.h"
 
 namespace quvix {
 namespace {

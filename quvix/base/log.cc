@@ -1,4 +1,4 @@
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 
 #include <cstdio>
 #include <vector>

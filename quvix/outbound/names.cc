@@ -1,10 +1,10 @@
-#include "quvix/toss/outbound_names.h"
+#include "quvix/outbound/names.h"
 
 #include <cstdio>
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/fatal.h"
 
 namespace quvix {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "quvix/kernel/context.h"
-#include "support/fakes.h"
+#include "quvix/run/context.h"
+#include "tests/support/fakes.h"
 
 namespace quvix::testing {
 

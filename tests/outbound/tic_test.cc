@@ -1,4 +1,4 @@
-#include "quvix/toss/tic.h"
+#include "quvix/outbound/tic.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "quvix/foundation/serial.h"
 #include "quvix/foundation/text.h"
-#include "tests/manager/test_context.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "quvix/base/log.h"
 #include "quvix/foundation/address.h"
-#include "quvix/kernel/log.h"
 #include "quvix/platform/disk.h"
 
 namespace quvix {

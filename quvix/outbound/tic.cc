@@ -1,4 +1,4 @@
-#include "quvix/toss/tic.h"
+#include "quvix/outbound/tic.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <ctime>
 #include <string_view>
 
+#include "quvix/base/log.h"
 #include "quvix/foundation/serial.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
-#include "quvix/kernel/log.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {

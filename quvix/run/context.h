@@ -5,25 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "quvix/base/log.h"
 #include "quvix/config/config.h"
 #include "quvix/foundation/serial.h"
-#include "quvix/kernel/log.h"
 #include "quvix/platform/platform.h"
 
 namespace quvix {
 
-struct Context {
+struct Context : ConfigIo {
   Context(Platform& p, Log& l, Config& c)
-      : platform(p), disk(p.disk), clock(p.clock), console(p.console), log(l), config(c) {}
+      : ConfigIo(p.disk, p.clock, l, c), platform(p), console(p.console) {}
   Platform& platform;
-  Disk& disk;
-  Clock& clock;
   Console& console;
-  Log& log;
-  Config& config;
-  std::string program_dir;   // ends in "/"
-  std::string program_file;  // name of the program file, for the HOMEDIR check
-  SerialGenerator serial;    // NextSerial's memory for this run
+  std::string program_dir;  // ends in "/"
+  SerialGenerator serial;   // NextSerial's memory for this run
 };
 
 }  // namespace quvix

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "quvix/base/log.h"
 #include "quvix/config/config.h"
-#include "quvix/kernel/context.h"
-#include "quvix/kernel/log.h"
 #include "quvix/platform/platform.h"
-#include "support/fakes.h"
-#include "support/faulty_disk.h"
-#include "support/station.h"
+#include "quvix/run/context.h"
+#include "tests/support/fakes.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/station.h"
 
 namespace quvix::testing {
 

@@ -1,8 +1,8 @@
-#include "quvix/kernel/fatal.h"
+#include "quvix/base/fatal.h"
 
 #include <cstdarg>
 
-#include "quvix/kernel/log.h"
+#include "quvix/base/log.h"
 
 namespace quvix {
 

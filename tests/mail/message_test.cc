@@ -1,11 +1,11 @@
-#include "quvix/manager/message.h"
+#include "quvix/mail/message.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "manager/test_context.h"
-#include "support/faulty_disk.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/test_context.h"
 
 namespace quvix {
 namespace {
