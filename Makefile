@@ -1,14 +1,16 @@
 # The two commands of the project:
 #   make demo   builds quvix and tosses the demo station's inbound (examples/demo)
-#   make test   builds everything and runs every test, normally and under ASan+UBSan, and
-#               builds the Release configuration
+#   make test   builds everything and runs every test, normally and under ASan+UBSan, builds
+#               the Release configuration and runs the fuzz targets for a bounded time
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
 DEMO_DIR ?= demo-station
 
-.PHONY: all deps build demo test test-normal test-asan build-release check-layers bench clean
+.PHONY: all deps build demo test test-normal test-asan build-release test-fuzz check-layers bench clean
 
 all: build
 
@@ -37,14 +39,18 @@ build-release: deps
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
+# The libFuzzer targets (tests/fuzz), FUZZ_SECONDS each, all at once; skipped without clang.
+test-fuzz: deps
+	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+
 check-layers:
 	@scripts/check-layers >/dev/null
 
-test: check-layers test-normal test-asan build-release
+test: check-layers test-normal test-asan build-release test-fuzz
 
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix
 	bench/announce $(CURDIR)/$(BUILD)/quvix
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEMO_DIR)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_DIR)

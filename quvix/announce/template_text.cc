@@ -101,6 +101,26 @@ bool MacroIsField(std::string_view line, std::string_view macro) {
   return p != std::string_view::npos && p > 0 && line[p - 1] == '@';
 }
 
+namespace {
+
+// A template's lines: comment lines left out, the section markers found.
+void ReadTemplateLines(LineReader& reader, TemplateText* t) {
+  std::string line;
+  while (reader.Next(&line, kTemplateLineChars)) {
+    if (IsComment(line)) continue;
+    if (t->begin == TemplateText::kNone && StartsWithNoCase(line, "<begin>")) {
+      t->begin = t->lines.size();
+    } else if (StartsWithNoCase(line, "<end>")) {
+      if (t->first_end == TemplateText::kNone) t->first_end = t->lines.size();
+      if (t->begin != TemplateText::kNone && t->end_after_begin == TemplateText::kNone)
+        t->end_after_begin = t->lines.size();
+    }
+    t->lines.push_back(line);
+  }
+}
+
+}  // namespace
+
 TemplateText LoadTemplate(Disk& disk, const std::string& path) {
   TemplateText t;
   if (IsNull(path)) return t;
@@ -108,18 +128,15 @@ TemplateText LoadTemplate(Disk& disk, const std::string& path) {
   if (!file) return t;
   t.opened = true;
   LineReader reader(std::move(file));
-  std::string line;
-  while (reader.Next(&line, kTemplateLineChars)) {
-    if (IsComment(line)) continue;
-    if (t.begin == TemplateText::kNone && StartsWithNoCase(line, "<begin>")) {
-      t.begin = t.lines.size();
-    } else if (StartsWithNoCase(line, "<end>")) {
-      if (t.first_end == TemplateText::kNone) t.first_end = t.lines.size();
-      if (t.begin != TemplateText::kNone && t.end_after_begin == TemplateText::kNone)
-        t.end_after_begin = t.lines.size();
-    }
-    t.lines.push_back(line);
-  }
+  ReadTemplateLines(reader, &t);
+  return t;
+}
+
+TemplateText ParseTemplate(std::string_view text) {
+  TemplateText t;
+  t.opened = true;
+  LineReader reader(text);
+  ReadTemplateLines(reader, &t);
   return t;
 }
 

@@ -153,51 +153,46 @@ std::string NextMessageName(Disk& disk, const std::string& dir) {
   return std::to_string(largest + 1) + ".msg";
 }
 
-NetmailMessage ReadMessage(Disk& disk, const std::string& path) {
-  NetmailMessage msg;
-  std::unique_ptr<InputFile> file = disk.OpenRead(path);
-  if (!file) return msg;
+namespace {
 
-  // The header; bytes missing from a short file count as zeros.
-  std::string header(kMsgHeaderBytes, '\0');
-  size_t have = 0;
-  while (have < kMsgHeaderBytes) {
-    long n = file->Read(&header[have], kMsgHeaderBytes - have);
-    if (n <= 0) break;
-    have += static_cast<size_t>(n);
-  }
-  msg.from = GetText(header, 0, 36);
-  msg.to = GetText(header, 36, 36);
-  msg.subject = GetText(header, 72, 72);
-  msg.destination.node = static_cast<int32_t>(GetWord(header, 166));
-  msg.origin.node = static_cast<int32_t>(GetWord(header, 168));
-  msg.origin.net = static_cast<int32_t>(GetWord(header, 172));
-  msg.destination.net = static_cast<int32_t>(GetWord(header, 174));
+// The header's fields; bytes missing from a short file count as zeros.
+void TakeHeader(std::string_view bytes, NetmailMessage* msg) {
+  std::string header(bytes.substr(0, kMsgHeaderBytes));
+  header.resize(kMsgHeaderBytes, '\0');
+  msg->from = GetText(header, 0, 36);
+  msg->to = GetText(header, 36, 36);
+  msg->subject = GetText(header, 72, 72);
+  msg->destination.node = static_cast<int32_t>(GetWord(header, 166));
+  msg->origin.node = static_cast<int32_t>(GetWord(header, 168));
+  msg->origin.net = static_cast<int32_t>(GetWord(header, 172));
+  msg->destination.net = static_cast<int32_t>(GetWord(header, 174));
+}
 
-  // The text: CR, LF and zero bytes end lines, empty lines are dropped.
-  if (have == kMsgHeaderBytes) {
-    std::string line;
-    char buf[8192];
-    long n;
-    while ((n = file->Read(buf, sizeof buf)) > 0) {
-      for (long i = 0; i < n; ++i) {
-        char c = buf[i];
-        if (c == '\r' || c == '\n' || c == '\0') {
-          if (!line.empty()) msg.lines.push_back(std::move(line));
-          line.clear();
-          continue;
-        }
-        line += c;
-        if (line.size() >= kMsgReadLineChars) {
-          msg.lines.push_back(std::move(line));
-          line.clear();
-        }
-      }
+// The text, a piece at a time: CR, LF and zero bytes end lines, empty lines are dropped, a
+// line is split at kMsgReadLineChars. *line holds an unfinished line between pieces.
+void TakeText(std::string_view piece, std::string* line, NetmailMessage* msg) {
+  for (char c : piece) {
+    if (c == '\r' || c == '\n' || c == '\0') {
+      if (!line->empty()) msg->lines.push_back(std::move(*line));
+      line->clear();
+      continue;
     }
-    if (!line.empty()) msg.lines.push_back(std::move(line));
+    *line += c;
+    if (line->size() >= kMsgReadLineChars) {
+      msg->lines.push_back(std::move(*line));
+      line->clear();
+    }
   }
+}
 
-  for (const std::string& line : msg.lines) {
+void EndText(std::string* line, NetmailMessage* msg) {
+  if (!line->empty()) msg->lines.push_back(std::move(*line));
+  line->clear();
+}
+
+// The addresses the kludge lines give.
+void TakeKludges(NetmailMessage* msg) {
+  for (const std::string& line : msg->lines) {
     if (line.size() > kMsgKludgeLineChars || line.empty() || line[0] != '\x01') continue;
     size_t blank = line.find(' ');
     if (blank == std::string::npos) continue;  // a kludge without a value changes nothing
@@ -205,23 +200,23 @@ NetmailMessage ReadMessage(Disk& disk, const std::string& path) {
     std::string value = line.substr(blank + 1);
     TrimLeft(value);
     if (keyword == "TOPT") {
-      msg.destination.point = ParseDecimal(value);
+      msg->destination.point = ParseDecimal(value);
     } else if (keyword == "FMPT") {
-      msg.origin.point = ParseDecimal(value);
+      msg->origin.point = ParseDecimal(value);
     } else if (keyword == "INTL") {
       size_t sep = value.find(' ');
       if (sep == std::string::npos) continue;
       FidoAddress dest = ParseAddress(std::string_view(value).substr(0, sep));
       FidoAddress orig = ParseAddress(std::string_view(value).substr(sep + 1));
       if (dest.zone != 0 && dest.net != 0) {
-        msg.destination.zone = dest.zone;
-        msg.destination.net = dest.net;
-        msg.destination.node = dest.node;
+        msg->destination.zone = dest.zone;
+        msg->destination.net = dest.net;
+        msg->destination.node = dest.node;
       }
       if (orig.zone != 0 && orig.net != 0) {
-        msg.origin.zone = orig.zone;
-        msg.origin.net = orig.net;
-        msg.origin.node = orig.node;
+        msg->origin.zone = orig.zone;
+        msg->origin.net = orig.net;
+        msg->origin.node = orig.node;
       }
     } else if (keyword == "MSGID:") {
       size_t sep = value.find(' ');
@@ -230,10 +225,49 @@ NetmailMessage ReadMessage(Disk& disk, const std::string& path) {
       size_t at = address.find('@');
       if (at != std::string::npos) address.resize(at);
       FidoAddress a = ParseAddress(address);
-      if (a.zone != 0 && a.net != 0) msg.origin = a;
+      if (a.zone != 0 && a.net != 0) msg->origin = a;
     }
   }
-  if (msg.destination.zone == 0) msg.destination.zone = msg.origin.zone;
+  if (msg->destination.zone == 0) msg->destination.zone = msg->origin.zone;
+}
+
+}  // namespace
+
+NetmailMessage ParseMessage(std::string_view bytes) {
+  NetmailMessage msg;
+  TakeHeader(bytes, &msg);
+  if (bytes.size() >= kMsgHeaderBytes) {
+    std::string line;
+    TakeText(bytes.substr(kMsgHeaderBytes), &line, &msg);
+    EndText(&line, &msg);
+  }
+  TakeKludges(&msg);
+  return msg;
+}
+
+NetmailMessage ReadMessage(Disk& disk, const std::string& path) {
+  NetmailMessage msg;
+  std::unique_ptr<InputFile> file = disk.OpenRead(path);
+  if (!file) return msg;
+
+  std::string header(kMsgHeaderBytes, '\0');
+  size_t have = 0;
+  while (have < kMsgHeaderBytes) {
+    long n = file->Read(&header[have], kMsgHeaderBytes - have);
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  TakeHeader(std::string_view(header).substr(0, have), &msg);
+  if (have == kMsgHeaderBytes) {
+    std::string line;
+    std::string buf(8192, '\0');
+    long n;
+    while ((n = file->Read(buf.data(), buf.size())) > 0) {
+      TakeText(std::string_view(buf).substr(0, static_cast<size_t>(n)), &line, &msg);
+    }
+    EndText(&line, &msg);
+  }
+  TakeKludges(&msg);
   return msg;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quvix/foundation/address.h"
@@ -71,6 +72,8 @@ std::string NextMessageName(Disk& disk, const std::string& dir);
 // Reads a message. A file that cannot be opened gives an empty message; a short or damaged
 // file gives what it holds.
 NetmailMessage ReadMessage(Disk& disk, const std::string& path);
+// The same reading of a message's bytes held in memory. Pure.
+NetmailMessage ParseMessage(std::string_view bytes);
 
 // "dd Mmm yy  hh:mm:ss" of a local time, as the header's date field holds it.
 std::string MessageDate(const std::tm& local);

@@ -166,9 +166,12 @@ bool IsPlainFileName(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-TicRecord ReadTic(Disk& disk, const std::string& path) {
+namespace {
+
+// Reads a TIC's lines: comment lines (after leading blanks, ";" or "//") are skipped, every
+// other line is taken by the first keyword it begins with.
+TicRecord ReadTicLines(LineReader& reader) {
   TicRecord tic;
-  LineReader reader(disk.OpenRead(path));
   std::string line;
   while (reader.Next(&line, kTicLineRoom)) {
     size_t start = line.find_first_not_of(" \t");
@@ -179,6 +182,18 @@ TicRecord ReadTic(Disk& disk, const std::string& path) {
   }
   Validate(&tic);
   return tic;
+}
+
+}  // namespace
+
+TicRecord ParseTic(std::string_view text) {
+  LineReader reader(text);
+  return ReadTicLines(reader);
+}
+
+TicRecord ReadTic(Disk& disk, const std::string& path) {
+  LineReader reader(disk.OpenRead(path));
+  return ReadTicLines(reader);
 }
 
 std::string TicDateOf(Clock& clock, int64_t t) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quvix/platform/clock.h"
@@ -79,6 +80,9 @@ bool IsPlainFileName(const std::string& name);
 // required fields are all there but whose File is not a plain name is invalid with
 // kBadFileUnsafe.
 TicRecord ReadTic(Disk& disk, const std::string& path);
+// The same reading of a TIC's text held in memory (the same line rules: lines cut at
+// kTicLineRoom, CR before LF dropped, Ctrl-Z ends the text). Pure.
+TicRecord ParseTic(std::string_view text);
 
 // The current UTC time as asctime writes it, without the newline and with a zero in place of
 // the blank before a one-digit day: "Sat Apr 07 09:05:03 2001".

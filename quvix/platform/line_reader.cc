@@ -10,21 +10,22 @@ LineReader::LineReader(std::unique_ptr<InputFile> file) : file_(std::move(file))
   if (!file_) eof_ = true;
 }
 
+LineReader::LineReader(std::string_view text) : data_(text), eof_(true) {}
+
 // Makes at least one more unread byte available; false at the end of the file.
 bool LineReader::Fill() {
-  if (pos_ < buf_.size()) return true;
+  if (pos_ < data_.size()) return true;
+  data_ = {};
+  pos_ = 0;
   if (eof_) return false;
-  buf_.resize(kChunk);
+  if (buf_.size() != kChunk) buf_.resize(kChunk);
   long got = file_->Read(buf_.data(), kChunk);
   if (got <= 0) {
     if (got < 0) failed_ = true;
-    buf_.clear();
-    pos_ = 0;
     eof_ = true;
     return false;
   }
-  buf_.resize(static_cast<size_t>(got));
-  pos_ = 0;
+  data_ = std::string_view(buf_).substr(0, static_cast<size_t>(got));
   return true;
 }
 
@@ -33,10 +34,10 @@ bool LineReader::Next(std::string* line, size_t room) {
   carry_.clear();
   bool any = !line->empty();
   while (Fill()) {
-    char c = buf_[pos_];
+    char c = data_[pos_];
     if (c == kCtrlZ) {
       eof_ = true;
-      buf_.clear();
+      data_ = {};
       pos_ = 0;
       break;
     }

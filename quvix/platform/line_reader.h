@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "quvix/platform/disk.h"
 
@@ -13,6 +14,9 @@ namespace quvix {
 class LineReader {
  public:
   explicit LineReader(std::unique_ptr<InputFile> file);
+  // Reads text held in memory by the caller (it must outlive the reader), with exactly the
+  // rules of a file: the pure parsers of files read through this.
+  explicit LineReader(std::string_view text);
   // Reads the next line into *line (without its end). room 0 means no limit. Returns false at
   // the end of the file; a last line without a line end is still returned.
   bool Next(std::string* line, size_t room = 0);
@@ -23,8 +27,9 @@ class LineReader {
   bool Fill();
   void SplitAt(std::string* line, size_t room);
   std::unique_ptr<InputFile> file_;
-  std::string buf_;
-  std::string carry_;  // the start of the next line, cut off a full one
+  std::string buf_;        // what the file's last read filled
+  std::string_view data_;  // the bytes being read: part of buf_, or the caller's text
+  std::string carry_;      // the start of the next line, cut off a full one
   size_t pos_ = 0;
   bool eof_ = false;
   bool failed_ = false;

@@ -1,0 +1,76 @@
+M; QUVIX.CTL of the demo station (node 2:5020/1, "Demo Station").
+;
+; /station stands for the station directory: examples/demo/run.sh copies this
+; station to its target directory and writes the full path there, because the toss
+; changes between the inbound and the home directory and needs full paths.
+; See examples/reference/QUVIX.CTL for every keyword.
+
+HOMEDIR         "/station"
+STATION         "Demo Station"
+ADDRESS         2:5020/1
+INBOUNDDIR      "/station/in/"
+BOXOUTBOUNDDIR  "/station/boxes/"
+BINKOUTBOUNDDIR "/station/out/"
+BADDIR          "/station/bad/"
+TICSDIR         "/station/tics/"
+
+LOGFILE         "/station/quvix.log"
+LOGCHARS        "*!FT"
+WORKFLAG        "quvix.bsy"
+
+; descriptions go into files.bbs of every area, taken from file_id.diz when the
+; archive has one
+DESCFILE        "files.bbs"
+EXTRACTDIZ      Yes
+
+; a TIC with a wrong password goes to BADDIR
+BADPASSWORD     Move
+UNKNOWNLINK     Move
+NOAUTOCREATE    Move
+BADCRC          Move
+
+; descriptions for areas that a link creates
+FECHOLIST       "/station/fecholist.txt"
+
+TEMPLATEDIR     "/station/templates/"
+FILESTEMPLATE   "newfiles.tpl"
+FECHOTEMPLATE   "newfecho.tpl"
+ORIGIN          "@STATION, the @LPROGRAM demo"
+
+; new files and new areas, as echomail for the mail tosser ...
+ANNOUNCE Pkt
+{
+  FROMADDRESS  2:5020/1
+  TOADDRESS    2:5020/1
+  FROMNAME     "Demo Filebot"
+  TONAME       "All"
+  SUBJ         "New files at the demo station"
+  ANNOUNCETYPE ALL
+  SORTTYPE     AREA
+  PKTPATH      "/station/pkt/"
+  PKTPASSWORD  "DEMOPKT"
+  PKTAREA      "DEMO.ANNOUNCE"
+}
+
+; ... as a netmail message to the sysop, who follows only the news ...
+ANNOUNCE NetMail
+{
+  FROMADDRESS  2:5020/1
+  TOADDRESS    2:5020/1
+  FROMNAME     "Demo Filebot"
+  TONAME       "Sysop"
+  SUBJ         "New in DEMO.NEWS"
+  ANNOUNCETYPE NEWFILES
+  SORTTYPE     AREA
+  POSTFECHO    "DEMO.NEWS"
+  NETMAILPATH  "/station/netmail/"
+}
+
+; ... and as text files for the BBS
+ANNOUNCE Text
+{
+  ANNOUNCETYPE  ALL
+  SORTTYPE      AREA
+  TEXTFILENAME  "/station/reports/newfiles.txt"
+  TEXTFECHONAME "/station/reports/newfecho.txt"
+}
