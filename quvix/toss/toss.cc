@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "quvix/announce/announce_run.h"
+#include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/forward.h"
@@ -111,10 +113,18 @@ const std::vector<std::string>& DescriptionLines(const TossRun& run, const TicRe
 void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
   forwarded.scratch_dir = run.inbound;
+  // The systems the received TIC says have seen the file already; they never get it again,
+  // so a file does not go round in circles.
+  std::unordered_set<std::string> seen;
+  for (const std::string& entry : cur.tic.seen_by) seen.insert(AddressKey(entry));
   auto keep = [&](const std::string& entry, const LinkRecord* link) {
     if (EqualsNoCase(entry, cur.tic.from)) return false;
     if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found", entry.c_str());
+      return false;
+    }
+    if (seen.count(AddressKey(entry)) != 0) {
+      ctx.log.Line('*', " link (%s) is in seen-by, skipped", entry.c_str());
       return false;
     }
     if (link->Status == LinkStatus::kPassive) {
@@ -232,9 +242,23 @@ const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
   return &area;
 }
 
-// The received file is no dupe, the sender may write it and its CRC is right. False when the
-// TIC was refused or left alone.
-bool CheckReceivedFile(Context& ctx, const CurrentTic& cur, const LinkRecord& link,
+// The TIC's Size becomes the data file's true size, which every TIC written for it carries;
+// a received Size that says otherwise is logged (the CRC decides whether the file is whole).
+// A TIC without a Size line has nothing to disagree with.
+void CheckReceivedSize(Context& ctx, TicRecord* tic) {
+  FileInfo info;
+  if (!ctx.disk.Stat(tic->file, &info)) return;
+  const std::string size = std::to_string(info.size);
+  if (tic->size_given && !TicSizeIs(tic->size, info.size)) {
+    ctx.log.Line('!', " file (%s) has %s bytes, tic says size (%s)", tic->file.c_str(),
+                 size.c_str(), tic->size.c_str());
+  }
+  tic->size = size;
+}
+
+// The received file is no dupe, the sender may write it and its CRC is right; its Size is the
+// file's (CheckReceivedSize). False when the TIC was refused or left alone.
+bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
                        const AreaRecord& area) {
   const TicRecord& tic = cur.tic;
   // One read of the received file serves the dupe check and the CRC test.
@@ -245,6 +269,7 @@ bool CheckReceivedFile(Context& ctx, const CurrentTic& cur, const LinkRecord& li
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
     return false;
   }
+  CheckReceivedSize(ctx, &cur.tic);
   if (link.TestCRC32 && ParseTicCrc(tic.crc) != crc.Get()) {
     ctx.log.Line('!', " file (%s) has incorrect crc", tic.file.c_str());
     ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());

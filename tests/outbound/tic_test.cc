@@ -180,7 +180,7 @@ TEST(FormatTicTest, ForwardedTicLayout) {
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
-  const std::string text = FormatTic(tic, dest, t.clock.Now(), GetTicDate(t.clock));
+  const std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
   std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""), {});
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(t.Read(name), text);
@@ -212,7 +212,7 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   TicRecord tic = ReadText(t, kMinimal);
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
-    std::string text = FormatTic(tic, dest, t.clock.Now(), GetTicDate(t.clock));
+    std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
     EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("\r\nDesc "), std::string::npos);
