@@ -109,8 +109,9 @@ const std::vector<std::string>& DescriptionLines(const TossRun& run, const TicRe
   return tic.desc;
 }
 
-// Hands the received file to every other link of the area that may read it.
-void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+// Hands the received file to every other link of the area that may read it and has not seen
+// it. Returns how many destinations were chosen.
+size_t Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
   forwarded.scratch_dir = run.inbound;
   // The systems the received TIC says have seen the file already; they never get it again,
@@ -142,6 +143,7 @@ void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord
   SendToAreaLinks(ctx, run.namer, forwarded, area, keep, [&](const Destination& dest) {
     ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
   });
+  return forwarded.destinations.size();
 }
 
 // The TIC as it is taken up: read, and shown in the log.
@@ -279,12 +281,24 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
 }
 
 // Files the data file into the area (its description extracted and the events run first) and
-// moves or deletes the TIC. A passthrough file has already left with its links. False when the
-// file could not be filed; the TIC then stays in the inbound.
-bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+// moves or deletes the TIC. A passthrough file has already left with its links; one that no
+// link was chosen for (all of them have seen it, or none may read it) has nowhere to go and is
+// deleted with its TIC, instead of waiting in the inbound to be tossed and announced again by
+// every run. False when the file was neither filed nor passed on: it is not announced, and a
+// file that could not be filed stays in the inbound with its TIC.
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
+                  size_t destinations) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   if (area.Passthrough) {
+    if (destinations == 0) {
+      ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
+      ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
+      ctx.disk.Remove(cur.listed);
+      ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
+      ctx.disk.Remove(tic.file);
+      return false;
+    }
     run.tossed = true;
     return true;
   }
@@ -350,8 +364,8 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
   if (!ctx.config.repacks.empty()) RepackFile(ctx, &cur.tic, area, link);
-  Forward(ctx, run, cur, *area);
-  if (!FileIntoArea(ctx, run, cur, *area)) return;
+  const size_t destinations = Forward(ctx, run, cur, *area);
+  if (!FileIntoArea(ctx, run, cur, *area, destinations)) return;
   RecordNewFile(ctx, run, cur, *area);
 }
 
