@@ -235,15 +235,26 @@ TEST(FormatTicTest, SeenByListsEverySystemOnce) {
     std::string dest;
     std::string seen_by;  // the SeenBy lines written
   } cases[] = {
-      {"every destination", "", {"2:5020/3", "2:5020/4", "2:5020/6"}, "2:5020/4",
+      {"every destination",
+       "",
+       {"2:5020/3", "2:5020/4", "2:5020/6"},
+       "2:5020/4",
        "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/4\r\nSeenby 2:5020/6\r\n"},
-      {"listed ones once", "SeenBy 2:5020/1.0\nSeenBy 2:5020/4@fidonet\nSeenBy 2:5020/9\n",
-       {"2:5020/3", "2:5020/4", "2:5020/3"}, "2:5020/3",
+      {"listed ones once",
+       "SeenBy 2:5020/1.0\nSeenBy 2:5020/4@fidonet\nSeenBy 2:5020/9\n",
+       {"2:5020/3", "2:5020/4", "2:5020/3"},
+       "2:5020/3",
        "SeenBy 2:5020/1.0\r\nSeenBy 2:5020/4@fidonet\r\nSeenBy 2:5020/9\r\n"
        "Seenby 2:5020/3\r\n"},
-      {"received twice stays twice", "SeenBy 1:1/1\nSeenBy 1:1/1\n", {}, "2:5020/3",
+      {"received twice stays twice",
+       "SeenBy 1:1/1\nSeenBy 1:1/1\n",
+       {},
+       "2:5020/3",
        "SeenBy 1:1/1\r\nSeenBy 1:1/1\r\nSeenby 2:5020/1\r\nSeenby 2:5020/3\r\n"},
-      {"own destination missing from the run", "", {"2:5020/3"}, "2:5020/7",
+      {"own destination missing from the run",
+       "",
+       {"2:5020/3"},
+       "2:5020/7",
        "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/7\r\n"},
   };
   for (const Case& c : cases) {

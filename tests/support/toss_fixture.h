@@ -28,9 +28,9 @@ struct TicSpec {
   std::string data = "news data";
   std::string from = "2:5020/2";
   std::string pw = "secret";
-  std::string crc;    // empty: the data's real CRC
+  std::string crc;                  // empty: the data's real CRC
   std::optional<std::string> size;  // no value: the data's real size; "": no Size line
-  std::string extra;  // further lines
+  std::string extra;                // further lines
 
   TicSpec& Area(std::string v) {
     area = std::move(v);

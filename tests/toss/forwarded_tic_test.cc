@@ -77,9 +77,12 @@ TEST(ForwardedTicTest, SizeIsTheFilesWhateverTheTicSaid) {
     std::optional<std::string> size;  // the received Size line's value; "": none
     bool logged;
   } cases[] = {
-      {"right", std::nullopt, false},   {"no Size line", "", false},
-      {"zero", "0", true},              {"too small", "8", true},
-      {"leading zeros", "0009", false}, {"with a word", "9 bytes", true},
+      {"right", std::nullopt, false},
+      {"no Size line", "", false},
+      {"zero", "0", true},
+      {"too small", "8", true},
+      {"leading zeros", "0009", false},
+      {"with a word", "9 bytes", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,12 +118,12 @@ TEST(ForwardedTicTest, RepackedFileGoesWithItsOwnSizeAndCrc) {
   const std::string packed = s.st.Read(Box(3) + "NEWS.ZIP");
   ASSERT_FALSE(packed.empty()) << s.Log();
   EXPECT_EQ(s.st.Read("area/news/NEWS.ZIP"), packed);
-  EXPECT_EQ(OnlyTic(s, Box(3)),
-            Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
-                  "File NEWS.ZIP", "Pw other", "Size " + std::to_string(packed.size()),
-                  "Crc " + LowerHexCrc(packed), "AreaDesc no description for this area",
-                  "Desc a file", "Path 2:5020/9 1 x", kOwnPath, "Seenby 2:5020/1",
-                  "Seenby 2:5020/3"}));
+  EXPECT_EQ(
+      OnlyTic(s, Box(3)),
+      Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
+            "File NEWS.ZIP", "Pw other", "Size " + std::to_string(packed.size()),
+            "Crc " + LowerHexCrc(packed), "AreaDesc no description for this area", "Desc a file",
+            "Path 2:5020/9 1 x", kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/3"}));
 }
 
 // Every destination's TIC names all destinations of the run, each once, after the received
@@ -129,21 +132,20 @@ TEST(ForwardedTicTest, SeenByNamesEveryDestinationOnceAndKeepsTheSeenAway) {
   TossStation s;
   s.Configure("UTC 3\n", BoxLinks(),
               AreaWithLinks("ECHO", s.st.Path("area/echo"), {3, 2, 5, 4, 6}));
-  s.Put("A1.TIC", TicSpec().Area("ECHO").Extra(Crlf(
-                      {"SeenBy 2:5020/9", "Seenby 2:5020/1", "SEENBY 2:5020/5.0@fidonet"})));
+  s.Put("A1.TIC", TicSpec().Area("ECHO").Extra(
+                      Crlf({"SeenBy 2:5020/9", "Seenby 2:5020/1", "SEENBY 2:5020/5.0@fidonet"})));
   s.Toss();
   EXPECT_TRUE(s.Logged(" link (2:5020/5) is in seen-by, skipped")) << s.Log();
   EXPECT_FALSE(s.Logged(" sending file to link: 2:5020/5"));
   EXPECT_FALSE(s.st.Exists(Box(5)));
   EXPECT_FALSE(s.st.Exists("out/139c0002.flo"));
-  const std::string seen_by = Crlf({"SeenBy 2:5020/9", "SeenBy 2:5020/1",
-                                    "SeenBy 2:5020/5.0@fidonet", "Seenby 2:5020/3",
-                                    "Seenby 2:5020/4", "Seenby 2:5020/6"});
+  const std::string seen_by =
+      Crlf({"SeenBy 2:5020/9", "SeenBy 2:5020/1", "SeenBy 2:5020/5.0@fidonet", "Seenby 2:5020/3",
+            "Seenby 2:5020/4", "Seenby 2:5020/6"});
   for (int node : {3, 4, 6}) {
     SCOPED_TRACE(node);
     const std::string tic = OnlyTic(s, Box(node));
-    EXPECT_NE(tic.find("\r\nTo 2:5020/" + std::to_string(node) + "\r\n"), std::string::npos)
-        << tic;
+    EXPECT_NE(tic.find("\r\nTo 2:5020/" + std::to_string(node) + "\r\n"), std::string::npos) << tic;
     EXPECT_EQ(tic.substr(tic.find(kOwnPath) + sizeof kOwnPath + 1), seen_by);
   }
   EXPECT_EQ(s.st.Read("area/echo/news.zip"), "news data");
@@ -155,8 +157,8 @@ TEST(ForwardedTicTest, PassthroughFileThatEveryLinkHasSeenIsDropped) {
   TossStation s;
   s.Configure("PASSTHROUGHOUTBOUNDDIR \"" + s.st.Path("pass") + "\"\n", BoxLinks(),
               AreaWithLinks("PASS", "", {2, 3, 4}));
-  s.Put("A1.TIC", TicSpec().Area("PASS").File("p.zip").Extra(
-                      Crlf({"SeenBy 2:5020/3", "SeenBy 2:5020/4"})));
+  s.Put("A1.TIC",
+        TicSpec().Area("PASS").File("p.zip").Extra(Crlf({"SeenBy 2:5020/3", "SeenBy 2:5020/4"})));
   s.Toss();
   EXPECT_TRUE(s.Logged(" no link to pass file (p.zip) to")) << s.Log();
   EXPECT_FALSE(s.Logged(" sending file to link"));
@@ -175,8 +177,8 @@ TEST(ForwardedTicTest, SizesBeyondFourGibibytes) {
                   "Link 2:5020/4\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"big\"\n"
                   "  TestCRC32 No\n}\n",
               AreaWithLinks("BIG", s.st.Path("area/big"), {2, 4}));
-  s.Put("A1.TIC", TicSpec().Area("BIG").File("big.iso").Data("head").Size("4").From(
-                      "2:5020/4").Pw("big"));
+  s.Put("A1.TIC",
+        TicSpec().Area("BIG").File("big.iso").Data("head").Size("4").From("2:5020/4").Pw("big"));
   const uint64_t size = (uint64_t{1} << 32) + 1;
   std::filesystem::resize_file(s.st.Path("in/big.iso"), size);
   s.Toss();
