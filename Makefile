@@ -1,12 +1,14 @@
 # The commands of the project:
 #   make demo      builds quvix and tosses the demo station's inbound (examples/demo)
-#   make test      builds everything and runs every test, normally and under ASan+UBSan
+#   make test      builds everything and runs every test, normally and under ASan+UBSan, and
+#                  builds the Release configuration
 #   make install   installs quvix, kelpa, the manual pages and the examples (PREFIX, DESTDIR)
 #   make package   builds the Debian package build/quvix_<version>_<arch>.deb
 # Build output goes to log files in the build directories and is shown when a step fails.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
 DEMO_DIR ?= demo-station
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
@@ -14,8 +16,8 @@ QUIET := scripts/quiet-run
 # The count of tests a ctest log reports ("... out of 612").
 tests_in = $$(sed -n 's/.* out of \([0-9][0-9]*\)$$/\1/p' $(1)/ctest.log)
 
-.PHONY: all deps build build-asan demo test test-normal test-asan check-layers install \
-	package bench clean
+.PHONY: all deps build build-asan build-release demo test test-normal test-asan check-layers \
+	install package bench clean
 
 all: build
 
@@ -46,12 +48,19 @@ test-asan: build-asan
 	  $(QUIET) $(ASAN_BUILD)/ctest.log ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	@echo "ASan+UBSan build: $(call tests_in,$(ASAN_BUILD)) tests passed"
 
+# The Release configuration (-O3) is built, not run: it catches code that builds only at the
+# optimisation levels of the test builds.
+build-release: deps
+	@$(QUIET) $(RELEASE_BUILD)/configure.log cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(QUIET) $(RELEASE_BUILD)/build.log cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@echo "built the Release configuration in $(RELEASE_BUILD)/"
+
 check-layers:
 	@scripts/check-layers >/dev/null
 
-test: check-layers test-normal test-asan
+test: check-layers test-normal test-asan build-release
 	@echo "make test: all passed, $(call tests_in,$(BUILD)) tests normally and" \
-	  "$(call tests_in,$(ASAN_BUILD)) under ASan+UBSan"
+	  "$(call tests_in,$(ASAN_BUILD)) under ASan+UBSan; the Release build builds"
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
@@ -65,4 +74,4 @@ bench: build
 	bench/announce $(CURDIR)/$(BUILD)/quvix
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_DIR)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEMO_DIR)
