@@ -57,7 +57,10 @@ install(DIRECTORY examples/reference examples/templates examples/integration
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quvix)
 set(CPACK_PACKAGE_VERSION ${QUVIX_VERSION})
-set(CPACK_PACKAGE_CONTACT "quvix maintainers <sysop@localhost>")
+# The Maintainer field; a packager sets his own (-DQUVIX_PACKAGE_MAINTAINER="Name <mail>").
+set(QUVIX_PACKAGE_MAINTAINER "quvix maintainers <sysop@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT ${QUVIX_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME quvix_${QUVIX_VERSION}_${CMAKE_SYSTEM_PROCESSOR}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
