@@ -169,9 +169,10 @@ TemplateText LoadTemplate(Disk& disk, const std::string& path) {
   return t;
 }
 
-TemplateText ParseTemplate(std::string_view text) {
+TemplateText ParseTemplate(std::string_view text, bool html) {
   TemplateText t;
   t.opened = true;
+  t.html = html;
   LineReader reader(text);
   ReadTemplateLines(reader, &t);
   return t;

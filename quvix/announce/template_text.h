@@ -49,13 +49,14 @@ struct TemplateText {
   size_t begin = kNone;
   size_t end_after_begin = kNone;
   size_t first_end = kNone;
+  bool operator==(const TemplateText&) const = default;
 };
 
 // Reads the template (lines cut at kTemplateLineChars). A file that cannot be opened gives
 // opened == false and no lines.
 TemplateText LoadTemplate(Disk& disk, const std::string& path);
-// The same reading of a template's text held in memory (opened is true). Pure.
-TemplateText ParseTemplate(std::string_view text);
+// The same reading of a template's text held in memory (opened is true, html as given). Pure.
+TemplateText ParseTemplate(std::string_view text, bool html = false);
 
 // The lines each printer prints: the head (before "<begin>"), the body (after "<begin>" up to
 // the next "<end>"; none without "<begin>") and the tail (after the first "<end>"; none

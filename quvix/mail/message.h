@@ -37,6 +37,7 @@ struct NetmailMessage {
   std::string to;
   std::string subject;
   std::vector<std::string> lines;  // kludge lines included, in file order, without line ends
+  bool operator==(const NetmailMessage&) const = default;
 };
 
 // What a new message is made of, besides its body lines.

@@ -169,13 +169,6 @@ bool IsPlainFileName(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-<<<<<<< HEAD
-namespace {
-
-// Reads a TIC's lines: comment lines (after leading blanks, ";" or "//") are skipped, every
-// other line is taken by the first keyword it begins with.
-TicRecord ReadTicLines(LineReader& reader) {
-=======
 bool TicSizeIs(const std::string& text, uint64_t size) {
   if (text.empty()) return false;
   uint64_t v = 0;
@@ -188,8 +181,11 @@ bool TicSizeIs(const std::string& text, uint64_t size) {
   return v == size;
 }
 
-TicRecord ReadTic(Disk& disk, const std::string& path) {
->>>>>>> main
+namespace {
+
+// Reads a TIC's lines: comment lines (after leading blanks, ";" or "//") are skipped, every
+// other line is taken by the first keyword it begins with.
+TicRecord ReadTicLines(LineReader& reader) {
   TicRecord tic;
   std::string line;
   while (reader.Next(&line, kTicLineRoom)) {

@@ -69,6 +69,7 @@ struct TicRecord {
   std::string bad_reason = "null";
 
   const std::string& DescEntry0() const;
+  bool operator==(const TicRecord&) const = default;
 };
 
 // A name that may safely be joined to a directory: not empty, not "." or "..", and without

@@ -28,7 +28,8 @@ TEST(ParseTemplateTest, AgreesWithLoadTemplate) {
     SCOPED_TRACE(text.substr(0, 40));
     testing::TestContext t;
     t.Write("t.tpl", text);
-    EXPECT_EQ(Dump(ParseTemplate(text)), Dump(LoadTemplate(t.ctx.disk, t.Path("t.tpl"))));
+    TemplateText parsed = ParseTemplate(text), read = LoadTemplate(t.ctx.disk, t.Path("t.tpl"));
+    EXPECT_TRUE(parsed == read) << Dump(parsed) << "read from the file:\n" << Dump(read);
   }
   TemplateText t = ParseTemplate(cases[1]);
   EXPECT_EQ(BodyLines(t), std::vector<std::string>{"body @A"});

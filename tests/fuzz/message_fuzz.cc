@@ -14,11 +14,6 @@ namespace {
 
 using quvix::NetmailMessage;
 
-bool SameMessage(const NetmailMessage& a, const NetmailMessage& b) {
-  return a.origin == b.origin && a.destination == b.destination && a.from == b.from &&
-         a.to == b.to && a.subject == b.subject && a.lines == b.lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quvix::fuzzing::MemoryDisk disk;
   disk.AddFile("1.msg", std::string(bytes));
   disk.read_limit = quvix::fuzzing::ReadPieceFor(size);
-  FUZZ_CHECK(SameMessage(quvix::ReadMessage(disk, "1.msg"), msg));
+  FUZZ_CHECK(quvix::ReadMessage(disk, "1.msg") == msg);
   return 0;
 }

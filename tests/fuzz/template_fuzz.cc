@@ -3,7 +3,8 @@
 // macro without one prints as blanks), the rest is the template. Loading never fails and
 // reads a file in small pieces as it reads the text in memory; the sections are parts of the
 // template's lines; every filled line ends (passes stop) and fits the line room, and a line
-// without '@' comes out as it went in.
+// without '@' comes out as it went in, for a text report and for a web page (HTML-escaped
+// values) alike.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,16 +47,13 @@ std::vector<MacroSet> PrinterSets(std::string_view values_line) {
   return sets;
 }
 
-bool SameTemplate(const TemplateText& a, const TemplateText& b) {
-  return a.opened == b.opened && a.lines == b.lines && a.begin == b.begin &&
-         a.end_after_begin == b.end_after_begin && a.first_end == b.first_end;
-}
-
 void CheckFilled(const std::string& line, const MacroSet& set) {
   std::string out = quvix::SubstituteLine(line, set);
   FUZZ_CHECK(out.size() <= quvix::kTemplateLineChars);
+  std::string page = quvix::SubstituteLine(line, set, true);
   if (line.find('@') == std::string::npos) {
     FUZZ_CHECK(out == line.substr(0, quvix::kTemplateLineChars));
+    FUZZ_CHECK(page == out);
   }
 }
 
@@ -68,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text =
       line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
 
-  TemplateText t = quvix::ParseTemplate(text);
+  const bool html = size % 2 == 1;
+  const std::string path = html ? "report.html" : "report.tpl";
+  TemplateText t = quvix::ParseTemplate(text, html);
   quvix::fuzzing::MemoryDisk disk;
-  disk.AddFile("report.tpl", std::string(text));
+  disk.AddFile(path, std::string(text));
   disk.read_limit = quvix::fuzzing::ReadPieceFor(size);
-  FUZZ_CHECK(SameTemplate(quvix::LoadTemplate(disk, "report.tpl"), t));
+  FUZZ_CHECK(quvix::LoadTemplate(disk, path) == t);
 
   std::vector<std::string> head = quvix::HeadLines(t), body = quvix::BodyLines(t),
                            tail = quvix::TailLines(t);

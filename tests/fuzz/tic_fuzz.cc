@@ -16,14 +16,6 @@ namespace {
 
 using quvix::TicRecord;
 
-bool SameTic(const TicRecord& a, const TicRecord& b) {
-  return a.area == b.area && a.area_desc == b.area_desc && a.file == b.file && a.crc == b.crc &&
-         a.replaces == b.replaces && a.desc == b.desc && a.ldesc == b.ldesc && a.size == b.size &&
-         a.origin == b.origin && a.from == b.from && a.to == b.to && a.via == b.via &&
-         a.path == b.path && a.seen_by == b.seen_by && a.pw == b.pw && a.valid == b.valid &&
-         a.bad_reason == b.bad_reason;
-}
-
 void CheckRooms(const TicRecord& t) {
   FUZZ_CHECK(t.area.size() <= quvix::kTicAreaRoom);
   FUZZ_CHECK(t.area_desc.size() <= quvix::kTicAreaDescRoom);
@@ -74,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quvix::fuzzing::MemoryDisk disk;
   disk.AddFile("in.tic", std::string(text));
   disk.read_limit = quvix::fuzzing::ReadPieceFor(size);
-  FUZZ_CHECK(SameTic(quvix::ReadTic(disk, "in.tic"), parsed));
+  FUZZ_CHECK(quvix::ReadTic(disk, "in.tic") == parsed);
 
   for (size_t room : {size_t{0}, size_t{1}, size_t{2}, quvix::kTicLineRoom}) {
     quvix::LineReader whole(text);

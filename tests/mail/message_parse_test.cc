@@ -44,7 +44,8 @@ TEST(ParseMessageTest, AgreesWithReadMessage) {
     SCOPED_TRACE(c.name);
     testing::TestContext t;
     t.Write("1.msg", c.bytes);
-    EXPECT_EQ(Dump(ParseMessage(c.bytes)), Dump(ReadMessage(t.ctx.disk, t.Path("1.msg"))));
+    NetmailMessage parsed = ParseMessage(c.bytes), read = ReadMessage(t.ctx.disk, t.Path("1.msg"));
+    EXPECT_TRUE(parsed == read) << Dump(parsed) << "read from the file:\n" << Dump(read);
   }
   NetmailMessage m = ParseMessage(cases[3].bytes);
   EXPECT_EQ(m.origin, (FidoAddress{2, 5020, 1, 3}));

@@ -23,9 +23,10 @@ std::string Join(const std::vector<std::string>& list) {
 std::string Dump(const TicRecord& t) {
   return "area " + t.area + "\narea_desc " + t.area_desc + "\nfile " + t.file + "\ncrc " + t.crc +
          "\nreplaces " + t.replaces + "\ndesc " + Join(t.desc) + "\nldesc " + Join(t.ldesc) +
-         "\nsize " + t.size + "\norigin " + t.origin + "\nfrom " + t.from + "\nto " + t.to +
-         "\nvia " + t.via + "\npath " + Join(t.path) + "\nseen_by " + Join(t.seen_by) + "\npw " +
-         t.pw + "\nvalid " + (t.valid ? "yes" : "no") + " " + t.bad_reason + "\n";
+         "\nsize " + t.size + (t.size_given ? " given" : "") + "\norigin " + t.origin + "\nfrom " +
+         t.from + "\nto " + t.to + "\nvia " + t.via + "\npath " + Join(t.path) + "\nseen_by " +
+         Join(t.seen_by) + "\npw " + t.pw + "\nvalid " + (t.valid ? "yes" : "no") + " " +
+         t.bad_reason + "\n";
 }
 
 // Comment lines that fill the text up to `at` bytes, so that what follows starts there.
@@ -71,7 +72,8 @@ TEST(ParseTicTest, AgreesWithReadTicOnTrickyText) {
     SCOPED_TRACE(c.name);
     testing::TestContext t;
     t.Write("in.tic", c.text);
-    EXPECT_EQ(Dump(ParseTic(c.text)), Dump(ReadTic(t.ctx.disk, t.Path("in.tic"))));
+    TicRecord parsed = ParseTic(c.text), read = ReadTic(t.ctx.disk, t.Path("in.tic"));
+    EXPECT_TRUE(parsed == read) << Dump(parsed) << "read from the file:\n" << Dump(read);
   }
   // The edge cases do reach the fields they aim at.
   EXPECT_EQ(ParseTic(cases[4].text).desc, std::vector<std::string>{"seen"});
