@@ -37,4 +37,7 @@ class FatalError : public std::exception {
 // the current directory.
 void ReportFatal(const FatalError& error, Platform& platform);
 
+// Appends "ERROR: message" to "error.log" in the current directory.
+void AppendErrorLog(Platform& platform, const std::string& message);
+
 }  // namespace quvix

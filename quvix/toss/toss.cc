@@ -295,12 +295,12 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   }
 
   std::string dest = area.Path + tic.file;
-  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
                  tic.file.c_str(), dest.c_str(), cur.lower.c_str());
     return false;
   }
+  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
