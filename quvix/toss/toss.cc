@@ -98,7 +98,7 @@ void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
   if (ctx.disk.Stat(cur.listed, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
   if (age_days >= ctx.config.main.KEEPDAYS) {
     ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
-    ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.listed);
   }
 }
 
@@ -158,19 +158,42 @@ CurrentTic TakeUpTic(Context& ctx, const std::string& listed) {
   return cur;
 }
 
+// True when path is a regular file itself, not a link to one: a local user who can write to
+// the inbound must not publish any file the sysop can read, and a fifo would hang the toss.
+bool IsRegularFile(Disk& disk, const std::string& path) {
+  FileInfo info;
+  return !disk.IsSymlink(path) && disk.Stat(path, &info) && info.is_regular;
+}
+
+// The area's description file, which a received file must never replace.
+bool IsDescFileName(const MainSettings& m, const std::string& name) {
+  if (IsNull(m.DESCFILE)) return false;
+  const size_t slash = m.DESCFILE.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+}
+
+// A refusal that acts on the TIC only: its File names nothing the toss may touch.
+void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
+  ctx.log.Line('*', " testing tic status");
+  ctx.log.Line('!', " bad tic detected. reason is (%s)", reason);
+  DisposeBadTic(ctx, cur.Refused(), false);
+}
+
 // The TIC names a safe file that has arrived and carries every required field. False when it
 // was disposed of or waits for its file.
 bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
   const TicRecord& tic = cur.tic;
   // A File that is no plain name never reaches a path operation.
-  if (!IsPlainFileName(tic.file)) {
-    ctx.log.Line('*', " testing tic status");
-    ctx.log.Line('!', " bad tic detected. reason is (%s)", kBadFileUnsafe);
-    DisposeBadTic(ctx, cur.Refused(), false);
+  if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
+    RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
-  if (ctx.disk.FileClass(tic.file) == 0) {
+  if (ctx.disk.FileClass(tic.file) == 0 && !ctx.disk.IsSymlink(tic.file)) {
     HandleMissingFile(ctx, cur);
+    return false;
+  }
+  if (!IsRegularFile(ctx.disk, tic.file)) {
+    RefuseTicOnly(ctx, cur, kBadFileNotRegular);
     return false;
   }
   ctx.log.Line('*', " testing tic status");
@@ -294,9 +317,9 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     if (destinations == 0) {
       ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
       ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
-      ctx.disk.Remove(cur.listed);
+      (void)ctx.disk.Remove(cur.listed);
       ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
-      ctx.disk.Remove(tic.file);
+      (void)ctx.disk.Remove(tic.file);
       return false;
     }
     run.tossed = true;
@@ -311,17 +334,17 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   }
 
   std::string dest = area.Path + tic.file;
-  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
                  tic.file.c_str(), dest.c_str(), cur.lower.c_str());
     return false;
   }
+  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (IsNull(m.TICSDIR)) {
-    ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.listed);
   } else {
     MyMoveFile(ctx.disk, ctx.log, cur.listed, m.TICSDIR + cur.lower);
   }
@@ -347,7 +370,7 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   if (!IsNull(m.DESCFILE) && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
     }
   }
 }
@@ -407,6 +430,10 @@ void Toss(Context& ctx) {
     ++run.tic_count;
     if (m.PROGRESSBAR) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
+    }
+    if (!IsRegularFile(ctx.disk, listed)) {
+      ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
+      continue;
     }
     TossOne(ctx, run, listed);
   }
