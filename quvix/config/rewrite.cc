@@ -166,20 +166,22 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string&
   return true;
 }
 
-void WriteAreas(ConfigIo& ctx) {
+bool WriteAreas(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteAreas)");
-  ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
+  bool ok = ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
                     FormatAreas(ctx.config));
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
+  return ok;
 }
 
-void WriteLinks(ConfigIo& ctx) {
+bool WriteLinks(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteLinks)");
-  ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak", ctx.config.main.BACKUPLINKS,
+  bool ok = ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak", ctx.config.main.BACKUPLINKS,
                     FormatLinks(ctx.config));
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
+  return ok;
 }
 
 }  // namespace quvix

@@ -24,8 +24,9 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string&
                        const std::string& temp, const std::string& backup, bool keep_backup,
                        const std::string& content);
 
-// Both change to HOMEDIR, write, and leave the working directory at NETMAILIN.
-void WriteAreas(ConfigIo& ctx);
-void WriteLinks(ConfigIo& ctx);
+// Both change to HOMEDIR, write, and leave the working directory at NETMAILIN. False when
+// the old file stayed (logged by ReplaceConfigFile).
+bool WriteAreas(ConfigIo& ctx);
+bool WriteLinks(ConfigIo& ctx);
 
 }  // namespace quvix

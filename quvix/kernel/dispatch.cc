@@ -4,6 +4,8 @@
 
 #include "quvix/foundation/text.h"
 #include "quvix/maintenance/sort.h"
+#include "quvix/manager/area_fix.h"
+#include "quvix/manager/hand_fix.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
 
@@ -50,9 +52,22 @@ const std::vector<Command>& CommandTable() {
          Toss(ctx);
          return true;
        }},
-      {"MGR", 0, "--- ( Mgr ) ---", nullptr},
-      {"TOSSMGR", 0, "--- ( TossMgr ) ---", nullptr},
-      {"HAND", 2, "--- ( Hand ) ---", nullptr},
+      {"MGR", 0, "--- ( Mgr ) ---",
+       [](Context& ctx, const Args&) {
+         AreaFix(ctx);
+         return true;
+       }},
+      {"TOSSMGR", 0, "--- ( TossMgr ) ---",
+       [](Context& ctx, const Args&) {
+         Toss(ctx);
+         AreaFix(ctx);
+         return true;
+       }},
+      {"HAND", 2, "--- ( Hand ) ---",
+       [](Context& ctx, const Args& a) {
+         HandFix(ctx, a[1], a[2]);
+         return true;
+       }},
       {"SEND", 5, "--- ( Send ) ---", RunSend},
       {"SORT", 1, "--- ( Sort ) ---", RunSort},
       {"HATCH", 3, "--- ( Hatch ) ---", nullptr},

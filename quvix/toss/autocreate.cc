@@ -10,6 +10,7 @@
 #include "quvix/outbound/tic.h"
 #include "quvix/platform/line_reader.h"
 #include "quvix/run/context.h"
+#include "quvix/run/waiting_requests.h"
 
 namespace quvix {
 namespace {
@@ -64,6 +65,21 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   // The area file takes descriptions of its own room; a longer one would stop the next start.
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
+  AreaRecord area;
+  area.Tag = tic->area;
+  area.Aka = link.Aka;
+  area.Path = ApplyDirCase(link.Path + tic->area, m.DIRCASE);
+  AddBackslash(area.Path);
+  area.Group = link.AutoCreateGroup;
+  area.Description = description;
+  area.ReadSecurity = link.DefaultReadSecurity;
+  area.WriteSecurity = link.DefaultWriteSecurity;
+  area.Link.push_back(tic->from);
+  area.Passthrough = false;
+  // Links whose requests for this area the manager passed on to the uplink join it now.
+  WaitingRequests waiting = ReadWaitingRequests(ctx, "");
+  JoinWaitingRequesters(ctx, waiting, area);
+
   if (m.BACKUPAREAS) ctx.disk.CopyFile(kAreaFile, kAreaBackup, false);
 
   // One write for the whole block, so the file never holds half of one.
@@ -76,7 +92,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   block += "  Group \"" + link.AutoCreateGroup + "\"\r\n";
   block += "  ReadSecurity " + std::to_string(link.DefaultReadSecurity) + "\r\n";
   block += "  WriteSecurity " + std::to_string(link.DefaultWriteSecurity) + "\r\n";
-  block += "  Link " + tic->from + "\r\n";
+  for (const std::string& subscriber : area.Link) block += "  Link " + subscriber + "\r\n";
   block += " }\r\n\r\n";
   Status error;
   std::unique_ptr<OutputFile> out = ctx.disk.OpenWrite(kAreaFile, WriteMode::kAppend, &error);
@@ -88,19 +104,11 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   if (!written.ok()) {
     ctx.log.Line('!', " couldn't append fecho (%s) to (%s): %s", tic->area.c_str(), kAreaFile,
                  written.message().c_str());
+  } else {
+    // Only once the block holds the waiting links are their entries forgotten; a run killed
+    // before keeps them, and they expire.
+    (void)SaveWaitingRequests(ctx, "", waiting);
   }
-
-  AreaRecord area;
-  area.Tag = tic->area;
-  area.Aka = link.Aka;
-  area.Path = ApplyDirCase(link.Path + tic->area, m.DIRCASE);
-  AddBackslash(area.Path);
-  area.Group = link.AutoCreateGroup;
-  area.Description = description;
-  area.ReadSecurity = link.DefaultReadSecurity;
-  area.WriteSecurity = link.DefaultWriteSecurity;
-  area.Link.push_back(tic->from);
-  area.Passthrough = false;
   ctx.config.areas.push_back(area);
 
   MyMkDir(ctx.disk, ctx.log, area.Path);
