@@ -169,8 +169,8 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string&
 bool WriteAreas(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteAreas)");
-  bool ok = ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
-                    FormatAreas(ctx.config));
+  bool ok = ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak",
+                              ctx.config.main.BACKUPAREAS, FormatAreas(ctx.config));
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
   return ok;
 }
@@ -178,8 +178,8 @@ bool WriteAreas(ConfigIo& ctx) {
 bool WriteLinks(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteLinks)");
-  bool ok = ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak", ctx.config.main.BACKUPLINKS,
-                    FormatLinks(ctx.config));
+  bool ok = ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak",
+                              ctx.config.main.BACKUPLINKS, FormatLinks(ctx.config));
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
   return ok;
 }

@@ -87,8 +87,7 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
     return;
   }
   if (!FindRequestLink(ctx.config, run.request_addr, &run.request_link)) {
-    ctx.log.Line('!', " message from unknown address (%s)",
-                 ToUpperAscii(run.request_addr).c_str());
+    ctx.log.Line('!', " message from unknown address (%s)", ToUpperAscii(run.request_addr).c_str());
     return;
   }
   if (!IsRobotName(m, run.request.to)) {

@@ -65,8 +65,8 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
   if (!IsForwardableTag(word)) return false;
   for (const WaitingRequest& e : run.waiting.entries) {
     if (!EqualsNoCase(e.tag, word)) continue;
-    AddWaitingRequest(run.waiting, {ToUpperAscii(word), run.request_addr, e.uplink,
-                                    ctx.clock.Now()});
+    AddWaitingRequest(run.waiting,
+                      {ToUpperAscii(word), run.request_addr, e.uplink, ctx.clock.Now()});
     AnswerForwarded(ctx, run, word, e.uplink);
     ctx.log.Line('A', " request for area (%s) already forwarded to (%s)", word.c_str(),
                  e.uplink.c_str());
@@ -79,8 +79,8 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
   // told so now instead of waiting in vain.
   const LinkRecord& link = ctx.config.links[run.request_link];
   if (uplink->AutoCreate && !HasGroup(link, uplink->AutoCreateGroup)) {
-    run.answer.Add(ctx, StringPrintf(" it's not your group (%s)\r\n",
-                                     uplink->AutoCreateGroup.c_str()));
+    run.answer.Add(ctx,
+                   StringPrintf(" it's not your group (%s)\r\n", uplink->AutoCreateGroup.c_str()));
     ctx.log.Line('A', " group (%s) incorrect", uplink->AutoCreateGroup.c_str());
     return true;
   }

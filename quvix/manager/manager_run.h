@@ -79,16 +79,16 @@ struct ManagerRun {
   std::string outbox;   // NETMAILOUT, absolute, ending in "/"
 
   // The request being carried out.
-  NetmailMessage request;    // Request
-  size_t request_link = 0;   // RequestLink
-  std::string request_addr;  // RequestAddress
-  AnswerLines answer;        // AnswerLines
+  NetmailMessage request;                 // Request
+  size_t request_link = 0;                // RequestLink
+  std::string request_addr;               // RequestAddress
+  AnswerLines answer;                     // AnswerLines
   LineList reply_lines{kReplyLinesRoom};  // ReplyLines: the template answers
 
   // StatusMark of each link, by link index, as SetStatus last set it.
   std::vector<std::string> status_marks;
 
-  WaitingRequests waiting;            // forwarded requests waiting for their areas
+  WaitingRequests waiting;               // forwarded requests waiting for their areas
   std::vector<PendingMessage> outgoing;  // answers and forwarded requests, in order
   std::vector<Disposal> disposals;       // request files, in order
   // The tags each ForwardFechoList names (upper case), read once per run.

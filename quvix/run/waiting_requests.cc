@@ -25,9 +25,8 @@ bool ParseEntry(const std::string& line, WaitingRequest* out) {
   if (!(words >> out->tag >> out->requester >> out->uplink >> since) || (words >> rest)) {
     return false;
   }
-  if (since.empty() || !std::all_of(since.begin(), since.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (since.empty() ||
+      !std::all_of(since.begin(), since.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   out->since = std::stoll(since.substr(0, 18));
@@ -77,8 +76,7 @@ bool SaveWaitingRequests(ConfigIo& io, const std::string& dir, WaitingRequests& 
   for (const WaitingRequest& e : waiting.entries) {
     content += e.tag + " " + e.requester + " " + e.uplink + " " + std::to_string(e.since) + "\r\n";
   }
-  if (!ReplaceConfigFile(io, dir, kWaitingRequestsFile, kWaitingRequestsTemp, "", false,
-                         content)) {
+  if (!ReplaceConfigFile(io, dir, kWaitingRequestsFile, kWaitingRequestsTemp, "", false, content)) {
     return false;
   }
   waiting.changed = false;
@@ -124,8 +122,9 @@ std::vector<std::string> JoinWaitingRequesters(ConfigIo& io, WaitingRequests& wa
     }
     waiting.changed = true;
     const auto& links = io.config.links;
-    auto link = std::find_if(links.begin(), links.end(),
-                             [&](const LinkRecord& l) { return EqualsNoCase(l.Link, e.requester); });
+    auto link = std::find_if(links.begin(), links.end(), [&](const LinkRecord& l) {
+      return EqualsNoCase(l.Link, e.requester);
+    });
     const char* refusal = nullptr;
     if (link == links.end()) {
       refusal = "is no link";

@@ -15,8 +15,8 @@ constexpr char kHeader[] = "\r\nanswer for your request:\r\n~~~~~~ ~~~ ~~~~ ~~~~
 
 // The area file after a run as its blocks would be written, for byte-exact comparisons.
 std::string AreaBlock(const std::string& tag, const std::string& path, const std::string& group,
-                      const std::vector<std::string>& extra, const std::string& desc =
-                                                                 "no description for this area") {
+                      const std::vector<std::string>& extra,
+                      const std::string& desc = "no description for this area") {
   std::string b = "FileArea \"" + tag + "\"\r\n {\r\n  AKA 2:5020/1\r\n  Description \"" + desc +
                   "\"\r\n  Path \"" + path + "\"\r\n  Group \"" + group + "\"\r\n";
   for (const std::string& e : extra) b += "  " + e + "\r\n";
@@ -28,9 +28,20 @@ TEST(AreaFixTest, RequestLinesAnswerAndRewrittenFiles) {
   s.Configure("CREATEFLAGAFTERFIX \"fixed.flg\"\n");
   RequestSpec r;
   r.subject = "SECRET";  // the password in other letter case is accepted
-  r.lines = {"+news and further words", "\t +SOFT", "+BETA", "+beta", "+NOPE", "+BAD/TAG",
-             "-FILES.SOFT", "-NEWS", "+NEWS", "--- tear line", "-- not a request",
-             "some text +NEWS", "\x01" "FLAGS DIR"};
+  r.lines = {"+news and further words",
+             "\t +SOFT",
+             "+BETA",
+             "+beta",
+             "+NOPE",
+             "+BAD/TAG",
+             "-FILES.SOFT",
+             "-NEWS",
+             "+NEWS",
+             "--- tear line",
+             "-- not a request",
+             "some text +NEWS",
+             "\x01"
+             "FLAGS DIR"};
   s.Put("1.msg", r);
   s.Mgr();
 
@@ -66,18 +77,18 @@ TEST(AreaFixTest, RequestLinesAnswerAndRewrittenFiles) {
             std::string::npos);
 
   const std::string st = s.st.dir();
-  EXPECT_EQ(s.st.Read("areas.ctl"),
-            "// Quvix Tic\r\n// ~~~~~~~~ ~~~ ~~~ ~~~~~~~ ~~ ~~~~~ ~~~~~ ~~~~~~~~~~~~~~~~~~~\r\n\r\n" +
-                AreaBlock("NEWS", st + "area/news/", "A", {"Link 2:5020/3", "Link 2:5020/2"},
-                          "News") +
-                AreaBlock("SOFT", st + "area/soft/", "A", {"ReadSecurity 5", "Link 2:5020/3"}) +
-                AreaBlock("BETA", st + "area/beta/", "B",
-                          {"ReadOnly 2:5020/1.7", "Link 2:5020/3", "Link 2:5020/1.7",
-                           "Link 2:5020/2"}) +
-                AreaBlock("FILES.SOFT", st + "area/files.soft/", "A", {"Link 2:5020/3"}));
-  EXPECT_NE(s.st.Read("links.ctl").find("Link 2:5020/2\r\n {\r\n  AKA 2:5020/1\r\n  Group \"A\"\r\n"
-                                        "  Group \"B\"\r\n  Password \"secret\"\r\n"
-                                        "  Status Active\r\n"),
+  EXPECT_EQ(
+      s.st.Read("areas.ctl"),
+      "// Quvix Tic\r\n// ~~~~~~~~ ~~~ ~~~ ~~~~~~~ ~~ ~~~~~ ~~~~~ ~~~~~~~~~~~~~~~~~~~\r\n\r\n" +
+          AreaBlock("NEWS", st + "area/news/", "A", {"Link 2:5020/3", "Link 2:5020/2"}, "News") +
+          AreaBlock("SOFT", st + "area/soft/", "A", {"ReadSecurity 5", "Link 2:5020/3"}) +
+          AreaBlock("BETA", st + "area/beta/", "B",
+                    {"ReadOnly 2:5020/1.7", "Link 2:5020/3", "Link 2:5020/1.7", "Link 2:5020/2"}) +
+          AreaBlock("FILES.SOFT", st + "area/files.soft/", "A", {"Link 2:5020/3"}));
+  EXPECT_NE(s.st.Read("links.ctl")
+                .find("Link 2:5020/2\r\n {\r\n  AKA 2:5020/1\r\n  Group \"A\"\r\n"
+                      "  Group \"B\"\r\n  Password \"secret\"\r\n"
+                      "  Status Active\r\n"),
             std::string::npos);
   EXPECT_TRUE(s.st.Exists("areas.bak"));
   // REQDIR NULL deletes the request; a relative flag is taken from NETMAILIN.
@@ -138,7 +149,7 @@ TEST(AreaFixTest, MessagesThatAreNoRequestStay) {
 TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
   struct Case {
     const char* policy;
-    const char* log;  // "" for none
+    const char* log;    // "" for none
     const char* where;  // where the request ends: station-relative dir, "" when deleted
   };
   const Case cases[] = {
@@ -218,9 +229,10 @@ TEST(AreaFixTest, CommandsAndStatusMarks) {
   EXPECT_NE(answers[4].text.find("\x01TOPT 7\r"), std::string::npos);
   EXPECT_TRUE(s.st.Exists("done/5.msg"));
   EXPECT_TRUE(s.st.List("netin").empty());
-  EXPECT_NE(s.st.Read("links.ctl").find("Link 2:5020/1.7\r\n {\r\n  AKA 2:5020/1\r\n"
-                                        "  Group \"A\"\r\n  Password \"pt\"\r\n"
-                                        "  Status Active\r\n"),
+  EXPECT_NE(s.st.Read("links.ctl")
+                .find("Link 2:5020/1.7\r\n {\r\n  AKA 2:5020/1\r\n"
+                      "  Group \"A\"\r\n  Password \"pt\"\r\n"
+                      "  Status Active\r\n"),
             std::string::npos);
 }
 

@@ -47,7 +47,11 @@ inline std::string RequestBytes(const RequestSpec& r) {
     text += "\x01INTL " + std::to_string(r.dest_zone) + ":" + std::to_string(r.dest_net) + "/" +
             std::to_string(r.dest_node) + " " + std::to_string(r.zone) + ":" +
             std::to_string(r.net) + "/" + std::to_string(r.node) + "\r";
-    if (r.point) text += "\x01" "FMPT " + std::to_string(r.point) + "\r";
+    if (r.point)
+      text +=
+          "\x01"
+          "FMPT " +
+          std::to_string(r.point) + "\r";
     if (r.dest_point) text += "\x01TOPT " + std::to_string(r.dest_point) + "\r";
   }
   for (const std::string& l : r.lines) text += l + "\r";
