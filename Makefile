@@ -45,6 +45,7 @@ test: check-layers test-normal test-asan build-release
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix
 	bench/announce $(CURDIR)/$(BUILD)/quvix
+	bench/mgr $(CURDIR)/$(BUILD)/quvix
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEMO_DIR)

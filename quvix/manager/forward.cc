@@ -65,11 +65,11 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
   if (!IsForwardableTag(word)) return false;
   for (const WaitingRequest& e : run.waiting.entries) {
     if (!EqualsNoCase(e.tag, word)) continue;
-    AddWaitingRequest(run.waiting,
-                      {ToUpperAscii(word), run.request_addr, e.uplink, ctx.clock.Now()});
-    AnswerForwarded(ctx, run, word, e.uplink);
+    const std::string uplink = e.uplink;  // the entry moves when the list grows
+    AddWaitingRequest(run.waiting, {ToUpperAscii(word), run.request_addr, uplink, ctx.clock.Now()});
+    AnswerForwarded(ctx, run, word, uplink);
     ctx.log.Line('A', " request for area (%s) already forwarded to (%s)", word.c_str(),
-                 e.uplink.c_str());
+                 uplink.c_str());
     return true;
   }
   const LinkRecord* uplink = FindUplink(ctx, run, word);
