@@ -139,7 +139,8 @@ void RequestLine(Context& ctx, ManagerRun& run, const std::string& line) {
 void AreaFix(Context& ctx) {
   const MainSettings& m = ctx.config.main;
   ctx.log.Line('K', " (AreaFix)");
-  TouchFile(ctx.disk, m.WORKFLAG);
+  // The busy flag is held from start-up (MGR and TOSSMGR change files), so no toss appends to
+  // the area file while this run rewrites it.
   ManagerRun run(ctx);
   if (run.netmail.empty()) {
     ctx.log.Line('!', " netmail directory (NETMAILIN) not defined");

@@ -44,8 +44,8 @@ void HandOne(Context& ctx, ManagerRun& run, size_t index, const std::string& com
 void HandFix(Context& ctx, const std::string& link_mask, const std::string& command) {
   ctx.log.Line('K', " (HandFix)");
   ctx.log.Line('*', " virtual handfix mode :)");
-  // The tables are rewritten below; a toss that appends a created area must not run meanwhile.
-  TouchFile(ctx.disk, ctx.config.main.WORKFLAG);
+  // The busy flag is held from start-up (HAND changes files): no toss appends a created area
+  // to the area file while it is rewritten here.
   ManagerRun run(ctx);
   run.waiting = ReadWaitingRequests(ctx, run.home);
   DropExpiredRequests(ctx, run.waiting, ctx.clock.Now());

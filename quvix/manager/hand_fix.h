@@ -12,7 +12,8 @@ struct Context;
 // HandFix: for each link in table order whose Link matches link_mask (MatchMask), the command
 // in upper case: "+" subscribes, "-" unsubscribes, "%" runs the command word, each with the
 // rest of the command whole (not cut at a blank); any other command does nothing. The files
-// are saved after each matching link. Holds the busy flag; ends in NETMAILIN.
+// are saved after each matching link. Runs under the busy flag that start-up takes; ends in
+// NETMAILIN.
 void HandFix(Context& ctx, const std::string& link_mask, const std::string& command);
 
 }  // namespace quvix

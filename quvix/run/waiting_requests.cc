@@ -76,7 +76,7 @@ bool SaveWaitingRequests(ConfigIo& io, const std::string& dir, WaitingRequests& 
   for (const WaitingRequest& e : waiting.entries) {
     content += e.tag + " " + e.requester + " " + e.uplink + " " + std::to_string(e.since) + "\r\n";
   }
-  if (!ReplaceConfigFile(io, dir, kWaitingRequestsFile, kWaitingRequestsTemp, "", false, content)) {
+  if (!ReplaceConfigFile(io, dir, kWaitingRequestsNames, OldFile::kDrop, content)) {
     return false;
   }
   waiting.changed = false;

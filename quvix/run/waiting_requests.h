@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "quvix/config/config.h"
+#include "quvix/config/file_names.h"
 
 namespace quvix {
 
 struct AreaRecord;
 
 inline constexpr char kWaitingRequestsFile[] = "waiting.req";
-inline constexpr char kWaitingRequestsTemp[] = "waiting.$$$";
+inline constexpr TableFileNames kWaitingRequestsNames{kWaitingRequestsFile, "waiting.$$$",
+                                                      "waiting.bak"};
 // Days a forwarded request waits for its area before it is dropped.
 inline constexpr int kWaitingRequestDays = 30;
 
