@@ -236,5 +236,91 @@ TEST(AreaFixTest, CommandsAndStatusMarks) {
             std::string::npos);
 }
 
+// Damaged and hostile message files are skipped or read within bounds; the good requests
+// among them are carried out.
+TEST(AreaFixTest, DamagedMessagesAreReadSafely) {
+  ManagerStation s;
+  s.Configure();
+  RequestSpec good;
+  good.lines = {"+NEWS"};
+  std::string no_zero = RequestBytes(good);
+  no_zero.pop_back();  // a body without its zero byte
+  s.st.Write("netin/a-nozero.msg", no_zero);
+  RequestSpec kludge;
+  kludge.lines = {"\x01" + std::string(5000, 'K') + " value", "+BETA",
+                  "+SOFT" + std::string(400, 'X')};
+  s.Put("b-kludge.msg", kludge);
+  s.st.Write("netin/c-empty.msg", "");
+  s.st.Write("netin/d-short.msg", RequestBytes(good).substr(0, 100));
+  s.st.MakeDir("netin/e-dir.msg");
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 131 + 7) % 256);
+  s.st.Write("netin/f-noise.msg", noise);
+  RequestSpec big = good;
+  big.lines.assign(70000, "+FILES.SOFT and some words");  // over a megabyte
+  s.Put("g-big.msg", big);
+
+  RunResult r = s.Mgr();
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string log = s.Log();
+  EXPECT_NE(log.find("--- ( Shutdown ) ---"), std::string::npos) << log;
+  EXPECT_NE(log.find(" (e-dir.msg) is no message file, skipped"), std::string::npos) << log;
+  EXPECT_NE(log.find(" msg (g-big.msg) has "), std::string::npos);
+  EXPECT_NE(log.find(" message from unknown address (0:0/0)"), std::string::npos);
+  // The request without its zero byte and the one with the long kludge were carried out; the
+  // line of more than 255 characters was cut there and names no area.
+  const std::string areas = s.st.Read("areas.ctl");
+  EXPECT_NE(areas.find("  Link 2:5020/3\r\n  Link 2:5020/2\r\n }\r\n\r\nFileArea \"SOFT\""),
+            std::string::npos)
+      << areas;
+  EXPECT_NE(log.find(" connect complete. (BETA)"), std::string::npos);
+  EXPECT_NE(log.find(" connecting to area (SOFT" + std::string(250, 'X') + ")\n"),
+            std::string::npos);
+  std::vector<std::string> left = s.st.List("netin");
+  EXPECT_EQ(left, (std::vector<std::string>{"c-empty.msg", "d-short.msg", "e-dir.msg",
+                                            "f-noise.msg", "g-big.msg"}));
+}
+
+TEST(AreaFixTest, RoomsOfAnswersAndSubscriberLists) {
+  std::string areas = std::string(kManagerAreas) + "FileArea \"FULL\"\n{\n  Path \"{ST}area/full\"\n"
+                      "  Group \"A\"\n";
+  for (int i = 0; i < 50; ++i) areas += "  Link 2:5021/" + std::to_string(i) + "\n";
+  areas += "}\n";
+  ManagerStation s;
+  s.Configure("", kManagerLinks, areas);
+  RequestSpec r;
+  r.node = 3;
+  r.subject = "other";
+  r.lines = {"+FULL", "-NEWS"};
+  for (int i = 0; i < 200; ++i) r.lines.push_back("+NOPE" + std::to_string(i));
+  s.Put("1.msg", r);
+  s.Mgr();
+  std::vector<Answer> answers = s.Answers();
+  ASSERT_EQ(answers.size(), 1u) << s.Log();
+  const std::string body = AnswerBody(answers[0]);
+  EXPECT_EQ(body.find(std::string(kHeader) +
+                      " connecting to area (FULL)\r\n area (FULL) is full\r\n"
+                      " disconnecting from area (NEWS)\r\n"
+                      " you are the last link of area (NEWS), not disconnected\r\n"),
+            0u)
+      << body;
+  // 300 lines (the header is the first), then the line that says the answer was cut.
+  size_t lines = 0;
+  for (size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 300u + 4u);  // the header holds four line ends
+  EXPECT_NE(body.find(" answer cut here: more than 300 lines\r\n"), std::string::npos);
+  EXPECT_EQ(body.find("(NOPE199)"), std::string::npos);
+  EXPECT_TRUE(s.Logged(" answer has more than 300 lines, the rest is left out"));
+  EXPECT_TRUE(s.Logged(" area (FULL) is full, link (2:5020/3) not connected"));
+  // The full list stays at 50 and NEWS keeps its only link, so the next start reads both.
+  const std::string written = s.st.Read("areas.ctl");
+  EXPECT_EQ(written.find("Link 2:5020/3\r\n }\r\n\r\n", written.find("\"FULL\"")),
+            std::string::npos);
+  EXPECT_NE(written.find("Group \"A\"\r\n  Link 2:5020/3\r\n }"), std::string::npos);
+  s.Mgr();
+  EXPECT_TRUE(s.Logged(" no one of (*.MSG's) not found.")) << s.Log();
+}
+
 }  // namespace
 }  // namespace quvix::testing
