@@ -15,7 +15,7 @@ void WriteOutgoing(Context& ctx, ManagerRun& run) {
                    AddressToText(m.header.destination).c_str());
       continue;
     }
-    if (WriteNewMessage(ctx, m.header, m.lines, run.outbox).empty()) {
+    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox)) {
       ctx.log.Line('!', " couldn't write message to (%s) into (%s)",
                    AddressToText(m.header.destination).c_str(), run.outbox.c_str());
     }
