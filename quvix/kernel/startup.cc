@@ -66,6 +66,7 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   ctx.program_file = kProgramFile;
   try {
     platform.console.SetTitle(kProgramName);
+    ctx.start_dir = platform.disk.CurrentDir();
     ctx.program_dir = ProgramDirectory(argv.empty() ? std::string() : argv[0]);
     (void)platform.disk.ChangeDir(ctx.program_dir);
     ctx.program_dir = platform.disk.CurrentDir();

@@ -12,14 +12,17 @@ const LinkRecord* FindLinkRecord(const Config& config, const std::string& addres
 }
 
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send) {
+                    const DestinationFilter& keep, const BeforeSend& before_send,
+                    const AfterSend& after_send) {
   int sent = 0;
   for (const std::string& entry : area.Link) {
     const LinkRecord* link = FindLinkRecord(ctx.config, entry);
     if (!keep(entry, link) || link == nullptr) continue;
     const Destination dest{*link, entry};
     before_send(dest);
-    if (SendToLink(ctx, namer, file, dest)) ++sent;
+    const bool ok = SendToLink(ctx, namer, file, dest);
+    if (ok) ++sent;
+    if (after_send) after_send(dest, ok);
   }
   return sent;
 }

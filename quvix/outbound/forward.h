@@ -22,11 +22,16 @@ using DestinationFilter = std::function<bool(const std::string& entry, const Lin
 // Called for each destination just before the file is handed to it (the caller's log line).
 using BeforeSend = std::function<void(const Destination&)>;
 
-// For each entry of area.Link in order: asks keep, and when it says yes calls before_send and
-// hands file to the link (SendToLink). Returns how many destinations got the file; a failed
-// delivery is logged by the writer and does not stop the loop.
+// Called for each destination once the writer is done with it: whether it got the file.
+using AfterSend = std::function<void(const Destination&, bool sent)>;
+
+// For each entry of area.Link in order: asks keep, and when it says yes calls before_send,
+// hands file to the link (SendToLink) and calls after_send (when given). Returns how many
+// destinations got the file; a failed delivery is logged by the writer and does not stop the
+// loop.
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send);
+                    const DestinationFilter& keep, const BeforeSend& before_send,
+                    const AfterSend& after_send = nullptr);
 
 // The first configured link whose Link equals address ignoring case, nullptr when none.
 const LinkRecord* FindLinkRecord(const Config& config, const std::string& address);
