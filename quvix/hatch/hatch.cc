@@ -111,10 +111,16 @@ std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std:
   return sum;
 }
 
-// Hands one accepted file to every configured link of the area. Returns how many got it.
-int SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
-                    const std::string& path, const std::string& name,
-                    const std::string& description, const FileSum& sum) {
+// How many destinations a file was handed to, and how many of them got it.
+struct Sent {
+  int tried = 0;
+  int got = 0;
+};
+
+// Hands one accepted file to every configured link of the area.
+Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
+                     const std::string& path, const std::string& name,
+                     const std::string& description, const FileSum& sum) {
   ForwardedFile file;
   file.name = FreeFile(ctx.log, name);
   file.source = path;
@@ -137,14 +143,17 @@ int SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const s
   };
   // Every configured link of the list, whatever its status and security.
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
-  auto before = [&ctx](const Destination& dest) {
+  Sent sent;
+  auto before = [&ctx, &sent](const Destination& dest) {
+    ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
   };
   auto after = [&ctx](const Destination&, bool sent) {
     if (sent) ctx.log.Line('*', " hatch complete");
   };
-  return SendToAreaLinks(ctx, run.namer, file, area, keep, before, after);
+  sent.got = SendToAreaLinks(ctx, run.namer, file, area, keep, before, after);
+  return sent;
 }
 
 void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
@@ -161,13 +170,19 @@ void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
   AddNewFile(ctx, run.announce, std::move(entry));
 }
 
-// AutoHatch: the file counts toward the block's portion and is remembered as hatched. True
-// when the portion is used up.
-bool CountTowardBlock(HatchRun& run, const std::string& name, uint64_t size) {
+// AutoHatch: the file counts toward the block's portion and, when every link got it, is
+// remembered as hatched (otherwise a later portion hands it out again). True when the
+// portion is used up.
+bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
+                      bool everywhere) {
   AutohatchRecord& block = *run.block;
   block.FileCounter += 1;
   block.ByteCounter += static_cast<int64_t>(size);
-  run.already_hatched.Add(name);
+  if (everywhere) {
+    run.already_hatched.Add(name);
+  } else {
+    ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
+  }
   if (block.FileCounter > block.FILESLIMIT ||
       static_cast<uint64_t>(block.ByteCounter) > static_cast<uint32_t>(block.SIZELIMIT)) {
     block.LimitEnd = 1;
@@ -223,14 +238,15 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const std::optional<FileSum> sum = SumFile(ctx, path, name);
     if (!sum) continue;
     (void)ctx.disk.ChangeDir(run.home);
-    if (SendHatchedFile(ctx, run, *area, tag, path, name, description, *sum) > 0) {
+    const Sent sent = SendHatchedFile(ctx, run, *area, tag, path, name, description, *sum);
+    if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
         AnnounceHatchedFile(ctx, run, *area, tag, name, description, *sum);
         announced = true;
       }
       CountRunFile(run.announce, std::to_string(sum->size));
     }
-    if (with_list && CountTowardBlock(run, name, sum->size)) break;
+    if (with_list && CountTowardBlock(ctx, run, name, sum->size, sent.got == sent.tried)) break;
   }
   (void)ctx.disk.ChangeDir(run.home);
 
