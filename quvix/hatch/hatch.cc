@@ -135,7 +135,7 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
   tic.area_description = area.Description;
   tic.desc = description;
   tic.utc = ctx.config.main.UTC;
-  file.tic_text = [&ctx, tic](const Destination& dest) mutable {
+  file.tic_text = [&ctx, tic](const Destination& dest, const std::vector<std::string>&) mutable {
     tic.to = dest.address;
     tic.password = dest.link.Password;
     const int64_t now = ctx.clock.Now();

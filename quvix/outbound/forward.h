@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
@@ -25,10 +26,12 @@ using BeforeSend = std::function<void(const Destination&)>;
 // Called for each destination once the writer is done with it: whether it got the file.
 using AfterSend = std::function<void(const Destination&, bool sent)>;
 
-// For each entry of area.Link in order: asks keep, and when it says yes calls before_send,
-// hands file to the link (SendToLink) and calls after_send (when given). Returns how many
-// destinations got the file; a failed delivery is logged by the writer and does not stop the
-// loop.
+// Hands file to the links of its area in two passes. First the destinations are chosen: for
+// each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry
+// out); the chosen entries become file.destinations, so that every TIC can name all of them.
+// Then, for each chosen destination in order, before_send is called, the file handed to the link
+// (SendToLink) and after_send called (when given). Returns how many destinations got the file; a
+// failed delivery is logged by the writer and does not stop the loop.
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
                     const DestinationFilter& keep, const BeforeSend& before_send,
                     const AfterSend& after_send = nullptr);
