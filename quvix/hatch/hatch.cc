@@ -20,7 +20,7 @@ std::string AbsoluteDir(const std::string& base, std::string dir) {
 
 bool HasControlCharacters(std::string_view name) {
   for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    if (static_cast<unsigned char>(c) < 0x20) return true;
   }
   return false;
 }

@@ -68,7 +68,7 @@ class HatchFixture : public ::testing::Test {
         log_(platform_),
         ctx_(platform_, log_, config_) {
     log_.Configure("all", false);
-    log_.Open(st_.Path("test.log"));
+    EXPECT_TRUE(log_.Open(st_.Path("test.log")).ok());
     MainSettings& m = config_.main;
     m.HOMEDIR = st_.dir();
     m.ADDRESS = "2:5020/1";
