@@ -66,7 +66,7 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
 // placed; no forwarded TIC is left behind in the inbound either way.
 std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                      const Destination& dest, const std::string& dir) {
-  const std::string text = file.tic_text(dest);
+  const std::string text = file.tic_text(dest, file.destinations);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     std::string name =
         WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, {dir}, kUnplacedTicSuffix);
@@ -132,7 +132,8 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
   file.sent_from = area.Path + tic.file;
   file.passthrough = area.Passthrough;
   file.received_tic = std::move(received_tic);
-  file.tic_text = [&ctx, &tic, description = area.Description](const Destination& dest) {
+  file.tic_text = [&ctx, &tic, description = area.Description](
+                      const Destination& dest, const std::vector<std::string>& run) {
     TicDestination d;
     d.aka = dest.link.Aka;
     d.address = dest.address;
@@ -140,7 +141,7 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
     d.area_description = description;
     d.utc = ctx.config.main.UTC;
     const int64_t now = ctx.clock.Now();
-    return FormatTic(tic, d, now, TicDateOf(ctx.clock, now));
+    return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };
   return file;
 }

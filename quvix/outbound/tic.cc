@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <unordered_set>
 
 #include "quvix/base/log.h"
+#include "quvix/foundation/address.h"
 #include "quvix/foundation/serial.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
@@ -107,6 +109,7 @@ void TakeLine(TicRecord* tic, std::string_view line) {
         break;
       case Field::kSize:
         SetSingle(&tic->size, v, kTicSizeRoom);
+        tic->size_given = true;
         break;
       case Field::kOrigin:
         SetSingle(&tic->origin, v, kTicAddressRoom);
@@ -164,6 +167,18 @@ const std::string& TicRecord::DescEntry0() const {
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+bool TicSizeIs(const std::string& text, uint64_t size) {
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;  // beyond any file size
+    v = v * 10 + d;
+  }
+  return v == size;
 }
 
 TicRecord ReadTic(Disk& disk, const std::string& path) {
@@ -230,7 +245,8 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   }
 }
 
-std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t now,
+std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
+                      const std::vector<std::string>& run_destinations, int64_t now,
                       const std::string& date) {
   std::string out;
   auto line = [&out](std::string_view key, std::string_view value) {
@@ -252,9 +268,17 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t 
   for (const std::string& p : tic.path) line("Path ", p);
   line("Path ", StringPrintf("%s %lld %s UTC+0%d00", dest.aka.c_str(), static_cast<long long>(now),
                              date.c_str(), dest.utc));
-  for (const std::string& s : tic.seen_by) line("SeenBy ", s);
-  line("Seenby ", dest.aka);
-  line("Seenby ", dest.address);
+  std::unordered_set<std::string> listed;
+  for (const std::string& s : tic.seen_by) {
+    line("SeenBy ", s);
+    listed.insert(AddressKey(s));
+  }
+  auto add = [&](const std::string& address) {
+    if (listed.insert(AddressKey(address)).second) line("Seenby ", address);
+  };
+  add(dest.aka);
+  for (const std::string& d : run_destinations) add(d);
+  add(dest.address);
   return out;
 }
 
