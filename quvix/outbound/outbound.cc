@@ -216,10 +216,30 @@ bool BusyFile::RemoveIfStale() {
 }
 
 bool BusyFile::TryCreate(Status* error) {
-  auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  // The busy file appears with our process id already in it: written under a name of its own
+  // and linked to the busy file's name, which fails when another program holds the node. A
+  // run killed at any moment never leaves an empty busy file, which nobody could tell stale.
+  const std::string own = path_ + "." + std::to_string(CurrentProcessId());
+  auto out = ctx_.disk.OpenWrite(own, WriteMode::kTruncate, error);
   if (!out) return false;
-  (void)out->Write(std::to_string(CurrentProcessId()) + "\n");
-  (void)out->Close();
+  Status written = out->Write(std::to_string(CurrentProcessId()) + "\n");
+  Status closed = out->Close();
+  if (written.ok() && closed.ok()) {
+    *error = ctx_.disk.HardLink(own, path_);
+    (void)ctx_.disk.Remove(own);
+    if (error->ok()) {
+      held_ = true;
+      return true;
+    }
+    if (error->code() == EEXIST) return false;
+  } else {
+    (void)ctx_.disk.Remove(own);
+  }
+  // A file system without hard links: an exclusive create.
+  auto bsy = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  if (!bsy) return false;
+  (void)bsy->Write(std::to_string(CurrentProcessId()) + "\n");
+  (void)bsy->Close();
   held_ = true;
   return true;
 }

@@ -41,6 +41,8 @@ inline constexpr char kBadFromNull[] = "from = null";
 inline constexpr char kBadPwNull[] = "pw = null";
 // The File line names something other than a plain file name in the same directory.
 inline constexpr char kBadFileUnsafe[] = "file = unsafe name";
+// The File line names a symbolic link, a directory, a fifo or a device.
+inline constexpr char kBadFileNotRegular[] = "file = not a regular file";
 
 // The TIC read last. The list fields hold exactly the entries read; the *Entry0 accessors give
 // what the first slot shows when no entry was read ("default file", "null").
@@ -71,7 +73,7 @@ struct TicRecord {
 };
 
 // A name that may safely be joined to a directory: not empty, not "." or "..", and without
-// "/" or NUL.
+// "/" or control characters (NUL, CR, LF and the others below a blank; a tab may stay).
 bool IsPlainFileName(const std::string& name);
 
 // True when a Size text is the decimal number size: digits only (leading zeros allowed), no

@@ -158,19 +158,42 @@ CurrentTic TakeUpTic(Context& ctx, const std::string& listed) {
   return cur;
 }
 
+// True when path is a regular file itself, not a link to one: a local user who can write to
+// the inbound must not publish any file the sysop can read, and a fifo would hang the toss.
+bool IsRegularFile(Disk& disk, const std::string& path) {
+  FileInfo info;
+  return !disk.IsSymlink(path) && disk.Stat(path, &info) && info.is_regular;
+}
+
+// The area's description file, which a received file must never replace.
+bool IsDescFileName(const MainSettings& m, const std::string& name) {
+  if (IsNull(m.DESCFILE)) return false;
+  const size_t slash = m.DESCFILE.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+}
+
+// A refusal that acts on the TIC only: its File names nothing the toss may touch.
+void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
+  ctx.log.Line('*', " testing tic status");
+  ctx.log.Line('!', " bad tic detected. reason is (%s)", reason);
+  DisposeBadTic(ctx, cur.Refused(), false);
+}
+
 // The TIC names a safe file that has arrived and carries every required field. False when it
 // was disposed of or waits for its file.
 bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
   const TicRecord& tic = cur.tic;
   // A File that is no plain name never reaches a path operation.
-  if (!IsPlainFileName(tic.file)) {
-    ctx.log.Line('*', " testing tic status");
-    ctx.log.Line('!', " bad tic detected. reason is (%s)", kBadFileUnsafe);
-    DisposeBadTic(ctx, cur.Refused(), false);
+  if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
+    RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
-  if (ctx.disk.FileClass(tic.file) == 0) {
+  if (ctx.disk.FileClass(tic.file) == 0 && !ctx.disk.IsSymlink(tic.file)) {
     HandleMissingFile(ctx, cur);
+    return false;
+  }
+  if (!IsRegularFile(ctx.disk, tic.file)) {
+    RefuseTicOnly(ctx, cur, kBadFileNotRegular);
     return false;
   }
   ctx.log.Line('*', " testing tic status");
@@ -311,12 +334,12 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   }
 
   std::string dest = area.Path + tic.file;
-  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
                  tic.file.c_str(), dest.c_str(), cur.lower.c_str());
     return false;
   }
+  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
@@ -407,6 +430,10 @@ void Toss(Context& ctx) {
     ++run.tic_count;
     if (m.PROGRESSBAR) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
+    }
+    if (!IsRegularFile(ctx.disk, listed)) {
+      ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
+      continue;
     }
     TossOne(ctx, run, listed);
   }
