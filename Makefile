@@ -79,6 +79,8 @@ package: build
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix
 	bench/announce $(CURDIR)/$(BUILD)/quvix
+	bench/mgr $(CURDIR)/$(BUILD)/quvix
+	bench/hatch $(CURDIR)/$(BUILD)/quvix
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_DIR)
