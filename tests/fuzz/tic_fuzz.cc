@@ -1,6 +1,7 @@
-// The TIC reader over any text: ParseTic never fails, keeps every field within its room, and
-// reads a file in small pieces exactly as it reads the same text in memory. The line reader
-// beneath it gives the same lines whatever the size of the reads.
+// The TIC reader over any text: ParseTic never fails, keeps every field within its room, lets
+// no control character through into the forwarded TIC, and reads a file in small pieces
+// exactly as it reads the same text in memory. The line reader beneath it gives the same lines
+// whatever the size of the reads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,32 @@ void CheckRooms(const TicRecord& t) {
   }
 }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
+
+// No value read from a TIC carries a control character (tabs aside) on into the texts made
+// from it, and the forwarded TIC of a valid one has control characters only in its CR LF line
+// ends: a received value can never start a line of its own there.
+void CheckNoForgedLines(const TicRecord& t) {
+  for (const std::string* v : {&t.area, &t.area_desc, &t.crc, &t.replaces, &t.size, &t.origin,
+                               &t.from, &t.to, &t.via, &t.pw}) {
+    for (char c : *v) FUZZ_CHECK(!IsControl(c));
+  }
+  for (const auto* list : {&t.desc, &t.ldesc, &t.path, &t.seen_by}) {
+    for (const std::string& v : *list) {
+      for (char c : v) FUZZ_CHECK(!IsControl(c));
+    }
+  }
+  if (!t.valid) return;
+  quvix::TicDestination dest{"2:5020/1", "2:5020/20", "secret", "Files", 0};
+  std::string text = quvix::FormatTic(t, dest, {"2:5020/30"}, 0, "Thu Jan 01 00:00:00 1970");
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsControl(text[i])) continue;
+    bool crlf = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ||
+                (text[i] == '\n' && i > 0 && text[i - 1] == '\r');
+    FUZZ_CHECK(crlf);
+  }
+}
+
 std::vector<std::string> LinesOf(quvix::LineReader& reader, size_t room) {
   std::vector<std::string> lines;
   std::string line;
@@ -62,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   TicRecord parsed = quvix::ParseTic(text);
   CheckRooms(parsed);
+  CheckNoForgedLines(parsed);
 
   quvix::fuzzing::MemoryDisk disk;
   disk.AddFile("in.tic", std::string(text));
