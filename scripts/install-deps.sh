@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when they are missing.
 set -euo pipefail
-packages=(cmake g++ make zlib1g-dev libgtest-dev zip unzip binkd crashmail python3 strace time)
+packages=(cmake g++ make zlib1g-dev libgtest-dev zip unzip binkd crashmail python3 strace time libisal-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

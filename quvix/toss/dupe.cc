@@ -1,11 +1,10 @@
 #include "quvix/toss/dupe.h"
 
-#include <zlib.h>
-
 #include <cctype>
 #include <vector>
 
 #include "quvix/config/link_record.h"
+#include "quvix/foundation/crc32.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/run/context.h"
@@ -13,7 +12,8 @@
 namespace quvix {
 namespace {
 
-constexpr size_t kCrcBlock = 32767;
+// Large blocks: a big file is read at the page cache's rate, not one system call per 32 KiB.
+constexpr size_t kCrcBlock = 1 << 20;
 
 // Moves the data file of a refused TIC and then deletes the TIC; the log lines come in the
 // order " tic unlinked", " file moved" once the move has worked.
@@ -64,14 +64,14 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 uint32_t FileCrc32(Disk& disk, const std::string& path) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
   if (!in) return 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t crc = 0;
   std::vector<char> buf(kCrcBlock);
   for (;;) {
     long got = in->Read(buf.data(), buf.size());
     if (got <= 0) break;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
+    crc = Crc32Update(crc, buf.data(), static_cast<size_t>(got));
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 uint32_t ParseTicCrc(const std::string& text) {
