@@ -7,6 +7,7 @@
 #include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/platform/process.h"
 
 namespace quvix {
 
@@ -59,29 +60,18 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
   return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
 }
 
-TicDestination DestinationOf(const Context& ctx, const ForwardedFile& file,
-                             const Destination& dest) {
-  TicDestination d;
-  d.aka = dest.link.Aka;
-  d.address = dest.address;
-  d.password = dest.link.Password;
-  d.area_description = file.area.Description;
-  d.utc = ctx.config.main.UTC;
-  return d;
-}
-
-// Writes the TIC for the destination in the working directory, under its name followed by
+// Writes the TIC for the destination in the scratch directory, under its name followed by
 // kUnplacedTicSuffix so that no toss lists it, and moves it into dir under its name without
 // replacing anything. Returns the TIC's name in dir, or "" (logged) when it could not be
 // placed; no forwarded TIC is left behind in the inbound either way.
 std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                      const Destination& dest, const std::string& dir) {
-  const TicDestination td = DestinationOf(ctx, file, dest);
+  const std::string text = file.tic_text(dest);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     std::string name =
-        WriteTic(ctx.disk, ctx.clock, ctx.log, namer, file.tic, td, {dir}, kUnplacedTicSuffix);
+        WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, {dir}, kUnplacedTicSuffix);
     if (name.empty()) return "";
-    const std::string written = name + kUnplacedTicSuffix;
+    const std::string written = file.scratch_dir + name + kUnplacedTicSuffix;
     ctx.log.Line('K', " (MyMoveFile)");
     Status moved = MoveNoReplace(ctx, written, dir + name);
     if (moved.ok()) return name;
@@ -99,8 +89,8 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
 // inbound, later ones link or copy it from there. False (logged) when to does not hold it.
 bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   if (file.shared_copy.empty()) {
-    if (!MoveNoReplace(ctx, file.tic.file, to).ok()) {
-      ctx.log.Line('!', " can't move file (%s) to (%s)", file.tic.file.c_str(), to.c_str());
+    if (!MoveNoReplace(ctx, file.source, to).ok()) {
+      ctx.log.Line('!', " can't move file (%s) to (%s)", file.source.c_str(), to.c_str());
       return false;
     }
     file.shared_copy = to;
@@ -134,6 +124,27 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 
 }  // namespace
 
+ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
+                                    std::string received_tic) {
+  ForwardedFile file;
+  file.name = tic.file;
+  file.source = tic.file;
+  file.sent_from = area.Path + tic.file;
+  file.passthrough = area.Passthrough;
+  file.received_tic = std::move(received_tic);
+  file.tic_text = [&ctx, &tic, description = area.Description](const Destination& dest) {
+    TicDestination d;
+    d.aka = dest.link.Aka;
+    d.address = dest.address;
+    d.password = dest.link.Password;
+    d.area_description = description;
+    d.utc = ctx.config.main.UTC;
+    const int64_t now = ctx.clock.Now();
+    return FormatTic(tic, d, now, TicDateOf(ctx.clock, now));
+  };
+  return file;
+}
+
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
   return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, false, true);
 }
@@ -163,21 +174,76 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
   return BsoFlavour::kDirect;
 }
 
+namespace {
+
+// The process id a node busy file names, 0 when its text is no process id (binkd and quvix
+// write their id; other programs may write nothing).
+int BusyFileOwner(Disk& disk, const std::string& path) {
+  std::string text;
+  if (auto in = disk.OpenRead(path)) {
+    char buf[32];
+    long n = in->Read(buf, sizeof buf);
+    if (n > 0) text.assign(buf, static_cast<size_t>(n));
+  }
+  size_t start = text.find_first_not_of(" \t");
+  size_t end = text.find_first_not_of("0123456789", start == std::string::npos ? 0 : start);
+  if (start == std::string::npos || end == start) return 0;
+  if (text.find_first_not_of(" \t\r\n", end == std::string::npos ? text.size() : end) !=
+      std::string::npos)
+    return 0;
+  const std::string digits = text.substr(start, end - start);
+  if (digits.size() > 9) return 0;
+  return std::stoi(digits);
+}
+
+}  // namespace
+
+bool BusyFile::RemoveIfStale() {
+  FileInfo info;
+  if (!ctx_.disk.Stat(path_, &info)) return true;  // gone meanwhile
+  const int pid = BusyFileOwner(ctx_.disk, path_);
+  if (pid > 0 && !ProcessRunning(pid)) {
+    ctx_.log.Line('!', " busy flag (%s) of process %d, which no longer runs, removed",
+                  path_.c_str(), pid);
+  } else if (ctx_.clock.Now() - info.mtime > kStaleBusySeconds) {
+    ctx_.log.Line('!', " busy flag (%s) older than %d hours, removed", path_.c_str(),
+                  static_cast<int>(kStaleBusySeconds / 3600));
+  } else {
+    return false;
+  }
+  return ctx_.disk.Remove(path_).ok();
+}
+
+bool BusyFile::TryCreate(Status* error) {
+  auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  if (!out) return false;
+  (void)out->Write(std::to_string(CurrentProcessId()) + "\n");
+  (void)out->Close();
+  held_ = true;
+  return true;
+}
+
 BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
     : ctx_(ctx), path_(path) {
+  Status error;
+  // A node that kept this run waiting once is not waited for again.
+  if (ctx_.busy_files_waited.count(path_) != 0) {
+    if (!TryCreate(&error) && error.code() == EEXIST && RemoveIfStale()) (void)TryCreate(&error);
+    return;
+  }
   const int64_t deadline = ctx_.clock.NowMillis() + wait_millis;
+  bool stale_checked = false;
   for (;;) {
-    Status error;
-    auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, &error);
-    if (out) {
-      out->Close();
-      held_ = true;
-      return;
-    }
+    if (TryCreate(&error)) return;
     if (error.code() != EEXIST) return;  // no directory, no rights: nothing to wait for
+    if (!stale_checked) {
+      stale_checked = true;
+      if (RemoveIfStale()) continue;
+    }
     if (ctx_.clock.NowMillis() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMillis));
   }
+  ctx_.busy_files_waited.insert(path_);
   ctx_.log.Line('!', " busy flag (%s) still present, going on", path_.c_str());
 }
 
@@ -193,14 +259,14 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   MyMkDir(ctx.disk, ctx.log, box);
 
   // The data file first: a TIC without its file would only make the link wait for it.
-  const std::string target = box + file.tic.file;
-  if (file.area.Passthrough) {
+  const std::string target = box + file.name;
+  if (file.passthrough) {
     if (!PlaceSharedFile(ctx, file, target)) return false;
-  } else if (!CopyIntoBox(ctx, file.tic.file, target)) {
+  } else if (!CopyIntoBox(ctx, file.source, target)) {
     return false;
   }
   if (PlaceTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.area.Passthrough) ctx.disk.Remove(target);
+    if (!file.passthrough) ctx.disk.Remove(target);
     return false;
   }
   return true;
@@ -214,17 +280,17 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   BusyFile busy(ctx, BusyFileName(base));
 
   std::string file_path, tic_dir;
-  if (file.area.Passthrough) {
+  if (file.passthrough) {
     tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
-    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.tic.file;
+    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
     if (!PlaceSharedFile(ctx, file, file_path)) return false;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = main.BINKTICOUTBOUNDDIR;
-    file_path = main.BINKFILEOUTBOUNDDIR + file.tic.file;
-    if (!CopyDataFile(ctx, file.tic.file, file_path)) return false;
+    file_path = main.BINKFILEOUTBOUNDDIR + file.name;
+    if (!CopyDataFile(ctx, file.source, file_path)) return false;
   } else {
     tic_dir = DirectoryOf(base);
-    file_path = file.area.Path + file.tic.file;
+    file_path = file.sent_from;
   }
 
   const std::string tic_name = PlaceTic(ctx, namer, file, dest, tic_dir);
@@ -247,7 +313,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   }
   // A passthrough file has left the inbound for good once one link has it queued; the
   // received TIC goes then (later destinations find it gone).
-  if (file.area.Passthrough && !file.received_tic.empty() &&
+  if (file.passthrough && !file.received_tic.empty() &&
       ctx.disk.FileClass(file.received_tic) != 0) {
     ctx.disk.Remove(file.received_tic);
   }

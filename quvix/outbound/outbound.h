@@ -11,6 +11,7 @@
 // names.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "quvix/config/area_record.h"
@@ -40,25 +41,40 @@ bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to);
 // How long the writer waits for a mailer to release a node's busy file.
 inline constexpr int kBusyWaitMillis = 60000;
 inline constexpr int kBusyPollMillis = 100;
-
-// The file being forwarded, shared by every destination of one received TIC. Create one per
-// received TIC before the first destination and pass the same value to every writer call.
-struct ForwardedFile {
-  ForwardedFile(const TicRecord& t, const AreaRecord& a, std::string received)
-      : tic(t), area(a), received_tic(std::move(received)) {}
-  const TicRecord& tic;      // File (possibly repacked), Crc, ... of the received TIC
-  const AreaRecord& area;    // Path and Passthrough
-  std::string received_tic;  // the received TIC's name in the inbound
-  // Passthrough areas only: where the data file lies once the first destination took it out
-  // of the inbound ("" while it is still there). Later destinations link or copy from here.
-  std::string shared_copy;
-};
+// A node busy file older than this is left over from a run that was killed.
+inline constexpr int64_t kStaleBusySeconds = 12 * 3600;
 
 // The destination link as the writers see it.
 struct Destination {
-  const LinkRecord& link;      // BoxFlavour, BSOFlavour, Aka, Password
+  const LinkRecord& link;      // BoxFlavour, BSOFlavour, OutboundMode, Aka, Password
   const std::string& address;  // the link as written in the area's link list
 };
+
+// The TIC one destination receives, as text (FormatTic for a forwarded file).
+using TicText = std::function<std::string(const Destination&)>;
+
+// The file being handed to links, shared by every destination of one file. Create one per
+// file before the first destination and pass the same value to every writer call.
+struct ForwardedFile {
+  std::string name;          // the data file's name in the outbound: the TIC's File
+  std::string source;        // where the data file lies now (relative: the working directory)
+  std::string sent_from;     // with BinkStyle Old the flow file names this path: where the
+                             // file will lie (its area) or lies (a hatched file)
+  bool passthrough = false;  // one copy moves out of source and is shared by every link
+  std::string received_tic;  // passthrough: the received TIC, deleted once a link has the file
+  std::string scratch_dir;   // TICs are written here (ending in "/"; "" for the working
+                             // directory) before they are moved into place
+  TicText tic_text;          // the TIC of one destination
+  // Passthrough only: where the data file lies once the first destination took it out of
+  // source ("" while it is still there). Later destinations link or copy from here.
+  std::string shared_copy;
+};
+
+// A received file of the toss: the data file tic.file in the working directory (the inbound),
+// filed later into area.Path, each destination getting FormatTic of the received TIC; the
+// scratch TICs are written into the working directory. tic and ctx must outlive the value.
+ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
+                                    std::string received_tic);
 
 // The T-Mail writer: BOXOUTBOUNDDIR + MakeFileBox(...) receives the TIC (moved) and the data
 // file (copied; in a passthrough area moved by the first destination, hard-linked or copied
@@ -82,7 +98,10 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type);
 
 // Holds a node's BSO busy file (<base>.bsy) for its lifetime: created exclusively, waiting
 // (polling every kBusyPollMillis, up to wait_millis) while another program holds it; when the
-// wait runs out, logs '!' " busy flag (%s) still present, going on" and goes on without it.
+// wait runs out, logs '!' " busy flag (%s) still present, going on" and goes on without it;
+// later appends of the run to that node then do not wait again. A busy file that names a
+// process no longer running, or older than kStaleBusySeconds, is removed with a '!' line. The
+// file holds this process's id.
 // Removes the file on destruction only if this object created it.
 class BusyFile {
  public:
@@ -93,6 +112,11 @@ class BusyFile {
   bool held() const { return held_; }
 
  private:
+  bool TryCreate(Status* error);
+  // Removes the busy file when the process it names is gone or it is older than
+  // kStaleBusySeconds (logged with '!'); true when it is gone.
+  bool RemoveIfStale();
+
   Context& ctx_;
   std::string path_;
   bool held_ = false;
