@@ -25,8 +25,6 @@ uint64_t Fnv(const std::string& s) {
   return h;
 }
 
-uint32_t Fold(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
-
 // How often a directory's path is checked to still name the watched directory (a directory
 // above it renamed or replaced sends no notice to the watch).
 constexpr auto kPathCheck = std::chrono::seconds(1);
@@ -46,13 +44,15 @@ bool NoCaseEqual::operator()(const std::string& a, const std::string& b) const {
 }
 
 uint64_t NameSet::KeyOf(const std::string& name) {
-  uint64_t key = (static_cast<uint64_t>(Fold(Fnv<true>(name))) << 32) | Fold(Fnv<false>(name));
+  const uint64_t exact = Fnv<false>(name);
+  uint64_t key =
+      (Fnv<true>(name) & ~0xFFFFull) | ((exact ^ (exact >> 16) ^ (exact >> 32)) & 0xFFFF);
   return key <= kRemoved ? key + 2 : key;
 }
 
 // Every key of one hash ignoring case starts at the same slot, so a probe from there meets
 // all namesakes ignoring case before the first empty slot.
-size_t NameSet::Start(uint32_t nocase) const {
+size_t NameSet::Start(uint64_t nocase) const {
   return static_cast<size_t>((nocase * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
 }
 
@@ -97,7 +97,7 @@ bool NameSet::HasExact(const std::string& name) const { return Find(KeyOf(name))
 
 bool NameSet::MayHoldNoCase(const std::string& name) const {
   if (slots_.empty()) return false;
-  const uint32_t nocase = NoCasePart(KeyOf(name));
+  const uint64_t nocase = NoCasePart(KeyOf(name));
   for (size_t i = Start(nocase);; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i] == kEmpty) return false;
     if (slots_[i] > kRemoved && NoCasePart(slots_[i]) == nocase) return true;
@@ -240,14 +240,29 @@ DirIndexes::Lookup DirIndexes::Find(const std::string& dir, const std::string& n
     return out;
   }
   if (!names.keeps_names()) {
+    // The names are kept only for a directory that holds a variant; a mere match of hashes
+    // costs one reading, not the memory of every name.
     std::vector<std::string> all;
     const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0 || !ReadDir(dirfd, &all)) return out;
-    names.KeepNames(std::move(all));
-    if (names.HasExact(name)) {
+    bool exact = false;
+    const NoCaseEqual same;
+    for (const std::string& n : all) {
+      if (n == name) exact = true;
+      if (!same(n, name)) continue;
+      if (n != name && (out.variant.empty() || ListingLess(n, out.variant))) out.variant = n;
+    }
+    if (exact) {
+      names.Add(name);
+      out.variant.clear();
       out.answer = Answer::kExact;
       return out;
     }
+    if (out.variant.empty()) {
+      out.answer = Answer::kAbsent;
+      return out;
+    }
+    names.KeepNames(std::move(all));
   }
   out.variant = names.FirstNoCase(name);
   out.answer = out.variant.empty() ? Answer::kAbsent : Answer::kVariant;

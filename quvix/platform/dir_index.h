@@ -30,17 +30,18 @@ struct NoCaseEqual {
   bool operator()(const std::string& a, const std::string& b) const;
 };
 
-// The entries of one directory, held compactly: one 64-bit value per entry (a 32-bit hash of
-// the name ignoring case beside a 32-bit hash of its exact spelling) in one open-addressed
-// array, and the names themselves only once a variant in another case was asked for. Adding a
+// The entries of one directory, held compactly: one 64-bit value per entry (48 bits of a hash
+// of the name ignoring case beside 16 bits of a hash of its exact spelling) in one
+// open-addressed array, and the names themselves only once a variant in another case was
+// found. Adding a
 // name twice or removing a missing one changes nothing, so a change reported by the disk and
 // the kernel's notice of the same change may both be applied.
 class NameSet {
  public:
   void Add(const std::string& name);
   void Remove(const std::string& name);
-  // Whether name is there under exactly that spelling (a hash match: a false yes is possible
-  // but as rare as a collision of two 32-bit hashes among namesakes ignoring case).
+  // Whether name is there under exactly that spelling (a hash match: a false yes needs two
+  // namesakes ignoring case whose 16-bit hashes collide, or a collision of 64 bits).
   bool HasExact(const std::string& name) const;
   // Whether an entry may equal name ignoring case (false means surely not).
   bool MayHoldNoCase(const std::string& name) const;
@@ -58,8 +59,8 @@ class NameSet {
   static constexpr uint64_t kEmpty = 0, kRemoved = 1;
   static constexpr size_t kNone = static_cast<size_t>(-1);
   static uint64_t KeyOf(const std::string& name);
-  static uint32_t NoCasePart(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
-  size_t Start(uint32_t nocase) const;
+  static uint64_t NoCasePart(uint64_t key) { return key >> 16; }
+  size_t Start(uint64_t nocase) const;
   size_t Find(uint64_t key) const;
   void Rehash();
 

@@ -1,6 +1,7 @@
 #include "quvix/toss/dupe.h"
 
 #include <cctype>
+#include <memory>
 #include <vector>
 
 #include "quvix/config/link_record.h"
@@ -65,11 +66,12 @@ uint32_t FileCrc32(Disk& disk, const std::string& path) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
   if (!in) return 0;
   uint32_t crc = 0;
-  std::vector<char> buf(kCrcBlock);
+  // Not cleared first: a small file would pay for clearing the whole block.
+  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(kCrcBlock);
   for (;;) {
-    long got = in->Read(buf.data(), buf.size());
+    long got = in->Read(buf.get(), kCrcBlock);
     if (got <= 0) break;
-    crc = Crc32Update(crc, buf.data(), static_cast<size_t>(got));
+    crc = Crc32Update(crc, buf.get(), static_cast<size_t>(got));
   }
   return crc;
 }
