@@ -45,9 +45,10 @@ Status MoveNoReplace(Context& ctx, const std::string& from, const std::string& t
   if (moved.ok() || moved.code() != EXDEV) return moved;
   FileInfo info;
   if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
-  Status copied = CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), true, false);
+  Status copied = CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), CopySync::kToDisk,
+                                OnExisting::kFail);
   if (!copied.ok()) return copied;
-  ctx.disk.Remove(from);
+  (void)ctx.disk.Remove(from);
   return Status::Ok();
 }
 
@@ -57,7 +58,8 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
   FileInfo info;
   if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
   if (ctx.disk.HardLink(from, to).ok()) return Status::Ok();
-  return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
+  return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), CopySync::kNone,
+                       OnExisting::kFail);
 }
 
 // Writes the TIC for the destination in the scratch directory, under its name followed by
@@ -66,7 +68,7 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
 // placed; no forwarded TIC is left behind in the inbound either way.
 std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                      const Destination& dest, const std::string& dir) {
-  const std::string text = file.tic_text(dest);
+  const std::string text = file.tic_text(dest, file.destinations);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     std::string name =
         WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, {dir}, kUnplacedTicSuffix);
@@ -75,7 +77,7 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
     ctx.log.Line('K', " (MyMoveFile)");
     Status moved = MoveNoReplace(ctx, written, dir + name);
     if (moved.ok()) return name;
-    ctx.disk.Remove(written);
+    (void)ctx.disk.Remove(written);
     if (moved.code() != EEXIST) {
       ctx.log.Line('!', " can't move tic (%s) to (%s)", name.c_str(), dir.c_str());
       return "";
@@ -108,7 +110,8 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
 // earlier destination or an earlier run), so it is replaced by a rename, never rewritten in
 // place under a mailer that is sending it.
 bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
-  if (CopyIntoPlace(ctx.disk, from, to, "", false, true).ok()) return true;
+  if (CopyIntoPlace(ctx.disk, from, to, "", CopySync::kNone, OnExisting::kReplace).ok())
+    return true;
   ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
   return false;
 }
@@ -132,7 +135,8 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
   file.sent_from = area.Path + tic.file;
   file.passthrough = area.Passthrough;
   file.received_tic = std::move(received_tic);
-  file.tic_text = [&ctx, &tic, description = area.Description](const Destination& dest) {
+  file.tic_text = [&ctx, &tic, description = area.Description](
+                      const Destination& dest, const std::vector<std::string>& run) {
     TicDestination d;
     d.aka = dest.link.Aka;
     d.address = dest.address;
@@ -140,13 +144,14 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
     d.area_description = description;
     d.utc = ctx.config.main.UTC;
     const int64_t now = ctx.clock.Now();
-    return FormatTic(tic, d, now, TicDateOf(ctx.clock, now));
+    return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };
   return file;
 }
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
-  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, false, true);
+  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, CopySync::kNone,
+                       OnExisting::kReplace);
 }
 
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
@@ -215,10 +220,30 @@ bool BusyFile::RemoveIfStale() {
 }
 
 bool BusyFile::TryCreate(Status* error) {
-  auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  // The busy file appears with our process id already in it: written under a name of its own
+  // and linked to the busy file's name, which fails when another program holds the node. A
+  // run killed at any moment never leaves an empty busy file, which nobody could tell stale.
+  const std::string own = path_ + "." + std::to_string(CurrentProcessId());
+  auto out = ctx_.disk.OpenWrite(own, WriteMode::kTruncate, error);
   if (!out) return false;
-  (void)out->Write(std::to_string(CurrentProcessId()) + "\n");
-  (void)out->Close();
+  Status written = out->Write(std::to_string(CurrentProcessId()) + "\n");
+  Status closed = out->Close();
+  if (written.ok() && closed.ok()) {
+    *error = ctx_.disk.HardLink(own, path_);
+    (void)ctx_.disk.Remove(own);
+    if (error->ok()) {
+      held_ = true;
+      return true;
+    }
+    if (error->code() == EEXIST) return false;
+  } else {
+    (void)ctx_.disk.Remove(own);
+  }
+  // A file system without hard links: an exclusive create.
+  auto bsy = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  if (!bsy) return false;
+  (void)bsy->Write(std::to_string(CurrentProcessId()) + "\n");
+  (void)bsy->Close();
   held_ = true;
   return true;
 }
@@ -248,7 +273,7 @@ BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
 }
 
 BusyFile::~BusyFile() {
-  if (held_) ctx_.disk.Remove(path_);
+  if (held_) (void)ctx_.disk.Remove(path_);
 }
 
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
@@ -266,7 +291,7 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
     return false;
   }
   if (PlaceTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.passthrough) ctx.disk.Remove(target);
+    if (!file.passthrough) (void)ctx.disk.Remove(target);
     return false;
   }
   return true;
@@ -307,7 +332,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   }
   if (!out || !written.ok()) {
     // A TIC that no flow file names would wait forever; take it back.
-    ctx.disk.Remove(tic_path);
+    (void)ctx.disk.Remove(tic_path);
     ctx.log.Line('!', " can't write flow file (%s)", flow.c_str());
     return false;
   }
@@ -315,7 +340,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   // received TIC goes then (later destinations find it gone).
   if (file.passthrough && !file.received_tic.empty() &&
       ctx.disk.FileClass(file.received_tic) != 0) {
-    ctx.disk.Remove(file.received_tic);
+    (void)ctx.disk.Remove(file.received_tic);
   }
   return true;
 }
