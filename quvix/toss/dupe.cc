@@ -1,20 +1,16 @@
 #include "quvix/toss/dupe.h"
 
 #include <cctype>
-#include <memory>
 #include <vector>
 
 #include "quvix/config/link_record.h"
-#include "quvix/foundation/crc32.h"
+#include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
 namespace {
-
-// Large blocks: a big file is read at the page cache's rate, not one system call per 32 KiB.
-constexpr size_t kCrcBlock = 1 << 20;
 
 // Moves the data file of a refused TIC and then deletes the TIC; the log lines come in the
 // order " tic unlinked", " file moved" once the move has worked.
@@ -61,20 +57,6 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 }
 
 }  // namespace
-
-uint32_t FileCrc32(Disk& disk, const std::string& path) {
-  std::unique_ptr<InputFile> in = disk.OpenRead(path);
-  if (!in) return 0;
-  uint32_t crc = 0;
-  // Not cleared first: a small file would pay for clearing the whole block.
-  std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(kCrcBlock);
-  for (;;) {
-    long got = in->Read(buf.get(), kCrcBlock);
-    if (got <= 0) break;
-    crc = Crc32Update(crc, buf.get(), static_cast<size_t>(got));
-  }
-  return crc;
-}
 
 uint32_t ParseTicCrc(const std::string& text) {
   // strtoul of a 32-bit unsigned long: the sign is applied to the 32-bit value.
