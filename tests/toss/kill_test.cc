@@ -22,7 +22,8 @@
 namespace quvix::testing {
 namespace {
 
-constexpr int kTics = 160;
+// Enough TICs that a run lasts well beyond the start of a process: most kill points fall inside.
+constexpr int kTics = 320;
 constexpr int kAreas = 4;
 constexpr int kKillPoints = 24;
 
