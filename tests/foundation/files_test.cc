@@ -23,8 +23,12 @@ class OtherDeviceDisk : public testing::FaultyDisk {
  public:
   explicit OtherDeviceDisk(Disk& base) : FaultyDisk(base) {}
   Status Rename(const std::string& from, const std::string& to) override {
-    if (from.substr(0, from.find_last_of('/')) == to.substr(0, to.find_last_of('/')))
-      return FaultyDisk::Rename(from, to);
+    if (SameDir(from, to)) return FaultyDisk::Rename(from, to);
+    ++renames;
+    return Status::Error("rename", EXDEV);
+  }
+  Status RenameExact(const std::string& from, const std::string& to) override {
+    if (SameDir(from, to)) return FaultyDisk::RenameExact(from, to);
     ++renames;
     return Status::Error("rename", EXDEV);
   }
@@ -34,6 +38,11 @@ class OtherDeviceDisk : public testing::FaultyDisk {
   }
   int renames = 0;
   std::vector<std::string> copied_to;
+
+ private:
+  static bool SameDir(const std::string& a, const std::string& b) {
+    return a.substr(0, a.find_last_of('/')) == b.substr(0, b.find_last_of('/'));
+  }
 };
 
 int64_t MtimeOf(const std::string& path) {

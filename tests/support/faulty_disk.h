@@ -38,6 +38,9 @@ class FaultyDisk : public Disk {
   Status Rename(const std::string& f, const std::string& t) override {
     return Trip() ? Injected() : base_.Rename(f, t);
   }
+  Status RenameExact(const std::string& f, const std::string& t) override {
+    return Trip() ? Injected() : base_.RenameExact(f, t);
+  }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return Trip() ? Injected() : base_.RenameNoReplace(f, t);
   }

@@ -93,9 +93,17 @@ class CrossDeviceDisk : public testing::CopyWatchingDisk {
  public:
   using CopyWatchingDisk::CopyWatchingDisk;
   Status Rename(const std::string& from, const std::string& to) override {
-    if (from.size() > 5 && from.compare(from.size() - 5, 5, ".part") == 0)
-      return CopyWatchingDisk::Rename(from, to);
+    if (IsPart(from)) return CopyWatchingDisk::Rename(from, to);
     return Status::Error("cross-device", EXDEV);
+  }
+  Status RenameExact(const std::string& from, const std::string& to) override {
+    if (IsPart(from)) return CopyWatchingDisk::RenameExact(from, to);
+    return Status::Error("cross-device", EXDEV);
+  }
+
+ private:
+  static bool IsPart(const std::string& name) {
+    return name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0;
   }
 };
 
