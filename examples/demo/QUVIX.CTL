@@ -74,3 +74,13 @@ ANNOUNCE Text
   TEXTFILENAME  "{STATION}/reports/newfiles.txt"
   TEXTFECHONAME "{STATION}/reports/newfecho.txt"
 }
+
+; hatch/ goes out into DEMO.TOOLS a portion at a time: `./quvix AUTOHATCH` once a day hatches
+; files until the second crosses FILESLIMIT 1, and the hatch list areas/demo.tools/DEMO.TOOLS.qvx
+; remembers them; the last file follows on a later day
+AUTOHATCH "DEMO.TOOLS"
+{
+  FILESLIMIT 1
+  SIZELIMIT  1000000
+  FILE       "{STATION}/hatch/*.txt"
+}

@@ -89,6 +89,10 @@ ls -l in
 section "./quvix TOSS"
 ./quvix TOSS
 
+section "./quvix AUTOHATCH: the first portion of hatch/ into DEMO.TOOLS"
+./quvix AUTOHATCH
+show "$target/areas/demo.tools/DEMO.TOOLS.qvx"
+
 section "the log (quvix.log)"
 cat quvix.log
 

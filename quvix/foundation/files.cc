@@ -24,11 +24,12 @@ std::string PartialCopyName(const std::string& to, const std::string& staging_di
 }
 
 Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
-                     const std::string& staging_dir, bool sync, bool replace) {
+                     const std::string& staging_dir, CopySync sync, OnExisting existing) {
   const std::string part = PartialCopyName(to, staging_dir);
-  Status s = disk.CopyFile(from, part, sync);
+  Status s = disk.CopyFile(from, part, sync == CopySync::kToDisk);
   if (!s.ok()) return s;
-  s = replace ? disk.RenameExact(part, to) : disk.RenameNoReplace(part, to);
+  s = existing == OnExisting::kReplace ? disk.RenameExact(part, to)
+                                       : disk.RenameNoReplace(part, to);
   if (!s.ok()) (void)disk.Remove(part);
   return s;
 }
@@ -44,7 +45,8 @@ bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string
   }
   // The copy is completed and on disk before it is renamed into place, so the destination never
   // holds a part of the file, not even when the run is killed meanwhile.
-  Status copied = CopyIntoPlace(disk, from, to, staging_dir, /*sync=*/true, /*replace=*/true);
+  Status copied =
+      CopyIntoPlace(disk, from, to, staging_dir, CopySync::kToDisk, OnExisting::kReplace);
   if (!copied.ok()) {
     if (error) *error = copied;
     return false;

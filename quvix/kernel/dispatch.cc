@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "quvix/foundation/text.h"
+#include "quvix/hatch/autohatch.h"
+#include "quvix/hatch/hatch.h"
 #include "quvix/maintenance/sort.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
@@ -55,8 +57,16 @@ const std::vector<Command>& CommandTable() {
       {"HAND", 2, "--- ( Hand ) ---", nullptr},
       {"SEND", 5, "--- ( Send ) ---", RunSend},
       {"SORT", 1, "--- ( Sort ) ---", RunSort},
-      {"HATCH", 3, "--- ( Hatch ) ---", nullptr},
-      {"AUTOHATCH", 0, "--- ( AutoHatch ) ---", nullptr},
+      {"HATCH", 3, "--- ( Hatch ) ---",
+       [](Context& ctx, const Args& a) {
+         HatchCommand(ctx, a[1], a[2], a[3]);
+         return true;
+       }},
+      {"AUTOHATCH", 0, "--- ( AutoHatch ) ---",
+       [](Context& ctx, const Args&) {
+         AutoHatch(ctx);
+         return true;
+       }},
       {"OLDCHECK", 0, "--- ( OldCheck ) ---", nullptr},
       {"PURGE", 0, "--- ( Purge ) ---", nullptr},
       {"EXPORT", 1, "--- ( Export ) ---", nullptr},

@@ -42,11 +42,14 @@ bool SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry, cons
 }
 
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send) {
+                    const DestinationFilter& keep, const BeforeSend& before_send,
+                    const AfterSend& after_send) {
   int sent = 0;
   for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
     before_send(dest);
-    if (SendToLink(ctx, namer, file, dest)) ++sent;
+    const bool ok = SendToLink(ctx, namer, file, dest);
+    if (ok) ++sent;
+    if (after_send) after_send(dest, ok);
   }
   return sent;
 }

@@ -1,19 +1,16 @@
 #include "quvix/toss/dupe.h"
 
-#include <zlib.h>
-
 #include <cctype>
 #include <vector>
 
 #include "quvix/config/link_record.h"
+#include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
 namespace {
-
-constexpr size_t kCrcBlock = 32767;
 
 // Moves the data file of a refused TIC and then deletes the TIC; the log lines come in the
 // order " tic unlinked", " file moved" once the move has worked.
@@ -25,7 +22,7 @@ void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
     return;
   }
   ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
-  ctx.disk.Remove(r.tic);
+  (void)ctx.disk.Remove(r.tic);
   if (dir_for_log.empty()) {
     ctx.log.Line('F', moved_format, r.file.c_str());
   } else {
@@ -35,10 +32,10 @@ void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
 
 void DeleteBoth(Context& ctx, const RefusedTic& r, bool touch_file) {
   ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
-  ctx.disk.Remove(r.tic);
+  (void)ctx.disk.Remove(r.tic);
   if (!touch_file) return;
   ctx.log.Line('F', " file (%s) unlinked", r.file.c_str());
-  ctx.disk.Remove(r.file);
+  (void)ctx.disk.Remove(r.file);
 }
 
 void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_file) {
@@ -46,7 +43,7 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
   if (!touch_file) {
     // Nothing may be formed from the File text: only the TIC goes.
     ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
-    ctx.disk.Remove(r.tic);
+    (void)ctx.disk.Remove(r.tic);
     return;
   }
   if (IsNull(bad_dir)) {
@@ -60,19 +57,6 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 }
 
 }  // namespace
-
-uint32_t FileCrc32(Disk& disk, const std::string& path) {
-  std::unique_ptr<InputFile> in = disk.OpenRead(path);
-  if (!in) return 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::vector<char> buf(kCrcBlock);
-  for (;;) {
-    long got = in->Read(buf.data(), buf.size());
-    if (got <= 0) break;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
-  }
-  return static_cast<uint32_t>(crc);
-}
 
 uint32_t ParseTicCrc(const std::string& text) {
   // strtoul of a 32-bit unsigned long: the sign is applied to the 32-bit value.
@@ -146,8 +130,8 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
       MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
       return true;
     case DupeOptionType::kKill:
-      ctx.disk.Remove(current.file);
-      ctx.disk.Remove(current.tic);
+      (void)ctx.disk.Remove(current.file);
+      (void)ctx.disk.Remove(current.tic);
       return true;
     case DupeOptionType::kForce:
       return false;

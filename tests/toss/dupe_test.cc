@@ -10,19 +10,6 @@ namespace {
 
 using testing::TestContext;
 
-TEST(FileCrc32Test, KnownValues) {
-  TestContext t;
-  t.Write("check", "123456789");
-  t.Write("empty", "");
-  std::string big(100000, '\0');
-  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-  t.Write("big", big);  // several read blocks
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("check")), 0xCBF43926u);
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("empty")), 0u);
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("missing")), 0u);
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("big")), 0x0eaf0153u);
-}
-
 TEST(ParseTicCrcTest, ReadsLikeStrtoulBase16) {
   const std::pair<const char*, uint32_t> cases[] = {
       {"0A1B2C3D", 0x0A1B2C3D},
@@ -49,8 +36,8 @@ class DispositionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.ctx.disk.ChangeDir(t.Path("")).ok());
-    t.ctx.disk.MakeDir(t.Path("bad"));
-    t.ctx.disk.MakeDir(t.Path("moveto"));
+    ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("bad")).ok());
+    ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("moveto")).ok());
     t.Write("a.tic", "tic");
     t.Write("a.zip", "data");
   }
@@ -84,8 +71,8 @@ TEST_F(DispositionTest, EachPolicy) {
   for (const Case& c : cases) {
     t.Write("a.tic", "tic");
     t.Write("a.zip", "data");
-    t.ctx.disk.Remove(t.Path("bad/a.zip"));
-    t.ctx.disk.Remove(t.Path("moveto/a.zip"));
+    (void)t.ctx.disk.Remove(t.Path("bad/a.zip"));
+    (void)t.ctx.disk.Remove(t.Path("moveto/a.zip"));
     t.config.main.BADDIR = c.set_bad_dir ? "bad/" : "NULL";
     Policy p{c.action, c.action == PolicyAction::kMoveTo ? "moveto/" : "NULL"};
     ApplyPolicy(t.ctx, p, c.use, refused);
@@ -130,8 +117,8 @@ TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
 }
 
 TEST_F(DispositionTest, DupeCheck) {
-  t.ctx.disk.MakeDir(t.Path("area"));
-  t.ctx.disk.MakeDir(t.Path("dupes"));
+  ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("area")).ok());
+  ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("dupes")).ok());
   t.config.main.DUPEDIR = "dupes/";
   LinkRecord link;
   auto check = [&](DupeOptionType option) {
