@@ -11,6 +11,8 @@ namespace {
 
 constexpr char kAdded[] = "A";
 constexpr char kDone[] = "D";
+// The last field of every line: a line cut by a kill lacks it and is no change at all.
+constexpr char kEnd[] = ".";
 
 // Backslash, tab and control bytes are written as escapes, so that a field never holds the
 // separator, a line end or a byte that ends a text file.
@@ -79,18 +81,23 @@ bool ParseNumber(const std::string& text, T* value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+bool ParseDone(const std::string& line, uint64_t* id) {
+  const std::vector<std::string> f = SplitTabs(line);
+  return f.size() == 3 && f[0] == kDone && f[2] == kEnd && ParseNumber(f[1], id);
+}
+
 }  // namespace
 
 std::string FormatQueuedDelivery(const QueuedDelivery& e) {
   return std::string(kAdded) + "\t" + std::to_string(e.id) + "\t" + Escape(e.address) + "\t" +
          Escape(e.name) + "\t" + Escape(e.source) + "\t" + Escape(e.sent_from) + "\t" +
          (e.passthrough ? "P" : "-") + "\t" + std::to_string(e.size) + "\t" +
-         std::to_string(e.mtime) + "\t" + Escape(e.tic);
+         std::to_string(e.mtime) + "\t" + Escape(e.tic) + "\t" + kEnd;
 }
 
 bool ParseQueuedDelivery(const std::string& line, QueuedDelivery* e) {
   const std::vector<std::string> f = SplitTabs(line);
-  if (f.size() != 10 || f[0] != kAdded) return false;
+  if (f.size() != 11 || f[0] != kAdded || f[10] != kEnd) return false;
   if (f[6] != "P" && f[6] != "-") return false;
   e->passthrough = f[6] == "P";
   return ParseNumber(f[1], &e->id) && e->id != 0 && Unescape(f[2], &e->address) &&
@@ -110,8 +117,7 @@ DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(
     if (ParseQueuedDelivery(line, &entry)) {
       id = entry.id;
       pending_[id] = std::move(entry);
-    } else if (line.size() > 2 && line.compare(0, 2, std::string(kDone) + "\t") == 0 &&
-               ParseNumber(line.substr(2), &id)) {
+    } else if (ParseDone(line, &id)) {
       pending_.erase(id);
     }
     if (id >= next_id_) next_id_ = id + 1;
@@ -144,7 +150,7 @@ Status DeliveryQueue::Add(QueuedDelivery* entry) {
 
 Status DeliveryQueue::Done(uint64_t id) {
   if (pending_.erase(id) == 0) return Status::Ok();
-  return Append(std::string(kDone) + "\t" + std::to_string(id));
+  return Append(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
 }
 
 Status DeliveryQueue::Compact() {
