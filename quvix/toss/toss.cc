@@ -593,7 +593,6 @@ void Toss(Context& ctx) {
     ctx.log.Line('*', " no one of (*.TIC's) not found");
     return;
   }
-  TouchFile(ctx.disk, m.WORKFLAG);
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
