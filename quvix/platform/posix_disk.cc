@@ -268,6 +268,13 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
+  Status RenameExact(const std::string& from, const std::string& to) override {
+    std::string src = Resolve(from);
+    Changing changing(index_, {src, to});
+    if (::rename(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
+    return Status::Ok();
+  }
+
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
     std::lock_guard<std::mutex> lock(mu_);
     const Found src = Find(from), taken = Find(to, false);
