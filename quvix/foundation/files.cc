@@ -28,20 +28,27 @@ Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
   const std::string part = PartialCopyName(to, staging_dir);
   Status s = disk.CopyFile(from, part, sync == CopySync::kToDisk);
   if (!s.ok()) return s;
-  s = existing == OnExisting::kReplace ? disk.Rename(part, to) : disk.RenameNoReplace(part, to);
+  s = existing == OnExisting::kReplace ? disk.RenameExact(part, to)
+                                       : disk.RenameNoReplace(part, to);
   if (!s.ok()) (void)disk.Remove(part);
   return s;
 }
 
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to,
-                const std::string& staging_dir) {
+                const std::string& staging_dir, Status* error) {
   log.Line('K', " (MyMoveFile)");
-  Status renamed = disk.Rename(from, to);
+  Status renamed = disk.RenameExact(from, to);
   if (renamed.ok()) return true;
-  if (renamed.code() != EXDEV) return false;
+  if (renamed.code() != EXDEV) {
+    if (error) *error = renamed;
+    return false;
+  }
   // The copy is completed and on disk before it is renamed into place, so the destination never
   // holds a part of the file, not even when the run is killed meanwhile.
-  if (!CopyIntoPlace(disk, from, to, staging_dir, CopySync::kToDisk, OnExisting::kReplace).ok()) {
+  Status copied =
+      CopyIntoPlace(disk, from, to, staging_dir, CopySync::kToDisk, OnExisting::kReplace);
+  if (!copied.ok()) {
+    if (error) *error = copied;
     return false;
   }
   if (!disk.Remove(from).ok()) log.Line('!', "Can't delete file (%s)", from.c_str());
@@ -52,6 +59,8 @@ void MyMkDir(Disk& disk, Log& log, const std::string& path) {
   log.Line('K', " (MyMkDir)");
   std::string full = path;
   AddBackslash(full);
+  // The whole path is there in the common case: then every level above it is too.
+  if (full.size() > 1 && disk.FileClass(full.substr(0, full.size() - 1)) != 0) return;
   for (size_t i = 1; i < full.size(); ++i) {
     if (full[i] != '/') continue;
     std::string level = full.substr(0, i);

@@ -53,12 +53,12 @@ class DiskTest : public ::testing::Test {
 
 TEST_F(DiskTest, ResolvesNamesIgnoringCase) {
   st.Write("in/FILE.ZIP", "x");
+  st.Write("AREAS.CTL", "one\n");
   EXPECT_EQ(disk.Resolve(st.Path("in/file.zip")), st.Path("in/FILE.ZIP"));
   EXPECT_EQ(disk.Resolve(st.Path("in/FILE.ZIP")), st.Path("in/FILE.ZIP"));
   EXPECT_EQ(disk.Resolve(st.Path("in/missing.zip")), st.Path("in/missing.zip"));
   EXPECT_EQ(disk.Resolve(st.Path("IN/")), st.Path("in/"));
   // Appending to "areas.ctl" extends an existing AREAS.CTL.
-  st.Write("AREAS.CTL", "one\n");
   auto f = disk.OpenWrite(st.Path("areas.ctl"), WriteMode::kAppend);
   ASSERT_TRUE(f);
   ASSERT_TRUE(f->Write("two\n").ok());
@@ -181,6 +181,21 @@ TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   // An exclusive create also treats a namesake in another case as taken.
   EXPECT_EQ(disk.OpenWrite(st.Path("out/b.TiC"), WriteMode::kExclusive), nullptr);
   EXPECT_NE(disk.OpenWrite(st.Path("out/d.tic"), WriteMode::kExclusive), nullptr);
+}
+
+TEST_F(DiskTest, RenameExactTakesTheNameAsGiven) {
+  st.Write("new", "new");
+  st.Write("out/README.TXT", "old");
+  st.Write("out/readme.txt.x", "");
+  ASSERT_TRUE(disk.RenameExact(st.Path("NEW"), st.Path("out/readme.txt")).ok());
+  EXPECT_EQ(st.Read("out/readme.txt"), "new");
+  EXPECT_EQ(st.Read("out/README.TXT"), "old");
+  EXPECT_EQ(disk.Resolve(st.Path("out/readme.txt")), st.Path("out/readme.txt"));
+  // A file of exactly that name is replaced.
+  st.Write("newer", "newer");
+  ASSERT_TRUE(disk.RenameExact(st.Path("newer"), st.Path("out/readme.txt")).ok());
+  EXPECT_EQ(st.Read("out/readme.txt"), "newer");
+  EXPECT_FALSE(disk.RenameExact(st.Path("gone"), st.Path("out/x")).ok());
 }
 
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
