@@ -15,7 +15,7 @@ BADDIR          "{STATION}/bad/"
 TICSDIR         "{STATION}/tics/"
 
 LOGFILE         "{STATION}/quvix.log"
-LOGCHARS        "*!FT"
+LOGCHARS        "*!FTA"
 WORKFLAG        "quvix.bsy"
 
 ; descriptions go into files.bbs of every area, taken from file_id.diz when the
@@ -35,6 +35,19 @@ FECHOLIST       "{STATION}/fecholist.txt"
 TEMPLATEDIR     "{STATION}/templates/"
 FILESTEMPLATE   "newfiles.tpl"
 FECHOTEMPLATE   "newfecho.tpl"
+
+; the file echo manager (MGR, TOSSMGR, HAND): requests to FileFix arrive in
+; netmail/in/, answers go to netmail/out/
+NETMAILIN       "{STATION}/netmail/in/"
+NETMAILOUT      "{STATION}/netmail/out/"
+ROBOTNAME       "FileFix"
+ANSWERNAME      "Demo Robot"
+HELPTEMPLATE    "help.tpl"
+BADTEMPLATE     "bad.tpl"
+LISTTEMPLATE    "list.tpl"
+QUERYTEMPLATE   "query.tpl"
+PAUSETEMPLATE   "pause.tpl"
+RESUMETEMPLATE  "resume.tpl"
 ORIGIN          "@STATION, the @LPROGRAM demo"
 
 ; new files and new areas, as echomail for the mail tosser ...

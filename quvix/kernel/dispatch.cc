@@ -6,6 +6,8 @@
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
 #include "quvix/maintenance/sort.h"
+#include "quvix/manager/area_fix.h"
+#include "quvix/manager/hand_fix.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
 
@@ -52,9 +54,22 @@ const std::vector<Command>& CommandTable() {
          Toss(ctx);
          return true;
        }},
-      {"MGR", 0, "--- ( Mgr ) ---", nullptr},
-      {"TOSSMGR", 0, "--- ( TossMgr ) ---", nullptr},
-      {"HAND", 2, "--- ( Hand ) ---", nullptr},
+      {"MGR", 0, "--- ( Mgr ) ---",
+       [](Context& ctx, const Args&) {
+         AreaFix(ctx);
+         return true;
+       }},
+      {"TOSSMGR", 0, "--- ( TossMgr ) ---",
+       [](Context& ctx, const Args&) {
+         Toss(ctx);
+         AreaFix(ctx);
+         return true;
+       }},
+      {"HAND", 2, "--- ( Hand ) ---",
+       [](Context& ctx, const Args& a) {
+         HandFix(ctx, a[1], a[2]);
+         return true;
+       }},
       {"SEND", 5, "--- ( Send ) ---", RunSend},
       {"SORT", 1, "--- ( Sort ) ---", RunSort},
       {"HATCH", 3, "--- ( Hatch ) ---",

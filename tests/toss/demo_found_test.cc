@@ -64,6 +64,8 @@ TEST(DemoStation, TossLeavesEveryPromisedResultAndRunsTwice) {
         "demo/boxes/2.5020.1.5.H/news1201.txt",
         "demo/boxes/2.5020.1.5.H/weekly.txt",
         "demo/netmail/2.msg",
+        "demo/netmail/out/2.msg",  // the manager's answers to the point's request
+        "demo/netmail/out/3.msg",
         "demo/reports/newfiles.txt",
         "demo/reports/newfecho.txt",
         // The first portion of hatch/ (FILESLIMIT 1: the second file crosses it) went to
@@ -82,6 +84,10 @@ TEST(DemoStation, TossLeavesEveryPromisedResultAndRunsTwice) {
     EXPECT_NE(st.Read("demo/areas/demo.tools/files.bbs").find("DEMOTOOL 1.0 - counts the lines"),
               std::string::npos);
     EXPECT_NE(st.Read("demo/areas.ctl").find("FileArea \"DEMO.ART\"\r\n"), std::string::npos);
+    // The point's request subscribed it to the created area, and it left NETMAILIN.
+    EXPECT_NE(st.Read("demo/areas.ctl").find("  Link 2:5020/10\r\n  Link 2:5020/1.5\r\n }"),
+              std::string::npos);
+    EXPECT_TRUE(st.List("demo/netmail/in").empty());
 
     // Three packets: the toss's new files and new area, and the hatched files.
     size_t packets = 0;
