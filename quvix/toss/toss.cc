@@ -13,6 +13,7 @@
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/outbound/stranded_tics.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
 #include "quvix/toss/autocreate.h"
@@ -588,6 +589,7 @@ void Toss(Context& ctx) {
   const std::vector<std::string> tics = ctx.disk.List(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
   if (!tics.empty() || !queue.empty()) RemoveUnplacedTics(ctx.disk, run.inbound);
+  RemoveStrandedTics(ctx);
   if (!queue.empty()) RetryQueuedDeliveries(ctx, run);
   if (tics.empty()) {
     ctx.log.Line('*', " no one of (*.TIC's) not found");
