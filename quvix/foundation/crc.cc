@@ -28,14 +28,17 @@ uint32_t FileCrc32(Disk& disk, const std::string& path) {
 
 Status FileSizeAndCrc32(Disk& disk, const std::string& path, uint64_t* size, uint32_t* crc) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
-  if (!in) return Status::Error("can't open " + path, ENOENT);
+  if (!in) {
+    Status why = disk.ReadError(path);
+    return why.ok() ? Status::Error("open (" + path + "): can't be read", EIO) : why;
+  }
   uLong sum = crc32(0L, Z_NULL, 0);
   uint64_t bytes = 0;
   std::vector<char> buf(kCrcBlock);
   for (;;) {
     long got = in->Read(buf.data(), buf.size());
     if (got == 0) break;
-    if (got < 0) return Status::Error("can't read " + path, EIO);
+    if (got < 0) return Status::Error("read (" + path + "): input/output error", EIO);
     sum = crc32(sum, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
     bytes += static_cast<uint64_t>(got);
   }

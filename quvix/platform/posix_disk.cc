@@ -465,6 +465,14 @@ class PosixDiskImpl : public Disk {
     return std::make_unique<PosixInputFile>(fd);
   }
 
+  Status ReadError(const std::string& path) override {
+    // Non-blocking, so that a fifo cannot hang the question.
+    int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return PosixError("open", path, errno);
+    ::close(fd);
+    return Status::Ok();
+  }
+
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
