@@ -144,6 +144,10 @@ done
 section "announcement text files (reports/)"
 for f in reports/*; do show "$target/$f"; done
 
+section "./quvix EXPORT templates/arealist.tpl: the area list"
+./quvix EXPORT templates/arealist.tpl
+show "$target/reports/arealist.txt"
+
 section "kelpa, report mode, on the file areas (Kelpa.Cfg)"
 if [[ -x $kelpa ]]; then
   ln -s -- "$(realpath -- "$kelpa")" kelpa

@@ -96,6 +96,12 @@ std::string SubstituteLine(const std::string& line, const MacroSet& set) {
   return m.text;
 }
 
+std::string SubstituteOnce(const std::string& line, const MacroSet& set) {
+  MarkedLine m{line, std::vector<bool>(line.size(), false)};
+  for (const MacroValue& macro : set) ExpandOnce(m, macro);
+  return m.text;
+}
+
 bool MacroIsField(std::string_view line, std::string_view macro) {
   size_t p = FindNoCase(line, macro);
   return p != std::string_view::npos && p > 0 && line[p - 1] == '@';

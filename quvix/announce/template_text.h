@@ -32,6 +32,11 @@ void AddIdentityMacros(MacroSet& set, const std::string& station);
 // kTemplateLineChars.
 std::string SubstituteLine(const std::string& line, const MacroSet& set);
 
+// One pass of the set over the line: each macro expanded once, in order, with text that a
+// substitution put in never searched again (so a value holding another macro of the set is
+// printed as it is). The line is not cut.
+std::string SubstituteOnce(const std::string& line, const MacroSet& set);
+
 // True when the first occurrence of macro in line (ignoring case) stands as a field.
 bool MacroIsField(std::string_view line, std::string_view macro);
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "quvix/announce/export.h"
 #include "quvix/foundation/text.h"
 #include "quvix/maintenance/sort.h"
 #include "quvix/toss/send.h"
@@ -59,7 +60,11 @@ const std::vector<Command>& CommandTable() {
       {"AUTOHATCH", 0, "--- ( AutoHatch ) ---", nullptr},
       {"OLDCHECK", 0, "--- ( OldCheck ) ---", nullptr},
       {"PURGE", 0, "--- ( Purge ) ---", nullptr},
-      {"EXPORT", 1, "--- ( Export ) ---", nullptr},
+      {"EXPORT", 1, "--- ( Export ) ---",
+       [](Context& ctx, const Args& a) {
+         Export(ctx, a[1]);
+         return true;
+       }},
   };
   return kCommands;
 }
