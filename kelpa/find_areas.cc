@@ -1,7 +1,10 @@
 #include "kelpa/find_areas.h"
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "kelpa/text.h"
 
@@ -37,16 +40,32 @@ std::string Printable(const std::string& path) {
 
 class AreaFinder {
  public:
-  AreaFinder(const Config& config, TextSink& sink, System& system) : sink_(sink), system_(system) {
-    for (const PurgeArea& area : config.areas) known_.insert(UpCase(area.dir));
+  // The root and the configured areas count as visited from the start, so that a symbolic
+  // link to one of them (or a second name of one) is not added or searched again.
+  AreaFinder(const std::string& root, const Config& config, TextSink& sink, System& system)
+      : sink_(sink), system_(system) {
+    for (const PurgeArea& area : config.areas) {
+      known_.insert(UpCase(area.dir));
+      MarkVisited(system_.IdOf(system_.Resolve(StripSlash(area.dir))));
+    }
+    MarkVisited(system_.IdOf(root));
   }
 
-  // dir ends with "/".
+  // dir ends with "/". Symbolic links to directories are followed; a directory already
+  // visited (by device and inode) is neither added nor entered again, which also ends link
+  // loops.
   void Search(const std::string& dir) {
-    for (const DirEntry& entry : system_.List(dir, "*", /*with_dots=*/false)) {
+    Listing listing = system_.List(dir, "*");
+    if (!listing.error.empty()) {
+      system_.Print("error! can't read directory \"" + Printable(StripSlash(dir)) + "\" (" +
+                    listing.error + ")");
+      return;
+    }
+    for (const DirEntry& entry : listing.entries) {
       if (!entry.plain_dir) continue;
       const std::string path = dir + entry.name;
       if (known_.count(UpCase(path + "/")) != 0) continue;
+      if (!visited_.insert(entry.id).second) continue;
       const std::string line = AreaLine(path);
       if (line.empty()) {
         system_.Print("warning! directory \"" + Printable(path) +
@@ -67,7 +86,12 @@ class AreaFinder {
  private:
   TextSink& sink_;
   System& system_;
+  void MarkVisited(const std::optional<FileId>& id) {
+    if (id) visited_.insert(*id);
+  }
+
   std::unordered_set<std::string> known_;  // upper-cased area directories
+  std::set<FileId> visited_;               // directories met so far
   int found_ = 0;
 };
 
@@ -81,8 +105,9 @@ int FindNewAreas(const std::string& root, const std::string& config_path, const 
     return 0;
   }
   system.Print("searching directories...");
-  AreaFinder finder(config, *sink, system);
-  finder.Search(AddSlash(system.Resolve(StripSlash(root))));
+  const std::string start = system.Resolve(StripSlash(root));
+  AreaFinder finder(start, config, *sink, system);
+  finder.Search(AddSlash(start));
   if (!sink->Close()) {
     system.Print("error! can't write config file \"" + config_path + "\"");
     return 0;

@@ -7,8 +7,10 @@
 // listing order), so "Kelpa.Cfg" finds kelpa.cfg.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,13 @@
 
 namespace kelpa {
 
+// What a path names, as the file system tells it apart: its device and inode.
+struct FileId {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
 // One entry of a directory listing.
 struct DirEntry {
   std::string name;
@@ -24,9 +33,24 @@ struct DirEntry {
   int64_t mtime = 0;     // last write, seconds since the epoch
   bool is_dir = false;   // a directory, symbolic links followed
   bool is_link = false;  // the entry itself is a symbolic link
-  // The entry carries the attribute "directory" and no other: a real directory (not a link),
-  // owner-writable, whose name does not begin with ".".
+  // The entry carries the attribute "directory" and no other (symbolic links followed): a
+  // directory, owner-writable, whose name does not begin with ".".
   bool plain_dir = false;
+  FileId id;  // of what the entry names, symbolic links followed
+};
+
+// The entries of a directory, or why it could not be read.
+struct Listing {
+  std::vector<DirEntry> entries;
+  // Empty when the whole directory was read; otherwise the system's reason (for example
+  // "Permission denied"), and the entries are not to be acted on.
+  std::string error;
+};
+
+enum class DirState {
+  kReadable,    // a directory that can be listed
+  kMissing,     // nothing under that name, or not a directory
+  kUnreadable,  // there may be a directory, but it cannot be reached or listed
 };
 
 // A text file read line by line: a CR before the LF is dropped, a Ctrl-Z byte ends the file,
@@ -66,13 +90,14 @@ class System {
   // The path with its last component replaced by the existing entry that equals it ignoring
   // ASCII case, or unchanged when that name exists or nothing matches.
   virtual std::string Resolve(const std::string& path) = 0;
-  // True when the path names a directory (symbolic links followed).
-  virtual bool IsDirectory(const std::string& path) = 0;
+  // Whether the path names a directory that can be listed (symbolic links followed). For
+  // kUnreadable the system's reason goes to *reason.
+  virtual DirState CheckDirectory(const std::string& path, std::string* reason) = 0;
+  // What the path names (symbolic links followed); nullopt when it cannot be reached.
+  virtual std::optional<FileId> IdOf(const std::string& path) = 0;
   // The entries of dir whose names match the DOS mask, sorted by name ignoring ASCII case
-  // (ties in byte order), taken in full before the call returns. "." and ".." are listed only
-  // with with_dots (and when the mask matches them). An unreadable directory gives no entries.
-  virtual std::vector<DirEntry> List(const std::string& dir, std::string_view mask,
-                                     bool with_dots) = 0;
+  // (ties in byte order), taken in full before the call returns; "." and ".." are never listed.
+  virtual Listing List(const std::string& dir, std::string_view mask) = 0;
   // Deletes a directory entry with the plain file deletion: a symbolic link is removed itself,
   // never its target, and a directory is never removed. False on failure.
   virtual bool RemoveFile(const std::string& path) = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -143,6 +144,10 @@ class StdoutSink : public TextSink {
   bool ok_ = true;
 };
 
+FileId IdOfStat(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 LocalTime FromTm(const std::tm& tm) {
   LocalTime t;
   t.year = tm.tm_year + 1900;
@@ -216,20 +221,46 @@ class PosixSystem : public System {
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + best;
   }
 
-  bool IsDirectory(const std::string& path) override {
+  DirState CheckDirectory(const std::string& path, std::string* reason) override {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return DirState::kMissing;
+      *reason = std::strerror(errno);
+      return DirState::kUnreadable;
+    }
+    if (!S_ISDIR(st.st_mode)) return DirState::kMissing;
+    DIR* d = ::opendir(path.c_str());
+    if (d == nullptr) {
+      *reason = std::strerror(errno);
+      return DirState::kUnreadable;
+    }
+    ::closedir(d);
+    return DirState::kReadable;
   }
 
-  std::vector<DirEntry> List(const std::string& dir, std::string_view mask,
-                             bool with_dots) override {
-    std::vector<DirEntry> entries;
+  std::optional<FileId> IdOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdOfStat(st);
+  }
+
+  Listing List(const std::string& dir, std::string_view mask) override {
+    Listing listing;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return entries;
+    if (d == nullptr) {
+      listing.error = std::strerror(errno);
+      return listing;
+    }
     const int dfd = ::dirfd(d);
-    while (const dirent* e = ::readdir(d)) {
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        if (errno != 0) listing.error = std::strerror(errno);
+        break;
+      }
       const std::string_view name = e->d_name;
-      if ((name == "." || name == "..") && !with_dots) continue;
+      if (name == "." || name == "..") continue;
       if (!MaskMatch(name, mask)) continue;
       struct stat st;
       if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -244,14 +275,14 @@ class PosixSystem : public System {
       entry.size = static_cast<int64_t>(st.st_size);
       entry.mtime = static_cast<int64_t>(st.st_mtime);
       entry.is_dir = S_ISDIR(st.st_mode);
-      entry.plain_dir =
-          !entry.is_link && entry.is_dir && (st.st_mode & S_IWUSR) != 0 && name[0] != '.';
-      entries.push_back(std::move(entry));
+      entry.plain_dir = entry.is_dir && (st.st_mode & S_IWUSR) != 0 && name[0] != '.';
+      entry.id = IdOfStat(st);
+      listing.entries.push_back(std::move(entry));
     }
     ::closedir(d);
-    std::sort(entries.begin(), entries.end(),
+    std::sort(listing.entries.begin(), listing.entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return ListingLess(a.name, b.name); });
-    return entries;
+    return listing;
   }
 
   bool RemoveFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }

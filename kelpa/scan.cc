@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "kelpa/text.h"
 #include "kelpa/version.h"
@@ -10,10 +12,22 @@
 namespace kelpa {
 namespace {
 
+// An area whose directory is there but cannot be read: nothing in it is looked at.
+void PrintUnreadable(System& system, const std::string& dir, const std::string& reason) {
+  system.Print("error! can't read directory \"" + StripSlash(dir) + "\" (" + reason + ")");
+}
+
 int64_t Today(System& system) {
   const LocalTime now = system.Now();
   return DayNumber(now.year, now.month, now.day);
 }
+
+// What the scan does after a pass over one area.
+enum class Step {
+  kGoOn,      // on to the next pass or area
+  kAreaDone,  // the area could not be read: on to the next area
+  kStop,      // the run ends at once (the report log could not be created)
+};
 
 // The state of one run: the report log, once created, and the totals of what it lists.
 class Scanner {
@@ -28,8 +42,10 @@ class Scanner {
   int Finish();
 
  private:
-  bool KillPass(const std::string& dir, const std::string& path, bool quiet);
-  bool LimitsPass(const PurgeArea& area, const std::string& path, bool quiet);
+  Step KillPass(const std::string& dir, const std::string& path, bool quiet);
+  Step LimitsPass(const PurgeArea& area, const std::string& path, bool quiet);
+  bool ListFiles(const std::string& dir, const std::string& path, std::string_view mask,
+                 std::vector<DirEntry>* files);
   bool HandleCandidate(const std::string& dir, const std::string& path, const DirEntry& entry,
                        const std::string& reason, bool quiet);
   bool OpenReportLog();
@@ -55,35 +71,63 @@ bool Scanner::IsQuiet(const std::string& dir) const {
 bool Scanner::ScanArea(const PurgeArea& area) {
   const std::string& dir = area.dir;
   const std::string path = system_.Resolve(StripSlash(dir));
-  if (!system_.IsDirectory(path)) {
-    system_.Print("error! directory \"" + StripSlash(dir) + "\" does not exist.");
-    return true;
+  std::string reason;
+  switch (system_.CheckDirectory(path, &reason)) {
+    case DirState::kMissing:
+      system_.Print("error! directory \"" + StripSlash(dir) + "\" does not exist.");
+      return true;
+    case DirState::kUnreadable:
+      PrintUnreadable(system_, dir, reason);
+      return true;
+    case DirState::kReadable:
+      break;
   }
   const bool quiet = IsQuiet(dir);
   const std::string listed = AddSlash(path);
-  if (!KillPass(dir, listed, quiet)) return false;
-  if (!area.HasLimits()) return true;
-  return LimitsPass(area, listed, quiet);
+  const Step step = KillPass(dir, listed, quiet);
+  if (step != Step::kGoOn || !area.HasLimits()) return step != Step::kStop;
+  return LimitsPass(area, listed, quiet) != Step::kStop;
 }
 
-bool Scanner::KillPass(const std::string& dir, const std::string& path, bool quiet) {
+// The files of the area that match the mask. Directories (also through a symbolic link) are
+// never candidates: they cannot be deleted as files and are not files of the area. False,
+// after saying why, when the directory cannot be read.
+bool Scanner::ListFiles(const std::string& dir, const std::string& path, std::string_view mask,
+                        std::vector<DirEntry>* files) {
+  Listing listing = system_.List(path, mask);
+  if (!listing.error.empty()) {
+    PrintUnreadable(system_, dir, listing.error);
+    return false;
+  }
+  files->clear();
+  for (DirEntry& entry : listing.entries) {
+    if (!entry.is_dir) files->push_back(std::move(entry));
+  }
+  return true;
+}
+
+Step Scanner::KillPass(const std::string& dir, const std::string& path, bool quiet) {
   for (const KillRule& rule : config_.kill_rules) {
     bool excepted = false;
     for (const std::string& exception : rule.exceptions) {
       if (SameText(exception, dir)) excepted = true;
     }
     if (excepted) continue;
-    for (const DirEntry& entry : system_.List(path, rule.mask, /*with_dots=*/true)) {
-      if (!HandleCandidate(dir, path, entry, "Restricted file", quiet)) return false;
+    std::vector<DirEntry> files;
+    if (!ListFiles(dir, path, rule.mask, &files)) return Step::kAreaDone;
+    for (const DirEntry& entry : files) {
+      if (!HandleCandidate(dir, path, entry, "Restricted file", quiet)) return Step::kStop;
     }
   }
-  return true;
+  return Step::kGoOn;
 }
 
-bool Scanner::LimitsPass(const PurgeArea& area, const std::string& path, bool quiet) {
+Step Scanner::LimitsPass(const PurgeArea& area, const std::string& path, bool quiet) {
+  std::vector<DirEntry> files;
+  if (!ListFiles(area.dir, path, "*.*", &files)) return Step::kAreaDone;
   int64_t kept_count = 0;
   int64_t kept_sum = 0;
-  for (const DirEntry& entry : system_.List(path, "*.*", /*with_dots=*/false)) {
+  for (const DirEntry& entry : files) {
     const LocalTime date = system_.LocalDate(entry.mtime);
     const int64_t age = today_ - DayNumber(date.year, date.month, date.day);
     std::string reason;
@@ -100,9 +144,9 @@ bool Scanner::LimitsPass(const PurgeArea& area, const std::string& path, bool qu
       kept_sum += entry.size;
       continue;
     }
-    if (!HandleCandidate(area.dir, path, entry, reason, quiet)) return false;
+    if (!HandleCandidate(area.dir, path, entry, reason, quiet)) return Step::kStop;
   }
-  return true;
+  return Step::kGoOn;
 }
 
 bool Scanner::HandleCandidate(const std::string& dir, const std::string& path,

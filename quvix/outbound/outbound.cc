@@ -59,29 +59,18 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
   return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
 }
 
-TicDestination DestinationOf(const Context& ctx, const ForwardedFile& file,
-                             const Destination& dest) {
-  TicDestination d;
-  d.aka = dest.link.Aka;
-  d.address = dest.address;
-  d.password = dest.link.Password;
-  d.area_description = file.area.Description;
-  d.utc = ctx.config.main.UTC;
-  return d;
-}
-
-// Writes the TIC for the destination in the working directory, under its name followed by
+// Writes the TIC for the destination in the scratch directory, under its name followed by
 // kUnplacedTicSuffix so that no toss lists it, and moves it into dir under its name without
 // replacing anything. Returns the TIC's name in dir, or "" (logged) when it could not be
 // placed; no forwarded TIC is left behind in the inbound either way.
 std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                      const Destination& dest, const std::string& dir) {
-  const TicDestination td = DestinationOf(ctx, file, dest);
+  const std::string text = file.tic_text(dest);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     std::string name =
-        WriteTic(ctx.disk, ctx.clock, ctx.log, namer, file.tic, td, {dir}, kUnplacedTicSuffix);
+        WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, {dir}, kUnplacedTicSuffix);
     if (name.empty()) return "";
-    const std::string written = name + kUnplacedTicSuffix;
+    const std::string written = file.scratch_dir + name + kUnplacedTicSuffix;
     ctx.log.Line('K', " (MyMoveFile)");
     Status moved = MoveNoReplace(ctx, written, dir + name);
     if (moved.ok()) return name;
@@ -99,8 +88,8 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
 // inbound, later ones link or copy it from there. False (logged) when to does not hold it.
 bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   if (file.shared_copy.empty()) {
-    if (!MoveNoReplace(ctx, file.tic.file, to).ok()) {
-      ctx.log.Line('!', " can't move file (%s) to (%s)", file.tic.file.c_str(), to.c_str());
+    if (!MoveNoReplace(ctx, file.source, to).ok()) {
+      ctx.log.Line('!', " can't move file (%s) to (%s)", file.source.c_str(), to.c_str());
       return false;
     }
     file.shared_copy = to;
@@ -133,6 +122,27 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
+                                    std::string received_tic) {
+  ForwardedFile file;
+  file.name = tic.file;
+  file.source = tic.file;
+  file.sent_from = area.Path + tic.file;
+  file.passthrough = area.Passthrough;
+  file.received_tic = std::move(received_tic);
+  file.tic_text = [&ctx, &tic, description = area.Description](const Destination& dest) {
+    TicDestination d;
+    d.aka = dest.link.Aka;
+    d.address = dest.address;
+    d.password = dest.link.Password;
+    d.area_description = description;
+    d.utc = ctx.config.main.UTC;
+    const int64_t now = ctx.clock.Now();
+    return FormatTic(tic, d, now, TicDateOf(ctx.clock, now));
+  };
+  return file;
+}
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
   return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, false, true);
@@ -193,14 +203,14 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   MyMkDir(ctx.disk, ctx.log, box);
 
   // The data file first: a TIC without its file would only make the link wait for it.
-  const std::string target = box + file.tic.file;
-  if (file.area.Passthrough) {
+  const std::string target = box + file.name;
+  if (file.passthrough) {
     if (!PlaceSharedFile(ctx, file, target)) return false;
-  } else if (!CopyIntoBox(ctx, file.tic.file, target)) {
+  } else if (!CopyIntoBox(ctx, file.source, target)) {
     return false;
   }
   if (PlaceTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.area.Passthrough) ctx.disk.Remove(target);
+    if (!file.passthrough) ctx.disk.Remove(target);
     return false;
   }
   return true;
@@ -214,17 +224,17 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   BusyFile busy(ctx, BusyFileName(base));
 
   std::string file_path, tic_dir;
-  if (file.area.Passthrough) {
+  if (file.passthrough) {
     tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
-    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.tic.file;
+    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
     if (!PlaceSharedFile(ctx, file, file_path)) return false;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = main.BINKTICOUTBOUNDDIR;
-    file_path = main.BINKFILEOUTBOUNDDIR + file.tic.file;
-    if (!CopyDataFile(ctx, file.tic.file, file_path)) return false;
+    file_path = main.BINKFILEOUTBOUNDDIR + file.name;
+    if (!CopyDataFile(ctx, file.source, file_path)) return false;
   } else {
     tic_dir = DirectoryOf(base);
-    file_path = file.area.Path + file.tic.file;
+    file_path = file.sent_from;
   }
 
   const std::string tic_name = PlaceTic(ctx, namer, file, dest, tic_dir);
@@ -247,7 +257,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   }
   // A passthrough file has left the inbound for good once one link has it queued; the
   // received TIC goes then (later destinations find it gone).
-  if (file.area.Passthrough && !file.received_tic.empty() &&
+  if (file.passthrough && !file.received_tic.empty() &&
       ctx.disk.FileClass(file.received_tic) != 0) {
     ctx.disk.Remove(file.received_tic);
   }

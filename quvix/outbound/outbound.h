@@ -11,6 +11,7 @@
 // names.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "quvix/config/area_record.h"
@@ -41,24 +42,37 @@ bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to);
 inline constexpr int kBusyWaitMillis = 60000;
 inline constexpr int kBusyPollMillis = 100;
 
-// The file being forwarded, shared by every destination of one received TIC. Create one per
-// received TIC before the first destination and pass the same value to every writer call.
+// The destination link as the writers see it.
+struct Destination {
+  const LinkRecord& link;      // BoxFlavour, BSOFlavour, OutboundMode, Aka, Password
+  const std::string& address;  // the link as written in the area's link list
+};
+
+// The TIC one destination receives, as text (FormatTic for a forwarded file).
+using TicText = std::function<std::string(const Destination&)>;
+
+// The file being handed to links, shared by every destination of one file. Create one per
+// file before the first destination and pass the same value to every writer call.
 struct ForwardedFile {
-  ForwardedFile(const TicRecord& t, const AreaRecord& a, std::string received)
-      : tic(t), area(a), received_tic(std::move(received)) {}
-  const TicRecord& tic;      // File (possibly repacked), Crc, ... of the received TIC
-  const AreaRecord& area;    // Path and Passthrough
-  std::string received_tic;  // the received TIC's name in the inbound
-  // Passthrough areas only: where the data file lies once the first destination took it out
-  // of the inbound ("" while it is still there). Later destinations link or copy from here.
+  std::string name;          // the data file's name in the outbound: the TIC's File
+  std::string source;        // where the data file lies now (relative: the working directory)
+  std::string sent_from;     // with BinkStyle Old the flow file names this path: where the
+                             // file will lie (its area) or lies (a hatched file)
+  bool passthrough = false;  // one copy moves out of source and is shared by every link
+  std::string received_tic;  // passthrough: the received TIC, deleted once a link has the file
+  std::string scratch_dir;   // TICs are written here (ending in "/"; "" for the working
+                             // directory) before they are moved into place
+  TicText tic_text;          // the TIC of one destination
+  // Passthrough only: where the data file lies once the first destination took it out of
+  // source ("" while it is still there). Later destinations link or copy from here.
   std::string shared_copy;
 };
 
-// The destination link as the writers see it.
-struct Destination {
-  const LinkRecord& link;      // BoxFlavour, BSOFlavour, Aka, Password
-  const std::string& address;  // the link as written in the area's link list
-};
+// A received file of the toss: the data file tic.file in the working directory (the inbound),
+// filed later into area.Path, each destination getting FormatTic of the received TIC; the
+// scratch TICs are written into the working directory. tic and ctx must outlive the value.
+ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
+                                    std::string received_tic);
 
 // The T-Mail writer: BOXOUTBOUNDDIR + MakeFileBox(...) receives the TIC (moved) and the data
 // file (copied; in a passthrough area moved by the first destination, hard-linked or copied

@@ -230,9 +230,8 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   }
 }
 
-std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const TicRecord& tic,
-                     const TicDestination& dest, const std::vector<std::string>& probe_dirs,
-                     const std::string& temp_suffix) {
+std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t now,
+                      const std::string& date) {
   std::string out;
   auto line = [&out](std::string_view key, std::string_view value) {
     out.append(key);
@@ -251,28 +250,35 @@ std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const 
   line("AreaDesc ", dest.area_description);
   for (const std::string& d : tic.desc) line("Desc ", d);
   for (const std::string& p : tic.path) line("Path ", p);
-  int64_t now = clock.Now();
   line("Path ", StringPrintf("%s %lld %s UTC+0%d00", dest.aka.c_str(), static_cast<long long>(now),
-                             TicDateOf(clock, now).c_str(), dest.utc));
+                             date.c_str(), dest.utc));
   for (const std::string& s : tic.seen_by) line("SeenBy ", s);
   line("Seenby ", dest.aka);
   line("Seenby ", dest.address);
+  return out;
+}
 
+std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer, const std::string& text,
+                         const std::string& dir, const std::vector<std::string>& probe_dirs,
+                         const std::string& temp_suffix) {
+  std::vector<std::string> probes = probe_dirs;
+  if (!dir.empty()) probes.push_back(dir);
   // The name is new in the directory; creating it exclusively also guards against a file that
   // appeared since the probe.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = namer.Next(probe_dirs);
+    std::string name = namer.Next(probes);
     Status err;
-    std::unique_ptr<OutputFile> f = disk.OpenWrite(name + temp_suffix, WriteMode::kExclusive, &err);
+    std::unique_ptr<OutputFile> f =
+        disk.OpenWrite(dir + name + temp_suffix, WriteMode::kExclusive, &err);
     if (!f) {
       if (err.code() == EEXIST) continue;
       log.Line('!', " couldn't create tic (%s): %s", name.c_str(), err.message().c_str());
       return "";
     }
-    Status s = f->Write(out);
+    Status s = f->Write(text);
     Status c = f->Close();
     if (!s.ok() || !c.ok()) {
-      disk.Remove(name + temp_suffix);
+      disk.Remove(dir + name + temp_suffix);
       log.Line('!', " couldn't write tic (%s): %s", name.c_str(),
                (s.ok() ? c : s).message().c_str());
       return "";

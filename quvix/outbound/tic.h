@@ -120,12 +120,18 @@ struct TicDestination {
   int utc = 0;                   // the UTC setting, in whole hours
 };
 
-// Writes the TIC of a forwarded file into the working directory under a fresh name (free
-// there and in probe_dirs) and returns the name. The file is created as the name followed by
-// temp_suffix, for a caller that renames it into place. Lines end with CR LF. Returns "" and
-// logs '!' when the file cannot be written completely (nothing is left behind then).
-std::string WriteTic(Disk& disk, Clock& clock, Log& log, TicNamer& namer, const TicRecord& tic,
-                     const TicDestination& dest, const std::vector<std::string>& probe_dirs,
-                     const std::string& temp_suffix = "");
+// The TIC of a forwarded file for one destination, every line ending with CR LF: the received
+// fields, our own Path line (now, written as date) and the SeenBy lines. Pure.
+std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t now,
+                      const std::string& date);
+
+// Writes a TIC's text into dir (ending in "/"; "" for the working directory) under a fresh
+// name, free there, in the working directory and in probe_dirs, and returns the name. The file
+// is created exclusively as dir + name + temp_suffix, for a caller that renames it into place.
+// Returns "" and logs '!' when the file cannot be written completely (nothing is left behind).
+[[nodiscard]] std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer,
+                                       const std::string& text, const std::string& dir,
+                                       const std::vector<std::string>& probe_dirs,
+                                       const std::string& temp_suffix = "");
 
 }  // namespace quvix

@@ -8,6 +8,7 @@
 #include "quvix/announce/announce_run.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
@@ -106,84 +107,99 @@ const std::vector<std::string>& DescriptionLines(const TossRun& run, const TicRe
   return tic.desc;
 }
 
+// Hands the received file to every other link of the area that may read it.
 void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded(cur.tic, area, cur.listed);
-  for (const std::string& entry : area.Link) {
-    if (EqualsNoCase(entry, cur.tic.from)) continue;
-    std::optional<size_t> dest = FindLink(ctx.config, entry, ctx.config.links.size());
-    if (!dest) {
+  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
+  forwarded.scratch_dir = run.inbound;
+  auto keep = [&](const std::string& entry, const LinkRecord* link) {
+    if (EqualsNoCase(entry, cur.tic.from)) return false;
+    if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found", entry.c_str());
-      continue;
+      return false;
     }
-    const LinkRecord& link = ctx.config.links[*dest];
-    if (link.Status == LinkStatus::kPassive) {
+    if (link->Status == LinkStatus::kPassive) {
       ctx.log.Line('*', " link (%s) has passive status", entry.c_str());
-      continue;
+      return false;
     }
-    if (link.Security != 0 && area.ReadSecurity != 0 && link.Security < area.ReadSecurity) {
+    if (link->Security != 0 && area.ReadSecurity != 0 && link->Security < area.ReadSecurity) {
       ctx.log.Line('*',
                    " not enough security for link (%s), LinkSecurity = (%d), ReadSecurity = (%d)",
-                   link.Link.c_str(), link.Security, area.ReadSecurity);
-      continue;
+                   link->Link.c_str(), link->Security, area.ReadSecurity);
+      return false;
     }
-    ctx.log.Line('*', " sending file to link: %s", link.Link.c_str());
-    SendToLink(ctx, run.namer, forwarded, Destination{link, entry});
-  }
+    return true;
+  };
+  SendToAreaLinks(ctx, run.namer, forwarded, area, keep, [&](const Destination& dest) {
+    ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
+  });
 }
 
-// Steps 2-23 for one listed TIC; the working directory is the inbound on entry.
-void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
-  Config& config = ctx.config;
-  const MainSettings& m = config.main;
-  run.diz_lines.clear();
+// The TIC as it is taken up: read, and shown in the log.
+CurrentTic TakeUpTic(Context& ctx, const std::string& listed) {
   CurrentTic cur;
   cur.listed = listed;
   cur.lower = ToLowerAscii(listed);
   cur.tic = ReadTic(ctx.disk, listed);
-  TicRecord& tic = cur.tic;
+  ctx.log.Line('*', " \x10\x10\x10 %s: (%s) <-> (%s)", listed.c_str(), cur.tic.from.c_str(),
+               cur.tic.crc.c_str());
+  LogTicBlock(ctx.log, listed, cur.tic);
+  return cur;
+}
 
-  ctx.log.Line('*', " \x10\x10\x10 %s: (%s) <-> (%s)", listed.c_str(), tic.from.c_str(),
-               tic.crc.c_str());
-  LogTicBlock(ctx.log, listed, tic);
-
+// The TIC names a safe file that has arrived and carries every required field. False when it
+// was disposed of or waits for its file.
+bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
+  const TicRecord& tic = cur.tic;
   // A File that is no plain name never reaches a path operation.
   if (!IsPlainFileName(tic.file)) {
     ctx.log.Line('*', " testing tic status");
     ctx.log.Line('!', " bad tic detected. reason is (%s)", kBadFileUnsafe);
     DisposeBadTic(ctx, cur.Refused(), false);
-    return;
+    return false;
   }
   if (ctx.disk.FileClass(tic.file) == 0) {
     HandleMissingFile(ctx, cur);
-    return;
+    return false;
   }
-
   ctx.log.Line('*', " testing tic status");
   if (!tic.valid) {
     ctx.log.Line('!', " bad tic detected. reason is (%s)", tic.bad_reason.c_str());
     DisposeBadTic(ctx, cur.Refused());
-    return;
+    return false;
   }
+  return true;
+}
 
+// The sender is a configured link and gave its password; nullptr when the TIC was refused.
+const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur) {
+  const MainSettings& m = ctx.config.main;
+  const TicRecord& tic = cur.tic;
   ctx.log.Line('*', " searching (%s)", tic.from.c_str());
-  std::optional<size_t> link_index = FindLink(config, tic.from, run.current_link);
+  std::optional<size_t> link_index = FindLink(ctx.config, tic.from, run.current_link);
   if (!link_index) {
     ctx.log.Line('!', " tic (%s) from unknown link (%s)", cur.lower.c_str(), tic.from.c_str());
     ApplyPolicy(ctx, m.UNKNOWNLINK, PolicyUse::kOther, cur.Refused());
-    return;
+    return nullptr;
   }
   run.current_link = *link_index;
-  const LinkRecord& link = config.links[*link_index];
+  const LinkRecord& link = ctx.config.links[*link_index];
   ctx.log.Line('*', " link (%s) found", tic.from.c_str());
 
   if (!EqualsNoCase(tic.pw, link.Password)) {
     ctx.log.Line('!', " password (***) from link (%s) incorrect, must be (***)", link.Link.c_str());
     ApplyPolicy(ctx, m.BADPASSWORD, PolicyUse::kOther, cur.Refused());
-    return;
+    return nullptr;
   }
+  return &link;
+}
 
-  if (!Enter(ctx, run.home)) return;
-  std::optional<size_t> area_index = FindArea(config, tic.area, run.current_area);
+// The TIC's area, created when the sender may create it; nullptr when the TIC was refused. The
+// area is looked up from HOMEDIR; on return the working directory is the inbound again.
+const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
+                                   const LinkRecord& link) {
+  TicRecord& tic = cur.tic;
+  if (!Enter(ctx, run.home)) return nullptr;
+  std::optional<size_t> area_index = FindArea(ctx.config, tic.area, run.current_area);
   if (!area_index) {
     ctx.log.Line('*', " fileecho (%s) not found", tic.area.c_str());
     ctx.log.Line('*', " try to creating fileecho (%s)", tic.area.c_str());
@@ -193,74 +209,90 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
         ctx.log.Line('!', " fileecho (%s) can't be created: %s", tic.area.c_str(), refusal.c_str());
       }
       ctx.log.Line('*', " link (%s) can't make fecho (%s)", link.Link.c_str(), tic.area.c_str());
-      if (!Enter(ctx, run.inbound)) return;
-      ApplyPolicy(ctx, m.NOAUTOCREATE, PolicyUse::kOther, cur.Refused());
-      return;
+      if (!Enter(ctx, run.inbound)) return nullptr;
+      ApplyPolicy(ctx, ctx.config.main.NOAUTOCREATE, PolicyUse::kOther, cur.Refused());
+      return nullptr;
     }
     area_index = AutoCreateArea(ctx, run.announce, &tic, link);
     run.area_created = true;
   }
   run.current_area = *area_index;
-  const AreaRecord& area = config.areas[*area_index];
+  const AreaRecord& area = ctx.config.areas[*area_index];
   ctx.log.Line('*', " fileecho (%s) found", tic.area.c_str());
 
   if (link.Security != 0 && area.WriteSecurity != 0 && link.Security < area.WriteSecurity) {
     ctx.log.Line('*',
                  " not enough security for link (%s), LinkSecurity = (%d), WriteSecurity = (%d)",
                  link.Link.c_str(), link.Security, area.WriteSecurity);
-    if (!Enter(ctx, run.inbound)) return;
+    if (!Enter(ctx, run.inbound)) return nullptr;
     DisposeBadTic(ctx, cur.Refused());
-    return;
+    return nullptr;
   }
+  if (!Enter(ctx, run.inbound)) return nullptr;
+  return &area;
+}
 
-  if (!Enter(ctx, run.inbound)) return;
+// The received file is no dupe, the sender may write it and its CRC is right. False when the
+// TIC was refused or left alone.
+bool CheckReceivedFile(Context& ctx, const CurrentTic& cur, const LinkRecord& link,
+                       const AreaRecord& area) {
+  const TicRecord& tic = cur.tic;
   // One read of the received file serves the dupe check and the CRC test.
   ReceivedCrc crc(ctx.disk, tic.file);
-  if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return;
+  if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return false;
 
   if (Listed(area.ReadOnly, link.Link)) {
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
-    return;
+    return false;
   }
-
   if (link.TestCRC32 && ParseTicCrc(tic.crc) != crc.Get()) {
     ctx.log.Line('!', " file (%s) has incorrect crc", tic.file.c_str());
-    ApplyPolicy(ctx, m.BADCRC, PolicyUse::kBadCrc, cur.Refused());
-    return;
+    ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());
+    return false;
+  }
+  return true;
+}
+
+// Files the data file into the area (its description extracted and the events run first) and
+// moves or deletes the TIC. A passthrough file has already left with its links. False when the
+// file could not be filed; the TIC then stays in the inbound.
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+  const MainSettings& m = ctx.config.main;
+  const TicRecord& tic = cur.tic;
+  if (area.Passthrough) {
+    run.tossed = true;
+    return true;
+  }
+  if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines);
+
+  if (!IsNull(m.EVENTSFILE)) {
+    if (!Enter(ctx, run.home)) return false;
+    RunEvents(ctx, m.EVENTSFILE, tic.file);
+    if (!Enter(ctx, run.inbound)) return false;
   }
 
-  if (!config.repacks.empty()) RepackFile(ctx, &tic, &area, &link);
-
-  Forward(ctx, run, cur, area);
-
-  if (!area.Passthrough) {
-    if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines);
-
-    if (!IsNull(m.EVENTSFILE)) {
-      if (!Enter(ctx, run.home)) return;
-      RunEvents(ctx, m.EVENTSFILE, tic.file);
-      if (!Enter(ctx, run.inbound)) return;
-    }
-
-    std::string dest = area.Path + tic.file;
-    ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
-    if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
-      ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
-                   tic.file.c_str(), dest.c_str(), cur.lower.c_str());
-      return;
-    }
-    run.tossed = true;
-    ++run.file_count;
-    CountRunFile(run.announce, tic.size);
-    if (IsNull(m.TICSDIR)) {
-      ctx.disk.Remove(listed);
-    } else {
-      MyMoveFile(ctx.disk, ctx.log, listed, m.TICSDIR + cur.lower);
-    }
+  std::string dest = area.Path + tic.file;
+  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
+  if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
+    ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
+                 tic.file.c_str(), dest.c_str(), cur.lower.c_str());
+    return false;
+  }
+  run.tossed = true;
+  ++run.file_count;
+  CountRunFile(run.announce, tic.size);
+  if (IsNull(m.TICSDIR)) {
+    ctx.disk.Remove(cur.listed);
   } else {
-    run.tossed = true;
+    MyMoveFile(ctx.disk, ctx.log, cur.listed, m.TICSDIR + cur.lower);
   }
+  return true;
+}
 
+// The new-files entry of the announcements and the area's description file.
+void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+  const MainSettings& m = ctx.config.main;
+  const TicRecord& tic = cur.tic;
   const std::vector<std::string>& lines = DescriptionLines(run, tic);
   NewFileEntry entry;
   entry.file = tic.file;
@@ -279,6 +311,23 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
       WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
     }
   }
+}
+
+// One listed TIC, from reading it to its description; the working directory is the inbound on
+// entry. Each step logs and disposes of what it refuses.
+void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
+  run.diz_lines.clear();
+  CurrentTic cur = TakeUpTic(ctx, listed);
+  if (!CheckTicStatus(ctx, cur)) return;
+  const LinkRecord* link = CheckSender(ctx, run, cur);
+  if (link == nullptr) return;
+  const AreaRecord* area = FindOrCreateArea(ctx, run, cur, *link);
+  if (area == nullptr) return;
+  if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
+  if (!ctx.config.repacks.empty()) RepackFile(ctx, &cur.tic, area, link);
+  Forward(ctx, run, cur, *area);
+  if (!FileIntoArea(ctx, run, cur, *area)) return;
+  RecordNewFile(ctx, run, cur, *area);
 }
 
 // "q.r" as the statistics lines write it: the quotient and the remainder, not a fraction.

@@ -119,14 +119,15 @@ TEST(FindModeTest, AddsUnknownDirectoriesOnce) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.Lines(),
             (std::vector<std::string>{"reading confiduration file...", "searching directories...",
-                                      "done. new 3 filearea(s) found"}));
+                                      "done. new 5 filearea(s) found"}));
   const std::string after = s.Read("k.cfg");
   ASSERT_EQ(after.compare(0, cfg.size() + 1, cfg + "\n"), 0) << after;
   EXPECT_TRUE(std::regex_match(
       after.substr(cfg.size() + 1),
       std::regex(";\n; Auto-found directories at \\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\n;\n"
                  "FileArea  " +
-                 s.Path("root/b") + "\nFileArea  " + s.Path("root/b/c") + "\nFileArea  \"" +
+                 s.Path("root/b") + "\nFileArea  " + s.Path("root/b/c") + "\nFileArea  " +
+                 s.Path("root/link") + "\nFileArea  " + s.Path("root/link/x") + "\nFileArea  \"" +
                  s.Path("root/my dir") + "\"\n")))
       << after;
 
@@ -137,6 +138,42 @@ TEST(FindModeTest, AddsUnknownDirectoriesOnce) {
   // The added lines read back as the same directories.
   r = s.Run({"k.cfg"});
   EXPECT_EQ(r.out.find("does not exist"), std::string::npos) << r.out;
+}
+
+// Links to directories are followed, but no directory is added or entered twice: not through
+// a loop back to the root or to itself, not through a second link, and not when it is a
+// configured area under another name.
+TEST(FindModeTest, FollowsLinksToDirectoriesOnceEach) {
+  Station s;
+  s.Dir("root/a");
+  s.Dir("root/d");
+  s.Dir("outside/e/f");
+  s.Dir("known");
+  const auto link = [&s](const std::string& target, const std::string& name) {
+    std::filesystem::create_symlink(s.Path(target), s.Path(name));
+  };
+  link("root", "root/a/up");
+  link("root/a", "root/a/self");
+  link("outside/e", "root/b");
+  link("outside/e", "outside/e/back");
+  link("known", "root/c");
+  link("outside/e", "root/d/e-again");
+  link("nowhere", "root/dangling");
+  s.Write("k.cfg", "FILEAREA " + s.Path("known") + "\n");
+
+  RunResult r = s.Run({"-f", s.Path("root"), "k.cfg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Lines().back(), "done. new 4 filearea(s) found");
+  const std::string after = s.Read("k.cfg");
+  EXPECT_NE(
+      after.find(";\nFileArea  " + s.Path("root/a") + "\nFileArea  " + s.Path("root/b") +
+                 "\nFileArea  " + s.Path("root/b/f") + "\nFileArea  " + s.Path("root/d") + "\n"),
+      std::string::npos)
+      << after;
+
+  r = s.Run({"-f", s.Path("root"), "k.cfg"});
+  EXPECT_EQ(r.Lines().back(), "nothing to do.");
+  EXPECT_EQ(s.Read("k.cfg"), after);
 }
 
 TEST(FindModeTest, NamesThatCannotBeWrittenBackAreSkipped) {

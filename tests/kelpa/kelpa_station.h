@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,19 @@ class Station {
   // configuration is the station's Kelpa.Cfg.
   void LinkBinary() const { std::filesystem::create_symlink(KELPA_BINARY, Path("kelpa")); }
 
+  // Later runs start kelpa as the given user and group, so that a test running as root can
+  // meet the permissions root passes; the station directory is opened to every user. A run
+  // whose switch of user fails ends with kCannotSwitchUser.
+  static constexpr int kCannotSwitchUser = 125;
+  void RunAs(uid_t uid, gid_t gid) {
+    run_as_ = true;
+    uid_ = uid;
+    gid_ = gid;
+    std::filesystem::permissions(root_, std::filesystem::perms::all &
+                                            ~std::filesystem::perms::others_write &
+                                            ~std::filesystem::perms::group_write);
+  }
+
   // Runs kelpa in the station directory with TZ=UTC. program is argv[0]: the built binary by
   // default, or Path("kelpa") after LinkBinary().
   RunResult Run(const std::vector<std::string>& args, std::string program = KELPA_BINARY) const {
@@ -107,6 +121,8 @@ class Station {
       ::dup2(fds[1], 1);
       ::close(fds[0]);
       ::close(fds[1]);
+      if (run_as_ && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0))
+        ::_exit(kCannotSwitchUser);
       if (::chdir(root_.c_str()) != 0) ::_exit(126);
       ::execve(program.c_str(), argv.data(), env.data());
       ::_exit(127);
@@ -126,6 +142,9 @@ class Station {
 
  private:
   std::string root_;
+  bool run_as_ = false;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
 };
 
 }  // namespace kelpa::testing

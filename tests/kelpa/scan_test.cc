@@ -147,7 +147,7 @@ TEST(ScanTest, LargeFilesAndTotals) {
   EXPECT_EQ(log.back(), "total size  : 4500000000");
 }
 
-TEST(ScanTest, KillModeDeletesFilesAndFailsOnDirectories) {
+TEST(ScanTest, KillModeDeletesFilesAndLeavesDirectories) {
   Station s;
   s.File("area/old.zip", 7, 40);
   s.File("area/new.zip", 7, 0);
@@ -158,13 +158,11 @@ TEST(ScanTest, KillModeDeletesFilesAndFailsOnDirectories) {
   s.Write("k.cfg", "LOG report.log\nFILEAREA " + s.Path("AREA") + " /AGE:30\n");
   const RunResult r = s.Run({"-k", "k.cfg"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.Lines(),
-            (std::vector<std::string>{"reading confiduration file...", "scanning directories...",
-                                      "error! can't delete file \"sub\"...", "Done."}));
+  EXPECT_EQ(r.Lines(), (std::vector<std::string>{"reading confiduration file...",
+                                                 "scanning directories...", "Done."}));
   EXPECT_EQ(
       Body(s.Read("report.log")),
-      (std::vector<std::string>{s.Path("AREA/old.zip") + "  -  40 days old [30]  - deleted",
-                                s.Path("AREA/sub") + "  -  40 days old [30]  - can't delete"}));
+      (std::vector<std::string>{s.Path("AREA/old.zip") + "  -  40 days old [30]  - deleted"}));
   EXPECT_FALSE(s.Exists("area/old.zip"));
   EXPECT_TRUE(s.Exists("area/new.zip"));
   EXPECT_TRUE(s.Exists("area/sub/inner.zip"));
@@ -277,19 +275,109 @@ TEST(ScanTest, KillNeverReachesThroughSymbolicLinks) {
   const RunResult r = s.Run({"-k", "k.cfg"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(s.Exists("k.cfg"));
-  // "*" also matches the "." and ".." entries, whose deletion fails like any directory's.
+  // The link to a file is deleted itself; the link to a directory is a directory, no candidate.
   EXPECT_EQ(
       Body(s.Read("report.log")),
-      (std::vector<std::string>{s.Path("area/.") + "  -  Restricted file  - can't delete",
-                                s.Path("area/..") + "  -  Restricted file  - can't delete",
-                                s.Path("area/dir-link") + "  -  Restricted file  - deleted",
-                                s.Path("area/file-link") + "  -  Restricted file  - deleted",
+      (std::vector<std::string>{s.Path("area/file-link") + "  -  Restricted file  - deleted",
                                 s.Path("area/plain.zip") + "  -  Restricted file  - deleted"}));
   EXPECT_FALSE(s.Exists("area/file-link"));
-  EXPECT_FALSE(s.Exists("area/dir-link"));
+  EXPECT_TRUE(s.Exists("area/dir-link"));
   EXPECT_TRUE(s.Exists("outside/precious.zip"));
   EXPECT_TRUE(s.Exists("outside/dir/deep.zip"));
   EXPECT_TRUE(s.Exists("area"));
+}
+
+// Only files are candidates: subdirectories, "." and "..", and links to directories are neither
+// reported nor counted, by the kill rules or by the limits, where they take no room either.
+TEST(ScanTest, OnlyFilesAreCandidates) {
+  Station s;
+  s.Dir("elsewhere");
+  s.Age("elsewhere", 40);
+  for (const std::string area : {"kill/", "limits/"}) {
+    s.Dir(area + "aaa");  // the first entry in listing order
+    s.File(area + "a", 1, 0);
+    s.File(area + "b", 2, 0);
+    s.File(area + "c", 3, 40);
+    s.File(area + "d", 4, 0);
+    s.Dir(area + "sub");
+    s.Age(area + "sub", 40);
+    std::filesystem::create_symlink(s.Path("elsewhere"), s.Path(area + "to-dir"));
+  }
+  s.Write("k.cfg", "LOG report.log\nKILL-FILE * !" + s.Path("limits") + "\nFILEAREA " +
+                       s.Path("kill") + "\nFILEAREA " + s.Path("limits") + " /AGE:30 /FILES:2\n");
+  const std::vector<std::string> reported = {
+      "kill/a  -  Restricted file",    "kill/b  -  Restricted file",
+      "kill/c  -  Restricted file",    "kill/d  -  Restricted file",
+      "limits/c  -  40 days old [30]", "limits/d  -  too many files  [2]"};
+
+  for (const std::string mode : {"", "-k"}) {
+    SCOPED_TRACE(mode);
+    const RunResult r = mode.empty() ? s.Run({"k.cfg"}) : s.Run({mode, "k.cfg"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.Lines(), (std::vector<std::string>{"reading confiduration file...",
+                                                   "scanning directories...", "Done."}));
+    std::vector<std::string> expected;
+    for (const std::string& line : reported) {
+      expected.push_back(s.Path(line) + (mode.empty() ? " - need to be killed" : "  - deleted"));
+    }
+    const std::string log = s.Read("report.log");
+    EXPECT_EQ(Body(log), expected);
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "total files : 6");
+    EXPECT_EQ(lines[lines.size() - 1], "total size  : 17");
+  }
+  for (const std::string kept :
+       {"kill/aaa", "kill/sub", "kill/to-dir", "limits/a", "limits/b", "limits/sub", "elsewhere"}) {
+    EXPECT_TRUE(s.Exists(kept)) << kept;
+  }
+}
+
+// An area that is there but cannot be read is named with the reason, and the run goes on.
+// Root passes permissions, so as root kelpa runs as the unprivileged user "nobody".
+TEST(ScanTest, UnreadableAreaIsNamedWithTheReason) {
+  Station s;
+  if (::geteuid() == 0) s.RunAs(65534, 65534);
+  s.Dir("closed");
+  s.Dir("locked/inner");
+  std::filesystem::create_symlink(s.Path("loop"), s.Path("loop"));
+  s.File("open/old.zip", 1, 40);
+  s.Write("k.cfg", "FILEAREA " + s.Path("closed") + " /AGE:30\nFILEAREA " + s.Path("locked/inner") +
+                       " /AGE:30\nFILEAREA " + s.Path("loop") + " /AGE:30\nFILEAREA " +
+                       s.Path("open") + " /AGE:30\n");
+  std::filesystem::permissions(s.Path("k.cfg"), std::filesystem::perms::all);  // for find mode
+  for (const char* dir : {"closed", "locked"}) {
+    std::filesystem::permissions(s.Path(dir), std::filesystem::perms::none);
+  }
+
+  RunResult r = s.Run({"k.cfg"});
+  if (r.exit_code == Station::kCannotSwitchUser) {
+    GTEST_SKIP() << "running as root, and cannot switch to the user nobody to meet a "
+                    "directory that cannot be read";
+  }
+  EXPECT_EQ(r.exit_code, 0);
+  const std::vector<std::string> lines = r.Lines();
+  const std::vector<std::string> errors = {
+      "error! can't read directory \"" + s.Path("closed") + "\" (Permission denied)",
+      "error! can't read directory \"" + s.Path("locked/inner") + "\" (Permission denied)",
+      "error! can't read directory \"" + s.Path("loop") + "\" (Too many levels of symbolic links)",
+  };
+  ASSERT_GE(lines.size(), 5u) << r.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 5), errors) << r.out;
+  EXPECT_NE(r.out.find(s.Path("open/old.zip") + "  -  40 days old [30] - need to be killed"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(lines.back(), "Done.");
+
+  // Find mode says the same of its root.
+  r = s.Run({"-f", s.Path("closed"), "k.cfg"});
+  EXPECT_EQ(r.Lines(),
+            (std::vector<std::string>{"reading confiduration file...", "searching directories...",
+                                      errors[0], "nothing to do."}));
+
+  for (const char* dir : {"closed", "locked"}) {
+    std::filesystem::permissions(s.Path(dir), std::filesystem::perms::owner_all);
+  }
 }
 
 TEST(ScanTest, UncreatableLogEndsTheRunBeforeAnyDeletion) {

@@ -170,7 +170,7 @@ TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
   for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Next({"out/"})).second);
 }
 
-TEST(WriteTicTest, ForwardedTicLayout) {
+TEST(FormatTicTest, ForwardedTicLayout) {
   TestContext t;
   ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, std::string(kMinimal) +
@@ -180,9 +180,11 @@ TEST(WriteTicTest, ForwardedTicLayout) {
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
-  std::string name = WriteTic(t.ctx.disk, t.clock, t.log, namer, tic, dest, {});
+  const std::string text = FormatTic(tic, dest, t.clock.Now(), GetTicDate(t.clock));
+  std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""), {});
   ASSERT_FALSE(name.empty());
-  EXPECT_EQ(t.Read(name),
+  EXPECT_EQ(t.Read(name), text);
+  EXPECT_EQ(text,
             "Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)\r\n"
             "From 2:5020/1\r\n"
             "Origin 2:5020/9\r\n"
@@ -204,15 +206,13 @@ TEST(WriteTicTest, ForwardedTicLayout) {
             "Seenby 2:5020/3\r\n");
 }
 
-TEST(WriteTicTest, UtcOffsetsAndEmptyLists) {
+TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   TestContext t;
   ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, kMinimal);
-  SerialGenerator serial;
-  TicNamer namer(t.ctx.disk, t.clock, serial);
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
-    std::string text = t.Read(WriteTic(t.ctx.disk, t.clock, t.log, namer, tic, dest, {}));
+    std::string text = FormatTic(tic, dest, t.clock.Now(), GetTicDate(t.clock));
     EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("\r\nDesc "), std::string::npos);

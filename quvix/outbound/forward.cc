@@ -1,0 +1,27 @@
+#include "quvix/outbound/forward.h"
+
+#include "quvix/foundation/text.h"
+
+namespace quvix {
+
+const LinkRecord* FindLinkRecord(const Config& config, const std::string& address) {
+  for (const LinkRecord& link : config.links) {
+    if (EqualsNoCase(link.Link, address)) return &link;
+  }
+  return nullptr;
+}
+
+int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
+                    const DestinationFilter& keep, const BeforeSend& before_send) {
+  int sent = 0;
+  for (const std::string& entry : area.Link) {
+    const LinkRecord* link = FindLinkRecord(ctx.config, entry);
+    if (!keep(entry, link) || link == nullptr) continue;
+    const Destination dest{*link, entry};
+    before_send(dest);
+    if (SendToLink(ctx, namer, file, dest)) ++sent;
+  }
+  return sent;
+}
+
+}  // namespace quvix

@@ -1,0 +1,34 @@
+// The per-link send loop: hands one file to every link of its area, in the order of the area's
+// Link list, by each link's OutboundMode. The toss (forwarding a received file) and the hatch
+// (a local file) both go through it; each says which links get the file and what it logs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "quvix/config/area_record.h"
+#include "quvix/config/link_record.h"
+#include "quvix/outbound/outbound.h"
+#include "quvix/outbound/tic.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+
+// Decides for one entry of the area's Link list whether it gets the file. link is the first
+// configured link whose Link equals the entry ignoring case, nullptr when there is none. The
+// caller logs its own reasons for leaving an entry out.
+using DestinationFilter = std::function<bool(const std::string& entry, const LinkRecord* link)>;
+
+// Called for each destination just before the file is handed to it (the caller's log line).
+using BeforeSend = std::function<void(const Destination&)>;
+
+// For each entry of area.Link in order: asks keep, and when it says yes calls before_send and
+// hands file to the link (SendToLink). Returns how many destinations got the file; a failed
+// delivery is logged by the writer and does not stop the loop.
+int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
+                    const DestinationFilter& keep, const BeforeSend& before_send);
+
+// The first configured link whose Link equals address ignoring case, nullptr when none.
+const LinkRecord* FindLinkRecord(const Config& config, const std::string& address);
+
+}  // namespace quvix
