@@ -95,6 +95,36 @@ void ValidateConfig(ConfigIo& ctx, const std::string& name) {
   }
 }
 
+namespace {
+
+ConfigFileStamp StampOf(ConfigIo& ctx, const std::string& name) {
+  ConfigFileStamp stamp;
+  stamp.name = name;
+  stamp.exists = ctx.disk.Stat(name, &stamp.info);
+  return stamp;
+}
+
+}  // namespace
+
+ConfigStamps StampConfigFiles(ConfigIo& ctx) {
+  ConfigStamps stamps;
+  for (const char* name : {"COMPRESS.CFG", "areas.ctl", "links.ctl", "QUVIX.CTL"})
+    stamps.push_back(StampOf(ctx, name));
+  return stamps;
+}
+
+bool ConfigFilesChanged(ConfigIo& ctx, const ConfigStamps& stamps) {
+  for (const ConfigFileStamp& old : stamps) {
+    const ConfigFileStamp now = StampOf(ctx, old.name);
+    if (now.exists != old.exists) return true;
+    if (!now.exists) continue;
+    if (now.info.size != old.info.size || now.info.mtime != old.info.mtime ||
+        now.info.inode != old.info.inode || now.info.device != old.info.device)
+      return true;
+  }
+  return false;
+}
+
 void LoadConfiguration(ConfigIo& ctx) {
   SetDefaults(ctx);
   ReadArchiverFile(ctx, "COMPRESS.CFG");

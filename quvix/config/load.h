@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "quvix/base/log.h"
 #include "quvix/config/config.h"
@@ -18,6 +19,20 @@ void SetDefaults(ConfigIo& ctx);
 // Start-up steps 4 to 9: SetDefaults, the four files in order, ApplyMainToTables,
 // ValidateConfig("QUVIX.CTL").
 void LoadConfiguration(ConfigIo& ctx);
+
+// What identifies the contents of the configuration files as read: size, time and inode.
+struct ConfigFileStamp {
+  std::string name;
+  bool exists = false;
+  FileInfo info;
+};
+using ConfigStamps = std::vector<ConfigFileStamp>;
+
+// The stamps of the four configuration files in the current directory (the program's own).
+ConfigStamps StampConfigFiles(ConfigIo& ctx);
+
+// True when a file of stamps was created, removed or changed since.
+bool ConfigFilesChanged(ConfigIo& ctx, const ConfigStamps& stamps);
 
 // The values the area and link files take from QUVIX.CTL once it has been read: an area
 // without AKA gets ADDRESS, area paths get the DIRCASE conversion (and their directory), a

@@ -71,9 +71,18 @@ const std::vector<Command>& CommandTable() {
 
 }  // namespace
 
+bool CommandChangesFiles(const std::string& word) {
+  static const char* const kWords[] = {"TOSS",  "TOSSMGR",   "MGR",      "HAND",  "SEND",
+                                       "SORT",  "HATCH",     "AUTOHATCH", "OLDCHECK", "PURGE"};
+  for (const char* w : kWords) {
+    if (EqualsNoCase(word, w)) return true;
+  }
+  return false;
+}
+
 void Shutdown(Context& ctx, bool with_title) {
   if (with_title) ctx.log.Line('*', "--- ( Shutdown ) ---");
-  (void)ctx.disk.Remove(ctx.config.main.WORKFLAG);
+  if (ctx.busy_flag) ctx.busy_flag->Release();
   ctx.log.Line('K', "tovo offline.");
   ctx.log.Close();
 }

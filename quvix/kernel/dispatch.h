@@ -12,8 +12,12 @@ namespace quvix {
 // and the shutdown that follows every command. REQUIRES: the log is open.
 void DispatchCommand(Context& ctx, const std::vector<std::string>& args);
 
+// True for the command words that change files (the outbound, the areas, the configuration):
+// they hold the busy flag for the whole run.
+bool CommandChangesFiles(const std::string& word);
+
 // Shutdown after a command: the "--- ( Shutdown ) ---" line (when with_title), deletion of the
-// busy flag, "tovo offline." and closing the log.
+// busy flag when this run made it, "tovo offline." and closing the log.
 void Shutdown(Context& ctx, bool with_title);
 
 }  // namespace quvix

@@ -8,6 +8,7 @@
 #include "quvix/config/load.h"
 #include "quvix/foundation/version.h"
 #include "quvix/kernel/dispatch.h"
+#include "quvix/platform/process.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
@@ -20,7 +21,46 @@ void AnchorBusyFlag(Context& ctx) {
   if (!flag.empty() && flag[0] != '/') flag = ctx.program_dir + flag;
 }
 
-bool BusyFlagPresent(Context& ctx) { return ctx.disk.FileClass(ctx.config.main.WORKFLAG) != 0; }
+// Loads the configuration again when a file of it changed between the first reading and the
+// moment this run took the busy flag (another copy may have appended an area meanwhile), so a
+// command never writes back a table older than its file. A fatal error here leaves the flag
+// to nobody: nothing was touched yet.
+void ReloadIfChanged(Context& ctx, const ConfigStamps& stamps) {
+  if (!ConfigFilesChanged(ctx, stamps)) return;
+  try {
+    ctx.config = Config{};
+    LoadConfiguration(ctx);
+    AnchorBusyFlag(ctx);
+  } catch (const FatalError&) {
+    ctx.busy_flag->Release();
+    throw;
+  }
+}
+
+// Takes the busy flag for a command that changes files, or tests it for one that does not.
+// False when another copy runs.
+bool ClaimBusyFlag(Context& ctx, const std::vector<std::string>& argv,
+                   BusyFlag::Outcome* outcome) {
+  ctx.busy_flag.emplace(ctx.disk, ctx.config.main.WORKFLAG,
+                        BusyFlagOwner{CurrentProcessId(), BootId()}, ProcessRunning);
+  if (argv.size() >= 2 && CommandChangesFiles(argv[1])) {
+    *outcome = ctx.busy_flag->Take();
+    return *outcome != BusyFlag::Outcome::kBusy;
+  }
+  *outcome = BusyFlag::Outcome::kTaken;
+  return !ctx.busy_flag->HeldByAnother();
+}
+
+void LogBusyFlag(Context& ctx, BusyFlag::Outcome outcome) {
+  const BusyFlag& flag = *ctx.busy_flag;
+  if (outcome == BusyFlag::Outcome::kReplacedStale) {
+    ctx.log.Line('!', " busy flag (%s) of process %d, which no longer runs, replaced",
+                 flag.path().c_str(), flag.stale_owner().pid);
+  } else if (outcome == BusyFlag::Outcome::kNotWritten) {
+    ctx.log.Line('!', " couldn't create busy flag (%s): %s", flag.path().c_str(),
+                 flag.error().message().c_str());
+  }
+}
 
 }  // namespace
 
@@ -72,10 +112,11 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     platform.console.Write(BannerText());
 
     LoadConfiguration(ctx);
-    log.Configure(config.main.LOGCHARS, config.main.WRITEMODE);
+    const ConfigStamps stamps = StampConfigFiles(ctx);
     AnchorBusyFlag(ctx);
 
-    if (BusyFlagPresent(ctx)) {
+    BusyFlag::Outcome outcome;
+    if (!ClaimBusyFlag(ctx, argv, &outcome)) {
       platform.console.Write("[(tovo)->(error)] another copy already running\n");
       return 0;
     }
@@ -83,13 +124,17 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
       platform.console.Write(UsageText());
       return 0;
     }
+    if (ctx.busy_flag->held()) ReloadIfChanged(ctx, stamps);
+    log.Configure(config.main.LOGCHARS, config.main.WRITEMODE);
     log.Open(config.main.LOGFILE);
     log.Line('K', "tovo online.");
     log.Line('*', "- Quvix %s -", kVersionShort);
+    LogBusyFlag(ctx, outcome);
     DispatchCommand(ctx, std::vector<std::string>(argv.begin() + 1, argv.end()));
   } catch (const FatalError& error) {
     // "error.log" lives in the program's directory, wherever the failing step worked.
     if (!ctx.program_dir.empty()) (void)platform.disk.ChangeDir(ctx.program_dir);
+    if (ctx.busy_flag) ctx.busy_flag->ClearOwner();
     ReportFatal(error, platform);
   }
   return 0;

@@ -7,6 +7,7 @@
 #include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/platform/process.h"
 
 namespace quvix {
 
@@ -173,21 +174,76 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
   return BsoFlavour::kDirect;
 }
 
+namespace {
+
+// The process id a node busy file names, 0 when its text is no process id (binkd and quvix
+// write their id; other programs may write nothing).
+int BusyFileOwner(Disk& disk, const std::string& path) {
+  std::string text;
+  if (auto in = disk.OpenRead(path)) {
+    char buf[32];
+    long n = in->Read(buf, sizeof buf);
+    if (n > 0) text.assign(buf, static_cast<size_t>(n));
+  }
+  size_t start = text.find_first_not_of(" \t");
+  size_t end = text.find_first_not_of("0123456789", start == std::string::npos ? 0 : start);
+  if (start == std::string::npos || end == start) return 0;
+  if (text.find_first_not_of(" \t\r\n", end == std::string::npos ? text.size() : end) !=
+      std::string::npos)
+    return 0;
+  const std::string digits = text.substr(start, end - start);
+  if (digits.size() > 9) return 0;
+  return std::stoi(digits);
+}
+
+}  // namespace
+
+bool BusyFile::RemoveIfStale() {
+  FileInfo info;
+  if (!ctx_.disk.Stat(path_, &info)) return true;  // gone meanwhile
+  const int pid = BusyFileOwner(ctx_.disk, path_);
+  if (pid > 0 && !ProcessRunning(pid)) {
+    ctx_.log.Line('!', " busy flag (%s) of process %d, which no longer runs, removed",
+                  path_.c_str(), pid);
+  } else if (ctx_.clock.Now() - info.mtime > kStaleBusySeconds) {
+    ctx_.log.Line('!', " busy flag (%s) older than %d hours, removed", path_.c_str(),
+                  static_cast<int>(kStaleBusySeconds / 3600));
+  } else {
+    return false;
+  }
+  return ctx_.disk.Remove(path_).ok();
+}
+
+bool BusyFile::TryCreate(Status* error) {
+  auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  if (!out) return false;
+  (void)out->Write(std::to_string(CurrentProcessId()) + "\n");
+  (void)out->Close();
+  held_ = true;
+  return true;
+}
+
 BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
     : ctx_(ctx), path_(path) {
+  Status error;
+  // A node that kept this run waiting once is not waited for again.
+  if (ctx_.busy_files_waited.count(path_) != 0) {
+    if (!TryCreate(&error) && error.code() == EEXIST && RemoveIfStale()) (void)TryCreate(&error);
+    return;
+  }
   const int64_t deadline = ctx_.clock.NowMillis() + wait_millis;
+  bool stale_checked = false;
   for (;;) {
-    Status error;
-    auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, &error);
-    if (out) {
-      out->Close();
-      held_ = true;
-      return;
-    }
+    if (TryCreate(&error)) return;
     if (error.code() != EEXIST) return;  // no directory, no rights: nothing to wait for
+    if (!stale_checked) {
+      stale_checked = true;
+      if (RemoveIfStale()) continue;
+    }
     if (ctx_.clock.NowMillis() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMillis));
   }
+  ctx_.busy_files_waited.insert(path_);
   ctx_.log.Line('!', " busy flag (%s) still present, going on", path_.c_str());
 }
 

@@ -41,6 +41,8 @@ bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to);
 // How long the writer waits for a mailer to release a node's busy file.
 inline constexpr int kBusyWaitMillis = 60000;
 inline constexpr int kBusyPollMillis = 100;
+// A node busy file older than this is left over from a run that was killed.
+inline constexpr int64_t kStaleBusySeconds = 12 * 3600;
 
 // The destination link as the writers see it.
 struct Destination {
@@ -96,7 +98,10 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type);
 
 // Holds a node's BSO busy file (<base>.bsy) for its lifetime: created exclusively, waiting
 // (polling every kBusyPollMillis, up to wait_millis) while another program holds it; when the
-// wait runs out, logs '!' " busy flag (%s) still present, going on" and goes on without it.
+// wait runs out, logs '!' " busy flag (%s) still present, going on" and goes on without it;
+// later appends of the run to that node then do not wait again. A busy file that names a
+// process no longer running, or older than kStaleBusySeconds, is removed with a '!' line. The
+// file holds this process's id.
 // Removes the file on destruction only if this object created it.
 class BusyFile {
  public:
@@ -107,6 +112,11 @@ class BusyFile {
   bool held() const { return held_; }
 
  private:
+  bool TryCreate(Status* error);
+  // Removes the busy file when the process it names is gone or it is older than
+  // kStaleBusySeconds (logged with '!'); true when it is gone.
+  bool RemoveIfStale();
+
   Context& ctx_;
   std::string path_;
   bool held_ = false;

@@ -23,6 +23,8 @@ struct FileInfo {
   uint64_t size = 0;
   int64_t mtime = 0;  // seconds since the epoch; what the programs call a file's creation time
   unsigned mode = 0;  // permission bits
+  uint64_t device = 0;  // with inode: which file this is, whatever name it goes by
+  uint64_t inode = 0;
 };
 
 // A file opened for sequential reading.

@@ -430,6 +430,8 @@ class PosixDiskImpl : public Disk {
     info->size = static_cast<uint64_t>(st.st_size);
     info->mtime = st.st_mtime;
     info->mode = st.st_mode & 07777;
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
     return true;
   }
 

@@ -2,6 +2,8 @@
 // program's own directory. One value, created by start-up and passed to every command.
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "quvix/config/config.h"
 #include "quvix/foundation/serial.h"
 #include "quvix/platform/platform.h"
+#include "quvix/run/busy_flag.h"
 
 namespace quvix {
 
@@ -19,6 +22,11 @@ struct Context : ConfigIo {
   Console& console;
   std::string program_dir;  // ends in "/"
   SerialGenerator serial;   // NextSerial's memory for this run
+  // The program's busy flag, once start-up has anchored WORKFLAG.
+  std::optional<BusyFlag> busy_flag;
+  // The node busy files (<base>.bsy) this run has already waited for in vain: later appends
+  // to that node go on at once.
+  std::set<std::string> busy_files_waited;
 };
 
 }  // namespace quvix

@@ -1,0 +1,62 @@
+// A node's busy file: waited for once per run, and removed when the run that left it is gone.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "quvix/outbound/outbound.h"
+#include "tests/support/test_context.h"
+
+namespace quvix {
+namespace {
+
+using testing::TestContext;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(BusyFileTest, ANodeHeldByALiveProgramIsWaitedForOncePerRun) {
+  TestContext t;
+  t.clock.millis = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  const std::string bsy = t.Path("03e80001.bsy");
+  t.Write("03e80001.bsy", std::to_string(getpid()) + "\n");  // a mailer in session
+  // The clock stands still: a second wait would never end.
+  for (int i = 0; i < 3; ++i) {
+    BusyFile busy(t.ctx, bsy, i == 0 ? 0 : 60000);
+    EXPECT_FALSE(busy.held());
+  }
+  EXPECT_EQ(Count(t.LogText(), "busy flag (" + bsy + ") still present, going on"), 1);
+  EXPECT_EQ(t.Read("03e80001.bsy"), std::to_string(getpid()) + "\n");  // never taken from it
+}
+
+TEST(BusyFileTest, ABusyFileOfAGoneProcessOrTooOldIsRemoved) {
+  TestContext t;
+  t.clock.millis = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+
+  const std::string a = t.Path("a.bsy"), b = t.Path("b.bsy");
+  t.Write("a.bsy", std::to_string(gone) + "\n");
+  t.Write("b.bsy", "");  // another program's, left 13 hours ago
+  ASSERT_EQ(t.ctx.disk.SetModTime(b, t.clock.Now() - 13 * 3600).code(), 0);
+  {
+    BusyFile first(t.ctx, a, 60000);
+    BusyFile second(t.ctx, b, 60000);
+    EXPECT_TRUE(first.held());
+    EXPECT_TRUE(second.held());
+    EXPECT_EQ(t.Read("a.bsy"), std::to_string(getpid()) + "\n");
+  }
+  EXPECT_EQ(t.ctx.disk.FileClass(a), 0);
+  EXPECT_NE(t.LogText().find("busy flag (" + a + ") of process " + std::to_string(gone) +
+                             ", which no longer runs, removed"),
+            std::string::npos)
+      << t.LogText();
+  EXPECT_NE(t.LogText().find("busy flag (" + b + ") older than 12 hours, removed"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quvix

@@ -1,0 +1,100 @@
+// The program's busy flag: who made it, when it is stale, and who may remove it.
+#include "quvix/run/busy_flag.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_context.h"
+
+namespace quvix {
+namespace {
+
+using testing::TestContext;
+
+TEST(BusyFlagTextTest, OnlyOurOwnLayoutNamesAnOwner) {
+  EXPECT_EQ(FormatBusyFlag({42, "b-1"}), "quvix 42 b-1\n");
+  struct Case {
+    const char* text;
+    int pid;  // 0: no owner
+  } cases[] = {
+      {"quvix 42 b-1\n", 42},
+      {"quvix 42 b-1\r\n", 42},
+      {"quvix 42 b-1", 42},
+      {"", 0},
+      {"quvix 42\n", 0},
+      {"quvix 42 \n", 0},
+      {"quvix x b\n", 0},
+      {"quvix -3 b\n", 0},
+      {"quvix 0 b\n", 0},
+      {"QUVIX 42 b\n", 0},
+      {"stopped on a fatal error\n", 0},
+      {"quvix 42 b c\n", 0},
+      {"quvix 99999999999999999999 b\n", 0},
+  };
+  for (const Case& c : cases) {
+    auto owner = ParseBusyFlag(c.text);
+    EXPECT_EQ(owner ? owner->pid : 0, c.pid) << c.text;
+  }
+  EXPECT_EQ(ParseBusyFlag("quvix 42 b-1\n")->boot_id, "b-1");
+}
+
+TEST(BusyFlagTextTest, StaleWhenTheProcessIsGoneOrTheHostRebooted) {
+  auto alive = [](int) { return true; };
+  auto gone = [](int) { return false; };
+  EXPECT_FALSE(IsStaleOwner({7, "boot"}, "boot", alive));
+  EXPECT_TRUE(IsStaleOwner({7, "boot"}, "boot", gone));
+  EXPECT_TRUE(IsStaleOwner({7, "earlier"}, "boot", alive));
+  // Where the host tells no boot id, the process alone decides.
+  EXPECT_FALSE(IsStaleOwner({7, "boot"}, "", alive));
+  EXPECT_TRUE(IsStaleOwner({7, "boot"}, "", gone));
+}
+
+TEST(BusyFlagTest, TakenOnceReplacedWhenStaleAndRemovedOnlyByItsMaker) {
+  TestContext t;
+  const std::string path = t.Path("busy.flg");
+  bool first_alive = true;
+  BusyFlag first(t.ctx.disk, path, {100, "boot"},
+                 [&](int pid) { return pid == 100 && first_alive; });
+  ASSERT_EQ(first.Take(), BusyFlag::Outcome::kTaken);
+  EXPECT_EQ(t.Read("busy.flg"), "quvix 100 boot\n");
+
+  BusyFlag second(t.ctx.disk, path, {200, "boot"},
+                  [&](int pid) { return pid == 100 && first_alive; });
+  EXPECT_EQ(second.Take(), BusyFlag::Outcome::kBusy);
+  EXPECT_TRUE(second.HeldByAnother());
+  second.Release();  // not its flag
+  EXPECT_EQ(t.Read("busy.flg"), "quvix 100 boot\n");
+
+  first_alive = false;  // the first run was killed
+  EXPECT_FALSE(second.HeldByAnother());
+  ASSERT_EQ(second.Take(), BusyFlag::Outcome::kReplacedStale);
+  EXPECT_EQ(second.stale_owner().pid, 100);
+  EXPECT_EQ(t.Read("busy.flg"), "quvix 200 boot\n");
+  EXPECT_EQ(t.ctx.disk.List(t.dir, "busy.flg*").size(), 1u);  // nothing left aside
+  second.Release();
+  EXPECT_EQ(t.ctx.disk.FileClass(path), 0);
+}
+
+TEST(BusyFlagTest, AFlagOfAnotherKindAndAFatalEndBlock) {
+  TestContext t;
+  const std::string path = t.Path("busy.flg");
+  auto gone = [](int) { return false; };
+  t.Write("busy.flg", "");  // made by hand
+  BusyFlag flag(t.ctx.disk, path, {300, "boot"}, gone);
+  EXPECT_EQ(flag.Take(), BusyFlag::Outcome::kBusy);
+  EXPECT_TRUE(flag.HeldByAnother());
+  std::filesystem::remove(path);
+
+  ASSERT_EQ(flag.Take(), BusyFlag::Outcome::kTaken);
+  flag.ClearOwner();  // a fatal error: the sysop must look first
+  EXPECT_FALSE(flag.held());
+  flag.Release();
+  BusyFlag next(t.ctx.disk, path, {301, "boot"}, gone);
+  EXPECT_EQ(next.Take(), BusyFlag::Outcome::kBusy);
+
+  BusyFlag nowhere(t.ctx.disk, t.Path("missing/busy.flg"), {302, "boot"}, gone);
+  EXPECT_EQ(nowhere.Take(), BusyFlag::Outcome::kNotWritten);
+  EXPECT_FALSE(nowhere.error().ok());
+}
+
+}  // namespace
+}  // namespace quvix
