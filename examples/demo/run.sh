@@ -148,6 +148,13 @@ section "./quvix EXPORT templates/arealist.tpl: the area list"
 ./quvix EXPORT templates/arealist.tpl
 show "$target/reports/arealist.txt"
 
+section "./quvix OLDCHECK, with the point's box made 20 days old (OldCheckDays 14)"
+touch -d '20 days ago' -- boxes/2.5020.1.5.H/*
+./quvix OLDCHECK
+sed -n '/( OldCheck )/,$p' quvix.log | grep -e ' Link: ' -e 'unlinked' -e 'passive'
+files boxes
+grep -A7 '^Link 2:5020/1.5' links.ctl | tr -d '\r'
+
 section "kelpa, report mode, on the file areas (Kelpa.Cfg)"
 if [[ -x $kelpa ]]; then
   ln -s -- "$(realpath -- "$kelpa")" kelpa

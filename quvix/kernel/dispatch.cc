@@ -4,6 +4,8 @@
 
 #include "quvix/announce/export.h"
 #include "quvix/foundation/text.h"
+#include "quvix/maintenance/oldcheck.h"
+#include "quvix/maintenance/purge.h"
 #include "quvix/maintenance/sort.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
@@ -58,8 +60,16 @@ const std::vector<Command>& CommandTable() {
       {"SORT", 1, "--- ( Sort ) ---", RunSort},
       {"HATCH", 3, "--- ( Hatch ) ---", nullptr},
       {"AUTOHATCH", 0, "--- ( AutoHatch ) ---", nullptr},
-      {"OLDCHECK", 0, "--- ( OldCheck ) ---", nullptr},
-      {"PURGE", 0, "--- ( Purge ) ---", nullptr},
+      {"OLDCHECK", 0, "--- ( OldCheck ) ---",
+       [](Context& ctx, const Args&) {
+         OldCheck(ctx);
+         return true;
+       }},
+      {"PURGE", 0, "--- ( Purge ) ---",
+       [](Context& ctx, const Args&) {
+         Purge(ctx);
+         return true;
+       }},
       {"EXPORT", 1, "--- ( Export ) ---",
        [](Context& ctx, const Args& a) {
          Export(ctx, a[1]);
@@ -72,8 +82,8 @@ const std::vector<Command>& CommandTable() {
 }  // namespace
 
 bool CommandChangesFiles(const std::string& word) {
-  static const char* const kWords[] = {"TOSS",  "TOSSMGR",   "MGR",      "HAND",  "SEND",
-                                       "SORT",  "HATCH",     "AUTOHATCH", "OLDCHECK", "PURGE"};
+  static const char* const kWords[] = {"TOSS", "TOSSMGR", "MGR",       "HAND",     "SEND",
+                                       "SORT", "HATCH",   "AUTOHATCH", "OLDCHECK", "PURGE"};
   for (const char* w : kWords) {
     if (EqualsNoCase(word, w)) return true;
   }
