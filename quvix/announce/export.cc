@@ -45,7 +45,7 @@ bool Keyword(const std::string& line, std::string_view keyword, std::string* res
 // ExportFile needs at least one blank and then a value in double quotes.
 bool QuotedValue(const std::string& line, std::string_view keyword, std::string* value) {
   std::string rest;
-  if (!Keyword(line, keyword, &rest) || line.size() == keyword.size()) return false;
+  if (!Keyword(line, keyword, &rest)) return false;
   while (!rest.empty() && IsBlank(rest.back())) rest.pop_back();
   if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
   *value = rest.substr(1, rest.size() - 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "quvix/announce/templates.h"
 #include "quvix/mail/message.h"
@@ -75,6 +76,11 @@ TEST_F(OldCheckTest, BoxesOfIdleLinksLoseTheirOldFiles) {
   Put(a + "QX000004.TIC", Tic("../area/keep.zip"), 9 * kDay);
   Put("area/keep.zip", "an area's file", 30 * kDay);
   st_.MakeDir(a + "dir.tic");
+  // Symbolic links in a box go themselves; what they point to stays.
+  Put("outside/QX.TIC", Tic("linked.zip"), 9 * kDay);
+  Put("outside/linked.zip", "not the box's", 9 * kDay);
+  std::filesystem::create_symlink(st_.Path("outside/QX.TIC"), st_.Path(a + "QX000005.TIC"));
+  std::filesystem::create_symlink(st_.Path("outside/linked.zip"), st_.Path(a + "linked.zip"));
   Put(b + "QX00000A.TIC", Tic("one.zip"), 8 * kDay);
   Put(b + "one.zip", "data", 8 * kDay);
   Put(b + "QX00000B.TIC", Tic("two.zip"), 100 * kDay);
@@ -88,6 +94,7 @@ TEST_F(OldCheckTest, BoxesOfIdleLinksLoseTheirOldFiles) {
   EXPECT_EQ(st_.List(a), (std::vector<std::string>{"dir.tic", "qx000002.tic", "tools.zip"}));
   EXPECT_TRUE(st_.List(b).empty());
   EXPECT_TRUE(st_.Exists("area/keep.zip"));
+  EXPECT_EQ(st_.List("outside"), (std::vector<std::string>{"QX.TIC", "linked.zip"}));
   EXPECT_TRUE(st_.Exists("boxes/024SS005.00/QX00000C.TIC"));  // -3 switches the check off
   EXPECT_TRUE(st_.Exists("boxes/024SS006.00/QX00000D.TIC"));
   EXPECT_FALSE(st_.Exists("quvix.bsy"));
@@ -151,10 +158,11 @@ TEST_F(OldCheckTest, BoxesOfIdleLinksLoseTheirOldFiles) {
   std::vector<std::string> body;
   for (const std::string& l : m.lines)
     if (l[0] != '\x01' && l.rfind("---", 0) != 0 && l.rfind(" * Origin", 0) != 0) body.push_back(l);
-  EXPECT_EQ(body, (std::vector<std::string>{"Hello 2:5020/2, your box is idle (Active).",
-                                            "2:5020/9      NEWS.ZIP      NEWS",
-                                            "2:5020/9      GONE.ZIP      NEWS",
-                                            "2:5020/9      ../AREA/KEEP. NEWS", "Now Passive."}));
+  EXPECT_EQ(body,
+            (std::vector<std::string>{
+                "Hello 2:5020/2, your box is idle (Active).", "2:5020/9      NEWS.ZIP      NEWS",
+                "2:5020/9      GONE.ZIP      NEWS", "2:5020/9      ../AREA/KEEP. NEWS",
+                "2:5020/9      LINKED.ZIP    NEWS", "Now Passive."}));
 }
 
 TEST_F(OldCheckTest, BsoLinksLoseOldTicsFromTheirFlowFiles) {
