@@ -1,14 +1,23 @@
-# The two commands of the project:
-#   make demo   builds quvix and tosses the demo station's inbound (examples/demo)
-#   make test   builds everything and runs every test, normally and under ASan+UBSan, and
-#               builds the Release configuration
+# The commands of the project:
+#   make demo      builds quvix and tosses the demo station's inbound (examples/demo)
+#   make test      builds everything and runs every test, normally and under ASan+UBSan, and
+#                  builds the Release configuration
+#   make install   installs quvix, kelpa, the manual pages and the examples (PREFIX, DESTDIR)
+#   make package   builds the Debian package build/quvix_<version>_<arch>.deb
+# Build output goes to log files in the build directories and is shown when a step fails.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
 DEMO_DIR ?= demo-station
+PREFIX ?= /usr/local
+MAKEFLAGS += --no-print-directory
+QUIET := scripts/quiet-run
+# The count of tests a ctest log reports ("... out of 612").
+tests_in = $$(sed -n 's/.* out of \([0-9][0-9]*\)$$/\1/p' $(1)/ctest.log)
 
-.PHONY: all deps build demo test test-normal test-asan build-release check-layers bench clean
+.PHONY: all deps build build-asan build-release demo test test-normal test-asan check-layers \
+	install package bench clean
 
 all: build
 
@@ -16,31 +25,49 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(QUIET) $(BUILD)/configure.log cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@$(QUIET) $(BUILD)/build.log cmake --build $(BUILD) -j $(JOBS)
+	@echo "built quvix and kelpa in $(BUILD)/"
+
+build-asan: deps
+	@$(QUIET) $(ASAN_BUILD)/configure.log \
+	  cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUVIX_SANITIZE=ON
+	@$(QUIET) $(ASAN_BUILD)/build.log cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@echo "built the ASan+UBSan build in $(ASAN_BUILD)/"
 
 demo: build
-	examples/demo/run.sh $(CURDIR)/$(BUILD)/quvix $(CURDIR)/$(DEMO_DIR)
+	@examples/demo/run.sh $(CURDIR)/$(BUILD)/quvix $(CURDIR)/$(DEMO_DIR)
+	@echo "make demo: the station is in $(DEMO_DIR)/, its log in $(DEMO_DIR)/quvix.log"
 
 test-normal: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(QUIET) $(BUILD)/ctest.log ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "normal build: $(call tests_in,$(BUILD)) tests passed"
 
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUVIX_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+test-asan: build-asan
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(QUIET) $(ASAN_BUILD)/ctest.log ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@echo "ASan+UBSan build: $(call tests_in,$(ASAN_BUILD)) tests passed"
 
 # The Release configuration (-O3) is built, not run: it catches code that builds only at the
 # optimisation levels of the test builds.
 build-release: deps
-	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@$(QUIET) $(RELEASE_BUILD)/configure.log cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release
+	@$(QUIET) $(RELEASE_BUILD)/build.log cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@echo "built the Release configuration in $(RELEASE_BUILD)/"
 
 check-layers:
 	@scripts/check-layers >/dev/null
 
 test: check-layers test-normal test-asan build-release
+	@echo "make test: all passed, $(call tests_in,$(BUILD)) tests normally and" \
+	  "$(call tests_in,$(ASAN_BUILD)) under ASan+UBSan; the Release build builds"
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@$(QUIET) $(BUILD)/package.log cmake --build $(BUILD) --target package
+	@echo "make package: $$(ls -t $(BUILD)/quvix_*.deb | head -n 1)"
 
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix

@@ -16,6 +16,7 @@ usage() {
 [[ $# -ge 2 && -n $1 && -n $2 ]] || usage
 
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+templates=$(cd "$src/../templates" && pwd)
 quvix=$(realpath -- "$1")
 target=$(realpath -m -- "$2")
 kelpa=${3:-$(dirname -- "$quvix")/kelpa/kelpa}
@@ -73,6 +74,7 @@ for f in QUVIX.CTL links.ctl areas.ctl; do
   printf '%s' "$out" >"$target/$f"
 done
 mkdir -p -- "$target/netmail" "$target/reports"
+cp -- "$templates"/*.html "$target/templates/"
 # Old news for kelpa to report; the inbound arrived just now.
 touch -d '45 days ago' -- "$target/areas/demo.news/oldnews.txt"
 touch -- "$target"/in/*
@@ -144,7 +146,7 @@ done
 section "announcement text files (reports/)"
 for f in reports/*; do show "$target/$f"; done
 
-section "./quvix EXPORT templates/arealist.tpl: the area list"
+section "./quvix EXPORT templates/arealist.tpl: the area list as text"
 ./quvix EXPORT templates/arealist.tpl
 show "$target/reports/arealist.txt"
 
@@ -154,6 +156,45 @@ touch -d '20 days ago' -- boxes/2.5020.1.5.H/*
 sed -n '/( OldCheck )/,$p' quvix.log | grep -e ' Link: ' -e 'unlinked' -e 'passive'
 files boxes
 grep -A7 '^Link 2:5020/1.5' links.ctl | tr -d '\r'
+
+section "web pages: the area list (EXPORT) and the new files as HTML"
+# The area list through the EXPORT template, into fileareas.html of the station.
+export_out=$(./quvix EXPORT templates/arealist.html)
+if [[ $export_out == *"is not available in this version"* ]]; then
+  echo "quvix EXPORT is not built in this version: no fileareas.html"
+else
+  show "$target/fileareas.html"
+fi
+# FILESTEMPLATE serves every announcement, so the new files as a web page come from a second
+# station in web/: the same station and inbound, announcing only as a Text file through the
+# HTML template.
+web=$target/web
+mkdir -p -- "$web"
+cp -R -- "$src"/. "$web"/
+rm -f -- "$web"/*.sh "$web"/Kelpa.Cfg
+cp -- "$templates"/*.html "$web/templates/"
+out=
+in_block=0
+while IFS= read -r line || [[ -n $line ]]; do
+  # The demo's ANNOUNCE blocks stay out; one Text block for the page comes instead.
+  if [[ $line == ANNOUNCE* ]]; then in_block=1; fi
+  if [[ $in_block -eq 0 ]]; then out+="${line//\{STATION\}/"$web"}"$'\n'; fi
+  if [[ $in_block -eq 1 && $line == "}"* ]]; then in_block=0; fi
+done <"$src/QUVIX.CTL"
+out+='FILESTEMPLATE "newfiles.html"'$'\n''ANNOUNCE Text'$'\n''{'$'\n''  ANNOUNCETYPE NEWFILES'
+out+=$'\n''  SORTTYPE AREA'$'\n''  TEXTFILENAME "'"$web"'/newfiles.html"'$'\n''}'$'\n'
+printf '%s' "$out" >"$web/QUVIX.CTL"
+for f in links.ctl areas.ctl; do
+  out=
+  while IFS= read -r line || [[ -n $line ]]; do
+    out+="${line//\{STATION\}/"$web"}"$'\n'
+  done <"$src/$f"
+  printf '%s' "$out" >"$web/$f"
+done
+touch -- "$web"/in/*
+ln -s -- "$quvix" "$web/quvix"
+(cd -- "$web" && ./quvix TOSS >toss.out)
+show "$web/newfiles.html"
 
 section "kelpa, report mode, on the file areas (Kelpa.Cfg)"
 if [[ -x $kelpa ]]; then

@@ -3,7 +3,8 @@
 ; Every keyword that quvix accepts, commented out, with its default and its meaning.
 ; A working station is in examples/demo/.
 ;
-; The file is read after COMPRESS.CFG, areas.ctl and links.ctl, from the program's own
+; The file is read after COMPRESS.CFG, areas.ctl and links.ctl, from the station directory:
+; the directory that the environment variable QUVIX_HOME names, or else the program's own
 ; directory (the directory of the command that started it; a symbolic link to quvix inside a
 ; station directory makes that directory its own). Its name may be written in any case.
 ;
@@ -34,7 +35,8 @@
 
 ; ---- the station ----------------------------------------------------------------------------
 
-; HOMEDIR "/ftn/"               required. The home directory; it must hold the quvix program.
+; HOMEDIR "/ftn/"               required. The home directory; it must hold the quvix program
+;                               (or, for a station named by QUVIX_HOME, this QUVIX.CTL).
 ;                               Not created. Area lookup, events and reports work here.
 ; ADDRESS 2:5020/1              required. The main address, zone:net/node[.point].
 ; AKA 2:5020/1.1                none. A further address of the station (up to 50 lines).

@@ -65,7 +65,7 @@ MacroSet SectionSet(Context& ctx, const AnnounceRun& run, const NewFileEntry& e)
 
 // The body for one entry. A line whose @D is a field gives one line per description line,
 // the other fields blank on the continuation lines.
-void PrintBody(Context& ctx, const std::vector<std::string>& body, const NewFileEntry& e,
+void PrintBody(Context& ctx, const std::vector<std::string>& body, const NewFileEntry& e, bool html,
                LineList& out) {
   for (const std::string& line : body) {
     if (!MacroIsField(line, "@D")) {
@@ -75,7 +75,7 @@ void PrintBody(Context& ctx, const std::vector<std::string>& body, const NewFile
       AddMacro(set, "@O", e.origin);
       AddMacro(set, "@L", e.from);
       AddMacro(set, "@D", e.desc.empty() ? std::string() : e.desc[0]);
-      AddPrinted(ctx, out, SubstituteLine(line, set));
+      AddPrinted(ctx, out, SubstituteLine(line, set, html));
       continue;
     }
     for (size_t k = 0; k < e.desc.size(); ++k) {
@@ -92,7 +92,7 @@ void PrintBody(Context& ctx, const std::vector<std::string>& body, const NewFile
         AddBlankMacro(set, "@L");
       }
       AddMacro(set, "@D", e.desc[k]);
-      AddPrinted(ctx, out, SubstituteLine(line, set));
+      AddPrinted(ctx, out, SubstituteLine(line, set, html));
     }
   }
 }
@@ -134,17 +134,17 @@ bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const std::string& t
     if (i == 0 || !EqualsNoCase(e.area, list[i - 1].area)) {
       files = bytes = 0;
       MacroSet set = SectionSet(ctx, run, e);
-      for (const std::string& line : head) AddPrinted(ctx, out, SubstituteLine(line, set));
+      for (const std::string& line : head) AddPrinted(ctx, out, SubstituteLine(line, set, t.html));
     }
     ++files;
     uint64_t size = SizeValue(e.size);
     bytes = bytes > UINT64_MAX - size ? UINT64_MAX : bytes + size;
-    PrintBody(ctx, body, e, out);
+    PrintBody(ctx, body, e, t.html, out);
     if (i + 1 == list.size() || !EqualsNoCase(e.area, list[i + 1].area)) {
       MacroSet set = SectionSet(ctx, run, e);
       AddMacro(set, "@NUMB", NumberText(files));
       AddMacro(set, "@SIZE", NumberWithCommas(bytes));
-      for (const std::string& line : tail) AddPrinted(ctx, out, SubstituteLine(line, set));
+      for (const std::string& line : tail) AddPrinted(ctx, out, SubstituteLine(line, set, t.html));
     }
   }
   return any;

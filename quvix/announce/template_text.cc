@@ -83,7 +83,7 @@ void AddIdentityMacros(MacroSet& set, const std::string& station) {
   AddMacro(set, "@STATION", station);
 }
 
-std::string SubstituteLine(const std::string& line, const MacroSet& set) {
+std::string SubstituteLine(const std::string& line, const MacroSet& set, bool html) {
   MarkedLine m{line, std::vector<bool>(line.size(), false)};
   // Every change turns at least one searchable character into substituted text, so the
   // passes end.
@@ -93,7 +93,43 @@ std::string SubstituteLine(const std::string& line, const MacroSet& set) {
     for (const MacroValue& macro : set) changed |= ExpandOnce(m, macro);
   }
   if (m.text.size() > kTemplateLineChars) m.text.resize(kTemplateLineChars);
-  return m.text;
+  if (!html) return m.text;
+  std::string out;
+  for (size_t i = 0; i < m.text.size(); ++i) {
+    char c = m.text[i];
+    if (!m.fixed[i]) {
+      out += c;
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+bool IsHtmlTemplate(std::string_view path) {
+  for (std::string_view ext : {".htm", ".html"}) {
+    if (path.size() >= ext.size() && EqualsNoCase(path.substr(path.size() - ext.size()), ext))
+      return true;
+  }
+  return false;
 }
 
 std::string SubstituteOnce(const std::string& line, const MacroSet& set) {
@@ -113,6 +149,7 @@ TemplateText LoadTemplate(Disk& disk, const std::string& path) {
   std::unique_ptr<InputFile> file = disk.OpenRead(path);
   if (!file) return t;
   t.opened = true;
+  t.html = IsHtmlTemplate(path);
   LineReader reader(std::move(file));
   std::string line;
   while (reader.Next(&line, kTemplateLineChars)) {

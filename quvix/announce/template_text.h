@@ -29,8 +29,12 @@ void AddIdentityMacros(MacroSet& set, const std::string& station);
 // occurrences; only @S is right-aligned in its field). Passes repeat until one changes
 // nothing. Text that a substitution put in is never searched again, so a value holding '@'
 // or its own macro is printed as it is and every line ends. The result is cut at
-// kTemplateLineChars.
-std::string SubstituteLine(const std::string& line, const MacroSet& set);
+// kTemplateLineChars. With html, the substituted text (never the template's own) is written
+// HTML-escaped, so a value from a TIC or a description cannot add markup to a web page.
+std::string SubstituteLine(const std::string& line, const MacroSet& set, bool html = false);
+
+// True for a template named *.htm or *.html (any case): it writes a web page.
+bool IsHtmlTemplate(std::string_view path);
 
 // One pass of the set over the line: each macro expanded once, in order, with text that a
 // substitution put in never searched again (so a value holding another macro of the set is
@@ -43,6 +47,7 @@ bool MacroIsField(std::string_view line, std::string_view macro);
 // A template's non-comment lines, read once, with the positions of its section markers.
 struct TemplateText {
   bool opened = false;
+  bool html = false;               // IsHtmlTemplate of its path
   std::vector<std::string> lines;  // comment lines left out; markers kept
   // Index of the first "<begin>" line, and of the first "<end>" line after it / anywhere.
   static constexpr size_t kNone = static_cast<size_t>(-1);

@@ -43,9 +43,9 @@ MacroSet GenerSet(const PrintSubject& s, int mode) {
   return set;
 }
 
-void PrintLines(Context& ctx, const std::vector<std::string>& lines, const MacroSet& set,
+void PrintLines(Context& ctx, const std::vector<std::string>& lines, const MacroSet& set, bool html,
                 LineList& out) {
-  for (const std::string& line : lines) AddPrinted(ctx, out, SubstituteLine(line, set));
+  for (const std::string& line : lines) AddPrinted(ctx, out, SubstituteLine(line, set, html));
 }
 
 }  // namespace
@@ -70,21 +70,21 @@ void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
                 const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintBegin)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
-  PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, true), out);
+  PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, true), t.html, out);
 }
 
 void Gener(Context& ctx, const std::string& template_path, LineList& out,
            const PrintSubject& subject, int mode) {
   ctx.log.Line('K', " (Gener)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
-  PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), out);
+  PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), t.html, out);
 }
 
 void PrintEnd(Context& ctx, const std::string& template_path, LineList& out,
               const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintEnd)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
-  PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, false), out);
+  PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, false), t.html, out);
 }
 
 }  // namespace quvix

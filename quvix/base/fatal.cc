@@ -14,11 +14,12 @@ void Fatal(const std::string& name, int line, bool show_line, const char* format
   throw FatalError(name, line, show_line, std::move(message));
 }
 
-void ReportFatal(const FatalError& error, Platform& platform) {
+void ReportFatal(const FatalError& error, Platform& platform, bool to_error_log) {
   std::string out = "[(" + error.name() + ")->(tovo)->(error)]\n";
   if (error.show_line()) out += "line: " + std::to_string(error.line()) + "\n";
   out += " --- " + error.message() + "\n";
   platform.console.Write(out);
+  if (!to_error_log) return;
   if (auto file = platform.disk.OpenWrite("error.log", WriteMode::kAppend)) {
     (void)file->Write("ERROR: " + error.message() + "\n");
     (void)file->Close();

@@ -33,8 +33,9 @@ class FatalError : public std::exception {
 [[noreturn]] void Fatal(const std::string& name, int line, bool show_line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// Prints the console lines of a fatal error and appends "ERROR: message" to "error.log" in
-// the current directory.
-void ReportFatal(const FatalError& error, Platform& platform);
+// Prints the console lines of a fatal error and, unless to_error_log is false (no station
+// directory was found to hold it), appends "ERROR: message" to "error.log" in the current
+// directory.
+void ReportFatal(const FatalError& error, Platform& platform, bool to_error_log = true);
 
 }  // namespace quvix

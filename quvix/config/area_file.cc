@@ -8,6 +8,16 @@
 namespace quvix {
 namespace {
 
+constexpr NamedBlock kAreaBlock{"FILEAREA", BlockNameForm::kQuoted, kAreaTagChars, kMaxAreas};
+
+// Every value of the area read so far must fit its room; the one just read is the first that
+// can fail, so the failure names it at its line.
+void RefuseValueBeyondRoom(ConfigReader& r, const AreaRecord& area) {
+  if (std::optional<AreaValueFault> fault = FindAreaValueFault(area)) {
+    r.ValueTooLong(AreaFieldKeyword(fault->field), fault->room);
+  }
+}
+
 // READONLY and LINK entries: valid addresses, appended to their list.
 bool ReadAddressEntry(ConfigReader& r, const std::string& line, std::string_view keyword,
                       std::vector<std::string>* list) {
@@ -19,7 +29,6 @@ bool ReadAddressEntry(ConfigReader& r, const std::string& line, std::string_view
         v.c_str());
   }
   CheckCount(r, list->size(), kMaxAreaLinks, keyword);
-  r.CheckRoom(v, keyword, kAreaLinkChars);
   list->push_back(v);
   return true;
 }
@@ -32,22 +41,20 @@ bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area)
       r.FailAtLine("structure (FILEAREA). (AKA: %s) is incorrect. must be (zone:net/node[.point])",
                    v.c_str());
     }
-    r.CheckRoom(v, "AKA", kAreaAkaChars);
     area.Aka = v;
     return true;
   }
-  if (ReadQuoted(r, line, "DESCRIPTION", kAreaDescriptionChars, &area.Description)) return true;
+  if (GetQuotedValue(line, "DESCRIPTION", &area.Description)) return true;
   if (GetQuotedValue(line, "PATH", &v)) {
     if (v.empty() || IsNull(v)) {
       area.Path = "NULL";
     } else {
       AddBackslash(v);
-      r.CheckRoom(v, "PATH", kAreaPathChars);
       area.Path = v;
     }
     return true;
   }
-  if (ReadQuoted(r, line, "GROUP", kAreaGroupChars, &area.Group)) return true;
+  if (GetQuotedValue(line, "GROUP", &area.Group)) return true;
   if (GetNumberValue(line, "READSECURITY", &area.ReadSecurity)) return true;
   if (GetNumberValue(line, "WRITESECURITY", &area.WriteSecurity)) return true;
   if (ReadAddressEntry(r, line, "READONLY", &area.ReadOnly)) return true;
@@ -57,21 +64,61 @@ bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area)
 
 }  // namespace
 
+std::string_view AreaFieldKeyword(AreaField field) {
+  switch (field) {
+    case AreaField::kTag:
+      return "FILEAREA";
+    case AreaField::kAka:
+      return "AKA";
+    case AreaField::kDescription:
+      return "DESCRIPTION";
+    case AreaField::kPath:
+      return "PATH";
+    case AreaField::kGroup:
+      return "GROUP";
+    case AreaField::kReadOnly:
+      return "READONLY";
+    case AreaField::kLink:
+      return "LINK";
+  }
+  return "";
+}
+
+std::optional<AreaValueFault> FindAreaValueFault(const AreaRecord& area) {
+  const struct {
+    AreaField field;
+    const std::string& value;
+    size_t room;
+  } texts[] = {
+      {AreaField::kTag, area.Tag, kAreaTagChars},
+      {AreaField::kAka, area.Aka, kAreaAkaChars},
+      {AreaField::kDescription, area.Description, kAreaDescriptionChars},
+      {AreaField::kPath, area.Path, kAreaPathChars},
+      {AreaField::kGroup, area.Group, kAreaGroupChars},
+  };
+  for (const auto& t : texts) {
+    if (t.value.size() > t.room) return AreaValueFault{t.field, t.room};
+  }
+  for (const std::string& entry : area.ReadOnly) {
+    if (entry.size() > kAreaLinkChars) return AreaValueFault{AreaField::kReadOnly, kAreaLinkChars};
+  }
+  for (const std::string& entry : area.Link) {
+    if (entry.size() > kAreaLinkChars) return AreaValueFault{AreaField::kLink, kAreaLinkChars};
+  }
+  return std::nullopt;
+}
+
 void ReadAreaFile(ConfigIo& ctx, const std::string& name) {
   ConfigReader r(ctx.disk, ctx.log, name);
   std::string line;
   while (r.NextSetting(&line)) {
-    std::string tag;
-    if (GetQuotedValue(line, "FILEAREA", &tag)) {
-      CheckCount(r, ctx.config.areas.size(), kMaxAreas, "FILEAREA");
-      r.CheckRoom(tag, "FILEAREA", kAreaTagChars);
-      AreaRecord area;
-      area.Tag = tag;
-      r.OpenBlock("FILEAREA");
-      std::string body;
-      while (r.NextBlockLine("FILEAREA", &body)) {
-        if (!ReadAreaSetting(r, body, area)) r.UnknownKeyword(body);
-      }
+    AreaRecord area;
+    if (ReadBlockName(r, line, kAreaBlock, ctx.config.areas.size(), &area.Tag)) {
+      r.ReadBlockBody(kAreaBlock.keyword, [&](const std::string& body) {
+        if (!ReadAreaSetting(r, body, area)) return false;
+        RefuseValueBeyondRoom(r, area);
+        return true;
+      });
       area.Passthrough = IsNull(area.Path);
       if (IsNull(area.Group)) r.Fail("structure (FILEAREA). (GROUP) not defined");
       if (area.Link.empty()) r.Fail("structure (FILEAREA). no one of (LINK) not defined");

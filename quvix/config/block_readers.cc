@@ -7,27 +7,32 @@
 
 namespace quvix {
 
+namespace {
+
+constexpr NamedBlock kAutohatchBlock{"AUTOHATCH", BlockNameForm::kQuoted, kAutohatchTagChars,
+                                     kMaxAutohatches};
+constexpr NamedBlock kRepackBlock{"REPACK", BlockNameForm::kQuoted, kRepackExtensionChars,
+                                  kMaxRepacks};
+
+}  // namespace
+
 bool ReadAutohatchBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
-  std::string tag;
-  if (!GetQuotedValue(line, "AUTOHATCH", &tag)) return false;
-  CheckCount(r, ctx.config.autohatches.size(), kMaxAutohatches, "AUTOHATCH");
-  r.CheckRoom(tag, "AUTOHATCH", kAutohatchTagChars);
   AutohatchRecord rec;
-  rec.AreaTag = tag;
-  r.OpenBlock("AUTOHATCH");
-  std::string body;
-  while (r.NextBlockLine("AUTOHATCH", &body)) {
+  if (!ReadBlockName(r, line, kAutohatchBlock, ctx.config.autohatches.size(), &rec.AreaTag)) {
+    return false;
+  }
+  r.ReadBlockBody(kAutohatchBlock.keyword, [&](const std::string& body) {
     std::string mask;
-    if (GetNumberValue(body, "FILESLIMIT", &rec.FILESLIMIT)) continue;
-    if (GetNumberValue(body, "SIZELIMIT", &rec.SIZELIMIT)) continue;
+    if (GetNumberValue(body, "FILESLIMIT", &rec.FILESLIMIT)) return true;
+    if (GetNumberValue(body, "SIZELIMIT", &rec.SIZELIMIT)) return true;
     if (GetQuotedValue(body, "FILE", &mask)) {
       CheckCount(r, rec.FILE.size(), kMaxAutohatchFiles, "FILE");
       r.CheckRoom(mask, "FILE", kAutohatchFileChars);
       rec.FILE.push_back(mask);
-      continue;
+      return true;
     }
-    r.UnknownKeyword(body);
-  }
+    return false;
+  });
   if (rec.FILESLIMIT == 0) r.Fail("structure (AUTOHATCH). (FILESLIMIT) == (0)");
   if (rec.SIZELIMIT == 0) r.Fail("structure (AUTOHATCH). (SIZELIMIT) == (0)");
   ctx.config.autohatches.push_back(std::move(rec));
@@ -35,26 +40,22 @@ bool ReadAutohatchBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line)
 }
 
 bool ReadRepackBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
-  std::string ext;
-  if (!GetQuotedValue(line, "REPACK", &ext)) return false;
-  CheckCount(r, ctx.config.repacks.size(), kMaxRepacks, "REPACK");
-  r.CheckRoom(ext, "REPACK", kRepackExtensionChars);
   RepackRecord rec;
-  rec.Extension = ext;
-  r.OpenBlock("REPACK");
-  std::string body;
-  while (r.NextBlockLine("REPACK", &body)) {
+  if (!ReadBlockName(r, line, kRepackBlock, ctx.config.repacks.size(), &rec.Extension)) {
+    return false;
+  }
+  r.ReadBlockBody(kRepackBlock.keyword, [&](const std::string& body) {
     std::string name;
-    if (ReadQuoted(r, body, "ARCHIVER", kRepackArchiverChars, &rec.ARCHIVER)) continue;
-    if (GetYesNoValue(body, "ADDDIZ", &rec.ADDDIZ)) continue;
+    if (ReadQuoted(r, body, "ARCHIVER", kRepackArchiverChars, &rec.ARCHIVER)) return true;
+    if (GetYesNoValue(body, "ADDDIZ", &rec.ADDDIZ)) return true;
     if (GetQuotedValue(body, "DIZTEMPLATE", &name)) {
       std::string path = ctx.config.main.TEMPLATEDIR + name;
       r.CheckRoom(path, "DIZTEMPLATE", kRepackTemplateChars);
       rec.DIZTEMPLATE = path;
-      continue;
+      return true;
     }
-    r.UnknownKeyword(body);
-  }
+    return false;
+  });
   if (rec.ADDDIZ && IsNull(rec.DIZTEMPLATE)) {
     r.Fail("structure (REPACK). (ADDDIZ) allowed, but (DIZTEMPLATE) not defined");
   }
@@ -132,11 +133,8 @@ bool ReadAnnounceBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) 
   AnnounceRecord rec;
   rec.Kind = static_cast<AnnounceKind>(kind);
   rec.ORIGIN = ctx.config.main.ORIGIN;
-  r.OpenBlock("ANNOUNCE");
-  std::string body;
-  while (r.NextBlockLine("ANNOUNCE", &body)) {
-    if (!ReadAnnounceSetting(ctx, r, body, rec)) r.UnknownKeyword(body);
-  }
+  r.ReadBlockBody("ANNOUNCE",
+                  [&](const std::string& body) { return ReadAnnounceSetting(ctx, r, body, rec); });
   if (rec.Kind == AnnounceKind::kPkt) {
     const char* p = "structure (ANNOUNCE). (ANNOUNCE type) == (PKT), but ";
     if (IsNull(rec.PKTPATH)) r.Fail("%s(PKTPATH) not defined", p);

@@ -36,7 +36,9 @@ struct ConfigIo {
   Clock& clock;
   Log& log;
   Config& config;
-  std::string program_file;  // name of the program file, for the HOMEDIR check
+  // The file that HOMEDIR must hold: the program file, or the station's QUVIX.CTL when
+  // QUVIX_HOME named the station.
+  std::string program_file;
 };
 
 }  // namespace quvix

@@ -8,6 +8,8 @@
 namespace quvix {
 namespace {
 
+constexpr NamedBlock kLinkBlock{"LINK", BlockNameForm::kWord, kLinkAddressChars, kMaxLinks};
+
 template <typename Enum>
 bool ReadLinkChoice(ConfigReader& r, const std::string& line, std::string_view keyword,
                     std::initializer_list<std::string_view> words, const char* message,
@@ -121,18 +123,12 @@ void ReadLinkFile(ConfigIo& ctx, const std::string& name) {
   ConfigReader r(ctx.disk, ctx.log, name);
   std::string line;
   while (r.NextSetting(&line)) {
-    std::string address;
-    if (GetWordValue(line, "LINK", &address)) {
-      CheckCount(r, ctx.config.links.size(), kMaxLinks, "LINK");
-      r.CheckRoom(address, "LINK", kLinkAddressChars);
-      LinkRecord link;
-      link.Link = address;
+    LinkRecord link;
+    if (ReadBlockName(r, line, kLinkBlock, ctx.config.links.size(), &link.Link)) {
       bool aka_given = false;
-      r.OpenBlock("LINK");
-      std::string body;
-      while (r.NextBlockLine("LINK", &body)) {
-        if (!ReadLinkSetting(ctx, r, body, link, &aka_given)) r.UnknownKeyword(body);
-      }
+      r.ReadBlockBody(kLinkBlock.keyword, [&](const std::string& body) {
+        return ReadLinkSetting(ctx, r, body, link, &aka_given);
+      });
       CheckLink(r, link, aka_given);
       ctx.config.links.push_back(std::move(link));
       continue;

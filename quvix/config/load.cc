@@ -3,6 +3,7 @@
 #include "quvix/base/fatal.h"
 #include "quvix/config/archivers.h"
 #include "quvix/config/area_file.h"
+#include "quvix/config/file_names.h"
 #include "quvix/config/link_file.h"
 #include "quvix/config/main_config.h"
 #include "quvix/foundation/files.h"
@@ -41,7 +42,7 @@ void ApplyMainToTables(ConfigIo& ctx) {
     if (IsNull(link.OldCheckTemplate)) continue;
     link.OldCheckTemplate = m.TEMPLATEDIR + link.OldCheckTemplate;
     if (link.OldCheckTemplate.size() > kOldCheckTemplateChars) {
-      Fatal("links.ctl", link.OldCheckTemplateLine, true,
+      Fatal(kLinkFileNames.file, link.OldCheckTemplateLine, true,
             "value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too long, at most %zu characters",
             kOldCheckTemplateChars);
     }
@@ -127,12 +128,12 @@ bool ConfigFilesChanged(ConfigIo& ctx, const ConfigStamps& stamps) {
 
 void LoadConfiguration(ConfigIo& ctx) {
   SetDefaults(ctx);
-  ReadArchiverFile(ctx, "COMPRESS.CFG");
-  ReadAreaFile(ctx, "areas.ctl");
-  ReadLinkFile(ctx, "links.ctl");
-  ReadMainConfig(ctx, "QUVIX.CTL");
+  ReadArchiverFile(ctx, kArchiverFileName);
+  ReadAreaFile(ctx, kAreaFileNames.file);
+  ReadLinkFile(ctx, kLinkFileNames.file);
+  ReadMainConfig(ctx, kMainConfigFileName);
   ApplyMainToTables(ctx);
-  ValidateConfig(ctx, "QUVIX.CTL");
+  ValidateConfig(ctx, kMainConfigFileName);
 }
 
 }  // namespace quvix

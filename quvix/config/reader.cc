@@ -156,6 +156,15 @@ bool ConfigReader::NextBlockLine(std::string_view keyword, std::string* line) {
   }
 }
 
+void ConfigReader::ReadBlockBody(std::string_view keyword,
+                                 const std::function<bool(const std::string&)>& setting) {
+  OpenBlock(keyword);
+  std::string body;
+  while (NextBlockLine(keyword, &body)) {
+    if (!setting(body)) UnknownKeyword(body);
+  }
+}
+
 bool ConfigReader::GetDirValue(const std::string& line, std::string_view keyword,
                                std::string* dir) {
   std::string value;
@@ -179,6 +188,10 @@ bool ConfigReader::GetChoiceValue(const std::string& line, std::string_view keyw
 
 void ConfigReader::CheckRoom(const std::string& value, std::string_view keyword, size_t room) {
   if (value.size() <= room) return;
+  ValueTooLong(keyword, room);
+}
+
+void ConfigReader::ValueTooLong(std::string_view keyword, size_t room) {
   FailAtLine("value of (%s) too long, at most %zu characters", ToUpperAscii(keyword).c_str(), room);
 }
 

@@ -10,6 +10,7 @@
 // read as its caller gave it.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -86,6 +87,11 @@ class ConfigReader {
   // without line number: "structure (%s) not closed. (}) not found". A block never continues
   // across the end of an included file.
   bool NextBlockLine(std::string_view keyword, std::string* line);
+  // The body of a block after its keyword line: OpenBlock, then every body line to `setting`,
+  // which returns false for a line that is none of the block's keywords (fatal:
+  // UnknownKeyword).
+  void ReadBlockBody(std::string_view keyword,
+                     const std::function<bool(const std::string&)>& setting);
 
   // A quoted value made a directory: "/" appended when missing and created with all its
   // parents (MyMkDir, fatal when it cannot be).
@@ -100,6 +106,8 @@ class ConfigReader {
   // Refuses a value longer than room: fatal at this line,
   // "value of (%s) too long, at most %zu characters" with the keyword upper-cased.
   void CheckRoom(const std::string& value, std::string_view keyword, size_t room);
+  // The failure of CheckRoom, for a value already known to be too long.
+  [[noreturn]] void ValueTooLong(std::string_view keyword, size_t room);
 
   // "unknown keyword (%s)" with the line upper-cased, at this line.
   [[noreturn]] void UnknownKeyword(const std::string& line);

@@ -33,23 +33,6 @@ std::string TemplateName(const std::string& path, const std::string& template_di
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void PutArea(std::string& out, const AreaRecord& a) {
-  Put(out, "FileArea " + Quoted(a.Tag));
-  Put(out, " {");
-  Put(out, "  AKA " + a.Aka);
-  Put(out, "  Description " + Quoted(a.Description));
-  if (!IsNull(a.Path)) Put(out, "  Path " + Quoted(a.Path));
-  Put(out, "  Group " + Quoted(a.Group));
-  // A security of 0 has no effect and is left out; any other value, negative ones included,
-  // is kept so that a rewrite never changes what the area allows.
-  if (a.ReadSecurity != 0) Put(out, "  ReadSecurity " + std::to_string(a.ReadSecurity));
-  if (a.WriteSecurity != 0) Put(out, "  WriteSecurity " + std::to_string(a.WriteSecurity));
-  for (const std::string& entry : a.ReadOnly) Put(out, "  ReadOnly " + entry);
-  for (const std::string& entry : a.Link) Put(out, "  Link " + entry);
-  Put(out, " }");
-  Put(out, "");
-}
-
 void PutLink(std::string& out, const LinkRecord& l, const std::string& template_dir) {
   static const char* const kModes[] = {"Box", "LBox", "BSO"};
   static const char* const kBsoFlavours[] = {"Normal", "Direct", "Hold", "Crash", "Immediate"};
@@ -103,6 +86,10 @@ void PutLink(std::string& out, const LinkRecord& l, const std::string& template_
   Put(out, "");
 }
 
+OldFile BackupWhen(bool backup_setting) {
+  return backup_setting ? OldFile::kKeepAsBackup : OldFile::kDrop;
+}
+
 // Joins a directory ("" for the current one) and a name.
 std::string InDir(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -111,9 +98,33 @@ std::string InDir(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+std::string FormatAreaBlock(const AreaRecord& a, ZeroSecurity zero_security) {
+  std::string out;
+  Put(out, "FileArea " + Quoted(a.Tag));
+  Put(out, " {");
+  Put(out, "  AKA " + a.Aka);
+  Put(out, "  Description " + Quoted(a.Description));
+  if (!IsNull(a.Path)) Put(out, "  Path " + Quoted(a.Path));
+  Put(out, "  Group " + Quoted(a.Group));
+  // Any security other than 0, negative ones included, is kept so that a rewrite never
+  // changes what the area allows.
+  const bool write_zero = zero_security == ZeroSecurity::kWrite;
+  if (write_zero || a.ReadSecurity != 0) {
+    Put(out, "  ReadSecurity " + std::to_string(a.ReadSecurity));
+  }
+  if (write_zero || a.WriteSecurity != 0) {
+    Put(out, "  WriteSecurity " + std::to_string(a.WriteSecurity));
+  }
+  for (const std::string& entry : a.ReadOnly) Put(out, "  ReadOnly " + entry);
+  for (const std::string& entry : a.Link) Put(out, "  Link " + entry);
+  Put(out, " }");
+  Put(out, "");
+  return out;
+}
+
 std::string FormatAreas(const Config& config) {
   std::string out = Header();
-  for (const AreaRecord& a : config.areas) PutArea(out, a);
+  for (const AreaRecord& a : config.areas) out += FormatAreaBlock(a, ZeroSecurity::kLeaveOut);
   return out;
 }
 
@@ -123,12 +134,11 @@ std::string FormatLinks(const Config& config) {
   return out;
 }
 
-bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string& name,
-                       const std::string& temp, const std::string& backup, bool keep_backup,
-                       const std::string& content) {
-  const std::string target = InDir(dir, name);
-  const std::string temp_path = InDir(dir, temp);
-  const std::string backup_path = InDir(dir, backup);
+bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNames& names,
+                       OldFile old_file, const std::string& content) {
+  const std::string target = InDir(dir, names.file);
+  const std::string temp_path = InDir(dir, names.temp);
+  const std::string backup_path = InDir(dir, names.backup);
   auto give_up = [&](const Status& why) {
     (void)ctx.disk.Remove(temp_path);
     ctx.log.Line('!', " can't rewrite (%s): %s; the old file stays", target.c_str(),
@@ -155,7 +165,7 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string&
   if (status.ok()) status = closed;
   if (!status.ok()) return give_up(status);
 
-  if (keep_backup && had_old) {
+  if (old_file == OldFile::kKeepAsBackup && had_old) {
     (void)ctx.disk.Remove(backup_path);
     status = ctx.disk.HardLink(target, backup_path);
     if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, true);
@@ -166,19 +176,23 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string&
   return true;
 }
 
+bool ReplaceAreaFile(ConfigIo& ctx) {
+  return ReplaceConfigFile(ctx, "", kAreaFileNames, BackupWhen(ctx.config.main.BACKUPAREAS),
+                           FormatAreas(ctx.config));
+}
+
 void WriteAreas(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteAreas)");
-  ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
-                    FormatAreas(ctx.config));
+  (void)ReplaceAreaFile(ctx);  // a failure is logged and leaves the old file
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
 }
 
 void WriteLinks(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteLinks)");
-  ReplaceConfigFile(ctx, "", "links.ctl", "links.$$$", "links.bak", ctx.config.main.BACKUPLINKS,
-                    FormatLinks(ctx.config));
+  (void)ReplaceConfigFile(ctx, "", kLinkFileNames, BackupWhen(ctx.config.main.BACKUPLINKS),
+                          FormatLinks(ctx.config));
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
 }
 

@@ -10,19 +10,33 @@
 
 #include "quvix/base/log.h"
 #include "quvix/config/config.h"
+#include "quvix/config/file_names.h"
 
 namespace quvix {
+
+// How a security of 0, which has no effect, is written in an area block: the rewrite of the
+// whole file leaves it out, the block of an auto-created area states it.
+enum class ZeroSecurity { kLeaveOut, kWrite };
+
+// One FileArea block of the area file, with the empty line that ends it.
+std::string FormatAreaBlock(const AreaRecord& area, ZeroSecurity zero_security);
 
 // The file contents, without touching the disk.
 std::string FormatAreas(const Config& config);
 std::string FormatLinks(const Config& config);
 
-// Replace `dir`/`name` ("areas.ctl") by `content` through `dir`/`temp` ("areas.$$$"), keeping
-// `dir`/`backup` ("areas.bak") when `keep_backup`. Returns false (after a '!' log line) when
-// the old file was left in place.
-bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const std::string& name,
-                       const std::string& temp, const std::string& backup, bool keep_backup,
-                       const std::string& content);
+// Whether the file being replaced is kept under its backup name.
+enum class OldFile { kDrop, kKeepAsBackup };
+
+// Replace `dir`/`names.file` by `content` through `dir`/`names.temp`, keeping the old file as
+// `dir`/`names.backup` when asked. Returns false (after a '!' log line) when the old file was
+// left in place.
+bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNames& names,
+                       OldFile old_file, const std::string& content);
+
+// The area file in the current directory replaced by the area table, the old one kept as
+// backup with BACKUPAREAS.
+bool ReplaceAreaFile(ConfigIo& ctx);
 
 // Both change to HOMEDIR, write, and leave the working directory at NETMAILIN.
 void WriteAreas(ConfigIo& ctx);

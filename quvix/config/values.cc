@@ -38,6 +38,19 @@ bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::strin
   return true;
 }
 
+bool ReadBlockName(ConfigReader& r, const std::string& line, const NamedBlock& block,
+                   size_t blocks_read, std::string* name) {
+  std::string v;
+  const bool matched = block.name_form == BlockNameForm::kQuoted
+                           ? GetQuotedValue(line, block.keyword, &v)
+                           : GetWordValue(line, block.keyword, &v);
+  if (!matched) return false;
+  CheckCount(r, blocks_read, block.max_blocks, block.keyword);
+  r.CheckRoom(v, block.keyword, block.name_room);
+  *name = std::move(v);
+  return true;
+}
+
 void CheckCount(ConfigReader& r, size_t count, size_t max, std::string_view what) {
   if (count >= max) {
     r.FailAtLine("too many (%.*s), at most %zu", static_cast<int>(what.size()), what.data(), max);

@@ -23,6 +23,21 @@ bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keywo
 bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
              size_t room, std::string* dir);
 
+// A block that begins with its keyword and a name: `FILEAREA "tag"`, `LINK 2:5020/1`.
+enum class BlockNameForm { kQuoted, kWord };
+struct NamedBlock {
+  std::string_view keyword;
+  BlockNameForm name_form;
+  size_t name_room;   // characters the name may hold
+  size_t max_blocks;  // blocks its table may hold
+};
+
+// The keyword line of a named block: false when the line is not the keyword with a name of its
+// form. Otherwise *name is set; one block more than the table holds (`blocks_read` so far) and
+// a name beyond its room are fatal at this line.
+bool ReadBlockName(ConfigReader& r, const std::string& line, const NamedBlock& block,
+                   size_t blocks_read, std::string* name);
+
 // Refuses one more entry when a table or list already holds `max`: fatal at the line, "too
 // many (%s), at most %zu" with `what`.
 void CheckCount(ConfigReader& r, size_t count, size_t max, std::string_view what);

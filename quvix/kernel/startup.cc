@@ -62,6 +62,30 @@ void LogBusyFlag(Context& ctx, BusyFlag::Outcome outcome) {
   }
 }
 
+// The environment variable that names the station directory of an installed program.
+constexpr char kStationVariable[] = "QUVIX_HOME";
+
+// Makes the station directory the working directory and records it. The station is the
+// directory that QUVIX_HOME names, when it is set; otherwise the program's own directory. A
+// QUVIX_HOME that names no directory is fatal: a typing error must not run the program on
+// whatever configuration lies beside the binary.
+void EnterStation(Context& ctx, const std::string& argv0) {
+  std::string home = EnvironmentValue(kStationVariable);
+  if (home.empty()) {
+    (void)ctx.disk.ChangeDir(ProgramDirectory(argv0));
+  } else {
+    FileInfo info;
+    if (!ctx.disk.Stat(home, &info) || !info.is_dir || !ctx.disk.ChangeDir(home).ok()) {
+      Fatal(kStationVariable, 0, false, "%s (%s) is not a directory", kStationVariable,
+            home.c_str());
+    }
+    // The station holds no program file; HOMEDIR shows that it names the station by holding
+    // the station's main configuration file instead.
+    ctx.program_file = "QUVIX.CTL";
+  }
+  ctx.program_dir = ctx.disk.CurrentDir();
+}
+
 }  // namespace
 
 std::string BannerText() {
@@ -106,9 +130,7 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   ctx.program_file = kProgramFile;
   try {
     platform.console.SetTitle(kProgramName);
-    ctx.program_dir = ProgramDirectory(argv.empty() ? std::string() : argv[0]);
-    (void)platform.disk.ChangeDir(ctx.program_dir);
-    ctx.program_dir = platform.disk.CurrentDir();
+    EnterStation(ctx, argv.empty() ? std::string() : argv[0]);
     platform.console.Write(BannerText());
 
     LoadConfiguration(ctx);
@@ -133,9 +155,10 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     DispatchCommand(ctx, std::vector<std::string>(argv.begin() + 1, argv.end()));
   } catch (const FatalError& error) {
     // "error.log" lives in the program's directory, wherever the failing step worked.
+    // Without a station directory there is no place for it.
     if (!ctx.program_dir.empty()) (void)platform.disk.ChangeDir(ctx.program_dir);
     if (ctx.busy_flag) ctx.busy_flag->ClearOwner();
-    ReportFatal(error, platform);
+    ReportFatal(error, platform, !ctx.program_dir.empty());
   }
   return 0;
 }

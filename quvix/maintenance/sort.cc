@@ -29,8 +29,7 @@ void SortAreaTable(std::vector<AreaRecord>& areas, int mode) {
 void SortAreas(Context& ctx, int mode) {
   ctx.log.Line('K', " (SortAreas)");
   SortAreaTable(ctx.config.areas, mode);
-  ReplaceConfigFile(ctx, "", "areas.ctl", "areas.$$$", "areas.bak", ctx.config.main.BACKUPAREAS,
-                    FormatAreas(ctx.config));
+  (void)ReplaceAreaFile(ctx);  // a failure is logged and leaves the old file
 }
 
 }  // namespace quvix

@@ -24,6 +24,9 @@ Console& StdoutConsole();
 // (links not resolved), otherwise the directory of /proc/self/exe.
 std::string ProgramDirectory(const std::string& argv0);
 
+// The value of an environment variable; empty when it is not set.
+std::string EnvironmentValue(const std::string& name);
+
 // The name of the program file that the HOMEDIR check looks for.
 inline constexpr char kProgramFile[] = "quvix";
 

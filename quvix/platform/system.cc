@@ -1,8 +1,9 @@
-// Clock and console of the real system, and the program's own directory.
+// Clock and console of the real system, the program's own directory and the environment.
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ std::string ProgramDirectory(const std::string& argv0) {
   std::string exe(buf.data(), static_cast<size_t>(n));
   slash = exe.find_last_of('/');
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+std::string EnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value == nullptr ? std::string() : std::string(value);
 }
 
 }  // namespace quvix

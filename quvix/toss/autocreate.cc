@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "quvix/announce/announce_run.h"
+#include "quvix/config/area_file.h"
+#include "quvix/config/file_names.h"
 #include "quvix/config/limits.h"
 #include "quvix/config/load.h"
+#include "quvix/config/rewrite.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/tic.h"
@@ -15,12 +18,48 @@ namespace quvix {
 namespace {
 
 constexpr size_t kFechoListLineRoom = 255;
-constexpr char kAreaFile[] = "areas.ctl";
-constexpr char kAreaBackup[] = "areas.bak";
+constexpr const char* kAreaFile = kAreaFileNames.file;
 
 bool HasControlChar(const std::string& s) {
   return std::any_of(s.begin(), s.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// The area for tag from link, as its block in the area file gives it (Path without its final
+// "/", in the case written).
+AreaRecord NewArea(const std::string& tag, const LinkRecord& link, const std::string& description,
+                   const std::string& from) {
+  AreaRecord area;
+  area.Tag = tag;
+  area.Aka = link.Aka;
+  area.Path = link.Path + tag;
+  area.Group = link.AutoCreateGroup;
+  area.Description = description;
+  area.ReadSecurity = link.DefaultReadSecurity;
+  area.WriteSecurity = link.DefaultWriteSecurity;
+  area.Link.push_back(from);
+  area.Passthrough = false;
+  return area;
+}
+
+// Why a value of an auto-created area does not fit the area file.
+const char* TooLong(AreaField field) {
+  switch (field) {
+    case AreaField::kTag:
+      return "tag is too long";
+    case AreaField::kPath:
+      return "path is too long";
+    case AreaField::kGroup:
+      return "group is too long";
+    case AreaField::kAka:
+      return "AKA is too long";
+    case AreaField::kDescription:
+      return "description is too long";
+    case AreaField::kReadOnly:
+    case AreaField::kLink:
+      return "link is too long";
+  }
+  return "value is too long";
 }
 
 }  // namespace
@@ -48,10 +87,12 @@ std::optional<std::string> LookUpAreaDescription(Context& ctx, const std::string
 std::string AutoCreateRefusal(const Context& ctx, const std::string& tag, const LinkRecord& link) {
   // The tag becomes a directory name and a quoted value in the area file.
   if (!IsPlainFileName(tag) || HasControlChar(tag)) return "tag is not a plain name";
-  if (tag.size() > kAreaTagChars) return "tag is too long";
-  // The reader adds the final "/" before it checks the room, so that counts too.
-  if (link.Path.size() + tag.size() + 1 > kAreaPathChars) return "path is too long";
-  if (link.AutoCreateGroup.size() > kAreaGroupChars) return "group is too long";
+  // The area as the next start reads its block back: the reader adds the final "/" before it
+  // checks the room, so that counts too. The description is cut to its room when the area is
+  // created, and the sending link's address fits the room of a link entry.
+  AreaRecord area = NewArea(tag, link, "", "");
+  AddBackslash(area.Path);
+  if (std::optional<AreaValueFault> fault = FindAreaValueFault(area)) return TooLong(fault->field);
   if (ctx.config.areas.size() >= kMaxAreas) return "area table is full";
   return "";
 }
@@ -64,20 +105,11 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   // The area file takes descriptions of its own room; a longer one would stop the next start.
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
-  if (m.BACKUPAREAS) ctx.disk.CopyFile(kAreaFile, kAreaBackup, false);
+  if (m.BACKUPAREAS) ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, false);
 
   // One write for the whole block, so the file never holds half of one.
-  std::string block;
-  block += "FileArea \"" + tic->area + "\"\r\n";
-  block += " {\r\n";
-  block += "  AKA " + link.Aka + "\r\n";
-  block += "  Description \"" + description + "\"\r\n";
-  block += "  Path \"" + link.Path + tic->area + "\"\r\n";
-  block += "  Group \"" + link.AutoCreateGroup + "\"\r\n";
-  block += "  ReadSecurity " + std::to_string(link.DefaultReadSecurity) + "\r\n";
-  block += "  WriteSecurity " + std::to_string(link.DefaultWriteSecurity) + "\r\n";
-  block += "  Link " + tic->from + "\r\n";
-  block += " }\r\n\r\n";
+  AreaRecord area = NewArea(tic->area, link, description, tic->from);
+  const std::string block = FormatAreaBlock(area, ZeroSecurity::kWrite);
   Status error;
   std::unique_ptr<OutputFile> out = ctx.disk.OpenWrite(kAreaFile, WriteMode::kAppend, &error);
   Status written = out ? out->Write(block) : error;
@@ -90,17 +122,9 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
                  written.message().c_str());
   }
 
-  AreaRecord area;
-  area.Tag = tic->area;
-  area.Aka = link.Aka;
-  area.Path = ApplyDirCase(link.Path + tic->area, m.DIRCASE);
+  // In the table the directory follows DIRCASE and ends in "/", as a start would read it.
+  area.Path = ApplyDirCase(area.Path, m.DIRCASE);
   AddBackslash(area.Path);
-  area.Group = link.AutoCreateGroup;
-  area.Description = description;
-  area.ReadSecurity = link.DefaultReadSecurity;
-  area.WriteSecurity = link.DefaultWriteSecurity;
-  area.Link.push_back(tic->from);
-  area.Passthrough = false;
   ctx.config.areas.push_back(area);
 
   MyMkDir(ctx.disk, ctx.log, area.Path);

@@ -125,5 +125,42 @@ TEST(GenerateNewFiles, PlainDescriptionAndFilters) {
   }
 }
 
+TEST(GenerateNewFiles, HtmlTemplateEscapesWhatWasSubstituted) {
+  // The template's own markup stays; file names, descriptions and area texts from a TIC or a
+  // file_id.diz are written escaped, in fields and plain (a blanked plain @F keeps its two
+  // columns). A template of another name writes
+  // them as they are.
+  const char kPage[] =
+      "<h2>@AREA</h2><p>@DESC</p>\n"
+      "<begin>\n"
+      "<tr><td>@F</td><td>@@@@@@@@@@@@@@@@@@@@D</td></tr>\n"
+      "<end>\n"
+      "</table>\n";
+  NewFileEntry e = Entry("x\"><script>.zip", "A&B", "1", {"<b>bold</b> & 'q'", "2nd <i>"});
+  e.area_desc = "<img src=x onerror=alert(1)>";
+  AnnounceRun run;
+  run.new_files = {e};
+  TestContext t;
+  for (const char* name : {"page.html", "PAGE.HTM", "page.tpl"}) {
+    t.Write(name, kPage);
+    LineList out(kFilesLinesRoom);
+    ASSERT_TRUE(GenerateNewFiles(t.ctx, run, t.Path(name), "ALL", "ALL", out));
+    std::vector<std::string> expected =
+        std::string(name) == "page.tpl"
+            ? std::vector<std::string>{"<h2>A&B</h2><p><img src=x onerror=alert(1)></p>\r",
+                                       "<tr><td>x\"><script>.zip</td><td><b>bold</b> & 'q'    "
+                                       "</td></tr>\r",
+                                       "<tr><td>  </td><td>2nd <i>              "
+                                       "</td></tr>\r",
+                                       "</table>\r"}
+            : std::vector<std::string>{
+                  "<h2>A&amp;B</h2><p>&lt;img src=x onerror=alert(1)&gt;</p>\r",
+                  "<tr><td>x&quot;&gt;&lt;script&gt;.zip</td><td>&lt;b&gt;bold&lt;/b&gt; &amp; "
+                  "&#39;q&#39;    </td></tr>\r",
+                  "<tr><td>  </td><td>2nd &lt;i&gt;              </td></tr>\r", "</table>\r"};
+    EXPECT_EQ(out.lines(), expected) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quvix

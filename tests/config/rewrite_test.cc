@@ -528,8 +528,8 @@ TEST_F(ReplaceTest, AFailureLeavesTheOldFile) {
     env_.log.Open(env_.Path("quvix.log"));
     disk_.FailAt(run.fail_at);
     disk_.fault = run.fault;
-    bool ok = ReplaceConfigFile(env_.ctx, env_.dir, "links.ctl", "links.$$$", "links.bak",
-                                run.backup, fresh);
+    bool ok = ReplaceConfigFile(env_.ctx, env_.dir, kLinkFileNames,
+                                run.backup ? OldFile::kKeepAsBackup : OldFile::kDrop, fresh);
     bool tripped = run.fault != WatchedDisk::Fault::kNone || disk_.changes() >= run.fail_at;
     disk_.FailAt(0);
     disk_.fault = WatchedDisk::Fault::kNone;

@@ -1,6 +1,8 @@
 // Start-up, dispatch and shutdown of the real program in a station directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "tests/support/station.h"
@@ -132,6 +134,66 @@ TEST(Startup, FindsItsConfigurationFromAnyDirectory) {
   std::vector<std::string> run = {"* - Quvix 1.04.1052.a -", "* --- ( Sort ) ---", ""};
   EXPECT_EQ(LogMessages(st), Join(run, run));
   EXPECT_FALSE(st.Exists("work.flg"));  // shutdown deletes the flag
+}
+
+// Runs a command line through the shell from / with QUVIX_HOME set, as cron runs an installed
+// quvix; returns standard output and standard error together.
+std::string RunWithHome(const std::string& home, const std::string& command_line) {
+  std::string command = "cd / && QUVIX_HOME='" + home + "' " + command_line + " 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST(Startup, QuvixHomeNamesTheStation) {
+  // The binary itself, started from its build directory, works on the station that
+  // QUVIX_HOME names; that station holds no link to the program, so HOMEDIR shows it is the
+  // station by holding QUVIX.CTL.
+  Station home;
+  home.WriteBasicConfig("LOGCHARS \"*!\"\n");
+  ASSERT_EQ(::unlink(home.Path("quvix").c_str()), 0);
+  std::string out = RunWithHome(home.dir(), QUVIX_BINARY " SORT bogus");
+  EXPECT_NE(out.find("[(tovo)->(error)] unknown sort type (bogus)\n"), std::string::npos) << out;
+  std::vector<std::string> run = {"* - Quvix 1.04.1052.a -", "* --- ( Sort ) ---", ""};
+  EXPECT_EQ(LogMessages(home), run);
+
+  // The variable wins over the directory of a link in another station.
+  Station linked;
+  linked.WriteBasicConfig("LOGCHARS \"*!\"\n");
+  out = RunWithHome(home.dir(), linked.dir() + "quvix SORT bogus");
+  EXPECT_NE(out.find("unknown sort type (bogus)"), std::string::npos) << out;
+  EXPECT_EQ(LogMessages(home), Join(run, run));
+  EXPECT_FALSE(linked.Exists("quvix.log"));
+
+  // A HOMEDIR that holds neither the program nor the station's QUVIX.CTL is still refused.
+  Station elsewhere;
+  elsewhere.WriteBasicConfig("HOMEDIR \"/\"\n");
+  out = RunWithHome(elsewhere.dir(), QUVIX_BINARY " SORT bogus");
+  EXPECT_NE(out.find(" --- file (QUVIX.EXE) not found in (HOMEDIRECTORY)\n"), std::string::npos)
+      << out;
+}
+
+TEST(Startup, QuvixHomeThatNamesNoDirectoryIsFatal) {
+  Station st;
+  st.WriteBasicConfig();
+  st.Write("plain.txt", "");
+  for (const std::string& home : {st.Path("missing"), st.Path("plain.txt")}) {
+    std::string out = RunWithHome(home, st.dir() + "quvix TOSS");
+    EXPECT_NE(out.find("[(QUVIX_HOME)->(tovo)->(error)]\n --- QUVIX_HOME (" + home +
+                       ") is not a directory\n"),
+              std::string::npos)
+        << out;
+    // Nothing ran: no banner, no log, no error.log in the station beside the link or in /.
+    EXPECT_EQ(out.find("compiled on"), std::string::npos);
+    EXPECT_FALSE(st.Exists("quvix.log"));
+    EXPECT_FALSE(st.Exists("error.log"));
+    EXPECT_NE(::access("/error.log", F_OK), 0);
+  }
 }
 
 }  // namespace

@@ -74,15 +74,23 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
   }
 }
 
-// The directory the area file will hold, with its final "/", must fit the reader's room, or the
-// appended block would stop every later start.
-TEST(AutoCreateTest, PathRoomCountsTheFinalSlash) {
+// An area whose block the area file's reader would refuse is never created: the tag, the
+// directory with its final "/" and the group each fit their room exactly and fail one beyond.
+TEST(AutoCreateTest, RefusesWhatTheAreaFileCannotHold) {
   TestContext t;
   LinkRecord link;
+  link.Aka = "2:5020/1";
   link.Path = std::string(kAreaPathChars - 10, 'p') + "/";
+  link.AutoCreateGroup = std::string(kAreaGroupChars, 'g');
   const std::string fits(kAreaPathChars - link.Path.size() - 1, 't');
   EXPECT_EQ(AutoCreateRefusal(t.ctx, fits, link), "");
   EXPECT_EQ(AutoCreateRefusal(t.ctx, fits + "t", link), "path is too long");
+
+  link.Path = "p/";
+  EXPECT_EQ(AutoCreateRefusal(t.ctx, std::string(kAreaTagChars, 't'), link), "");
+  EXPECT_EQ(AutoCreateRefusal(t.ctx, std::string(kAreaTagChars + 1, 't'), link), "tag is too long");
+  link.AutoCreateGroup += "g";
+  EXPECT_EQ(AutoCreateRefusal(t.ctx, "TAG", link), "group is too long");
 }
 
 }  // namespace

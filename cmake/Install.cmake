@@ -1,0 +1,78 @@
+# Installation and the Debian package.
+#
+#   cmake --install build --prefix /usr/local      (DESTDIR honoured)
+#   cmake --build build --target package           build/quvix_<version>_<arch>.deb
+#
+# Programs go to bin, the manual pages (compressed as Debian wants them) to share/man, and the
+# README, the reference configuration, the templates and the integration examples to
+# share/doc/quvix.
+include(GNUInstallDirs)
+
+# The package's version is the program's own.
+file(STRINGS ${CMAKE_SOURCE_DIR}/quvix/foundation/version.h quvix_version_line
+     REGEX "kVersionShort\\[\\] = \"[^\"]+\"")
+string(REGEX REPLACE ".*\"([^\"]+)\".*" "\\1" QUVIX_VERSION "${quvix_version_line}")
+if(NOT QUVIX_VERSION)
+  message(FATAL_ERROR "no kVersionShort in quvix/foundation/version.h")
+endif()
+
+install(TARGETS quvix kelpa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(QUVIX_MANPAGES man/quvix.1 man/kelpa.1 man/quvix.ctl.5)
+set(compressed_pages "")
+foreach(page ${QUVIX_MANPAGES})
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
+  set(gz ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(
+    OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${page} > ${gz}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${page}
+    VERBATIM)
+  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  list(APPEND compressed_pages ${gz})
+endforeach()
+add_custom_target(manpages ALL DEPENDS ${compressed_pages})
+
+set(QUVIX_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quvix)
+install(FILES README.md DESTINATION ${QUVIX_DOCDIR})
+install(FILES kelpa/README.md DESTINATION ${QUVIX_DOCDIR} RENAME README.kelpa.md)
+install(DIRECTORY examples/reference examples/templates examples/integration
+        DESTINATION ${QUVIX_DOCDIR}/examples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quvix)
+set(CPACK_PACKAGE_VERSION ${QUVIX_VERSION})
+set(CPACK_PACKAGE_CONTACT "quvix maintainers <sysop@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME quvix_${QUVIX_VERSION}_${CMAKE_SYSTEM_PROCESSOR}.deb)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from dpkg-shlibdeps (the C and C++ runtime, zlib); the archivers named in the
+# example COMPRESS.CFG are recommended, the mailer it works with is suggested.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "binkd")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "FidoNet file-echo (TIC) processor and file-area cleaner")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "quvix tosses the files that a FidoNet mailer received with their TIC control
+files: it checks sender, password, area, security, CRC-32 and dupes, files
+each file into its area, records its description, forwards it with a fresh
+TIC to the other links of the area through a BinkleyTerm-style outbound or
+T-Mail file boxes, and announces new files and areas as echomail, netmail or
+text. It also runs the file-echo manager, hatches local files and keeps the
+outbound clean.
+.
+kelpa keeps file-area directories within limits of age, size and count.")
+# Debian's architecture names (amd64, arm64) rather than the processor's (x86_64, aarch64).
+find_program(DPKG_PROGRAM dpkg)
+if(DPKG_PROGRAM)
+  execute_process(COMMAND ${DPKG_PROGRAM} --print-architecture
+                  OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
+  set(CPACK_DEBIAN_FILE_NAME quvix_${QUVIX_VERSION}_${deb_arch}.deb)
+endif()
+# The package carries stripped programs; the build tree keeps its symbols.
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The manual pages: they render without warnings, quvix.ctl(5) is what examples/reference/
+gives, and quvix(1) describes every command word of the usage text with its arguments.
+
+  manpages_test.py <source dir> <quvix binary>
+"""
+import os
+import pathlib
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+source = pathlib.Path(sys.argv[1])
+quvix = sys.argv[2]
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL: " + text)
+
+
+# quvix.ctl(5) is made from the reference configuration; a keyword added to or dropped from
+# one of the four reference files without making the page anew fails here.
+check = subprocess.run([sys.executable, str(source / "man/make-quvix-ctl.py"), "--check"],
+                       capture_output=True, text=True)
+if check.returncode != 0:
+    fail("quvix.ctl.5 does not match examples/reference/:\n" + check.stdout + check.stderr)
+made = subprocess.run([sys.executable, str(source / "man/make-quvix-ctl.py"), "--list"],
+                      capture_output=True, text=True).stdout
+page5 = (source / "man/quvix.ctl.5").read_text()
+for line in made.splitlines():
+    name, words = line.split(": ", 1)
+    for word in words.split():
+        if not re.search(r"^\\fB" + re.escape(word.replace("-", "\\-")) + r"\\fR", page5, re.M):
+            fail(f"quvix.ctl.5 has no entry for {word} of {name}")
+# The keywords as the reference files write them, found without the page's maker: every
+# uncommented keyword of the example blocks and archivers must have its entry.
+for name in ("areas.ctl", "links.ctl", "COMPRESS.CFG"):
+    for line in (source / "examples/reference" / name).read_text().splitlines():
+        word = line.strip().split(" ")[0]
+        if word and word[0] not in ";{}" and not re.search(
+                r"^\\fB" + re.escape(word) + r"\\fR", page5, re.M):
+            fail(f"{name}: keyword {word} is not in quvix.ctl.5")
+
+# The usage text of the program names the command words; quvix(1) gives each as an entry of
+# its COMMANDS section with the same arguments, and SEND, which the usage text leaves out.
+with tempfile.TemporaryDirectory() as station:
+    st = pathlib.Path(station)
+    (st / "COMPRESS.CFG").write_text("ARCHIVER ZIP\nIDENT 0,504b0304\nEND\n")
+    (st / "areas.ctl").write_text("")
+    (st / "links.ctl").write_text("")
+    (st / "in").mkdir()
+    (st / "QUVIX.CTL").write_text(f'HOMEDIR "{st}"\nADDRESS 2:5020/1\nINBOUNDDIR "{st}/in/"\n')
+    env = dict(os.environ, QUVIX_HOME=station)
+    usage = subprocess.run([quvix], env=env, capture_output=True, text=True, cwd="/").stdout
+commands = re.findall(r"^ ([A-Z]+)((?: <[^>]+>)*)$", usage, re.M)
+if len(commands) < 10:
+    fail("no usage text from quvix:\n" + usage)
+page1 = (source / "man/quvix.1").read_text()
+section = page1.split(".SH COMMANDS", 1)[-1].split("\n.SH ", 1)[0]
+entries = {}
+for m in re.finditer(r"^\.TP\n\.BI? (.*)$", section, re.M):
+    tokens = shlex.split(m.group(1))
+    entries[tokens[0].strip()] = " ".join(tokens[1:]).split()
+for word, args in commands + [("SEND", " " + " ".join(entries.get("SEND", ["x"] * 5)))]:
+    want = len(args.split())
+    if word not in entries:
+        fail(f"quvix.1 does not describe the command {word}")
+    elif len(entries[word]) != want:
+        fail(f"quvix.1 gives {word} {len(entries[word])} arguments, the usage text {want}")
+if len(entries.get("SEND", [])) != 5:
+    fail("quvix.1 must give SEND its five arguments")
+
+# Every page renders without a warning of man or groff.
+man = shutil.which("man")
+if man is None:
+    print("SKIP rendering: man is not installed (scripts/install-deps.sh installs man-db)")
+else:
+    for page in ("quvix.1", "kelpa.1", "quvix.ctl.5"):
+        r = subprocess.run([man, "--warnings", "-E", "UTF-8", "-l", str(source / "man" / page)],
+                           capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80"))
+        if r.returncode != 0 or r.stderr.strip():
+            fail(f"man --warnings -l man/{page}: exit {r.returncode}\n{r.stderr}")
+        elif "NAME" not in r.stdout:
+            fail(f"man -l man/{page} printed no page")
+
+if failures:
+    sys.exit(1)
+print("manual pages: all checks passed")
+sys.exit(77 if man is None else 0)
