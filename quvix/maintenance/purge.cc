@@ -20,7 +20,7 @@ bool InChain(const std::vector<std::string>& chain, const std::string& name) {
   return false;
 }
 
-// Step 1: the File of every TIC in tic_dir, in listing order.
+// The chain: the File of every TIC in tic_dir, in listing order.
 std::vector<std::string> BuildChain(Context& ctx, const std::string& tic_dir) {
   std::vector<std::string> chain;
   const std::vector<std::string> tics = ctx.disk.List(tic_dir, "*.tic");
@@ -59,7 +59,8 @@ std::string KeepReason(Context& ctx, const std::string& dir, const std::string& 
   return "";
 }
 
-// Step 2: every file of file_dir that is neither a TIC nor named by the chain goes.
+// Every file of file_dir that is neither a TIC nor named by the chain goes, unless KeepReason
+// finds a reason to keep it.
 void PurgeFiles(Context& ctx, const std::string& file_dir, const std::vector<std::string>& chain,
                 const std::vector<FlowLine>& queued) {
   ctx.log.Line('P', "  Listing (*.*)-(!*.tic) files");

@@ -236,5 +236,58 @@ TEST_F(OldCheckDirectTest, ABusyNodeKeepsItsFlowFiles) {
   EXPECT_EQ(check.deleted, 0);
 }
 
+// Fails the delete of one name.
+class RefusingDisk : public testing::FaultyDisk {
+ public:
+  RefusingDisk(Disk& base, std::string name) : FaultyDisk(base), name_(std::move(name)) {}
+  Status Remove(const std::string& p) override {
+    if (p.size() >= name_.size() && p.compare(p.size() - name_.size(), name_.size(), name_) == 0)
+      return Status::Error("delete (" + p + "): Operation not permitted", EPERM);
+    return FaultyDisk::Remove(p);
+  }
+
+ private:
+  std::string name_;
+};
+
+TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
+  config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
+  const std::string box = "boxes/024SS002.00/";
+  for (const char* tic : {"QX1.TIC", "QX2.TIC"}) {
+    station_.Write(box + tic,
+                   std::string("Area NEWS\r\nFile ") + (tic[2] == '1' ? "a" : "b") + ".zip\r\n");
+    station_.SetMtime(box + tic, std::time(nullptr) - 30 * kDay);
+  }
+  station_.Write(box + "a.zip", "data");
+  station_.Write(box + "b.zip", "data");
+  RefusingDisk disk(ctx_.disk, "/QX1.TIC");
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  LinkRecord link;
+  link.Link = "2:5020/2";
+  link.OutboundMode = OutboundModeType::kBox;
+  LineList warning(10);
+  IdleLinkCheck check{link, 7, warning, station_.dir(), std::time(nullptr), 0};
+  CheckFileBox(ctx, check, BoxFlavourType::kDirect, false);
+  // A TIC that stays keeps its file: the link may still fetch both.
+  EXPECT_EQ(station_.List(box), (std::vector<std::string>{"QX1.TIC", "a.zip"}));
+  EXPECT_NE(LogText().find("!  Tic ( QX1.TIC ) can't be unlinked: delete (" +
+                           station_.Path(box + "QX1.TIC") + "): Operation not permitted\n"),
+            std::string::npos)
+      << LogText();
+  EXPECT_EQ(LogText().find("Tic ( QX1.TIC ) unlinked"), std::string::npos);
+  EXPECT_NE(LogText().find("F  File ( B.ZIP ) unlinked\n"), std::string::npos);
+  EXPECT_EQ(check.deleted, 1);
+
+  RefusingDisk file_disk(ctx_.disk, "/a.zip");
+  Platform file_platform{file_disk, clock_, console_};
+  Context file_ctx(file_platform, log_, config_);
+  IdleLinkCheck again{link, 7, warning, station_.dir(), std::time(nullptr), 0};
+  CheckFileBox(file_ctx, again, BoxFlavourType::kDirect, false);
+  EXPECT_NE(LogText().find("!  File ( A.ZIP ) can't be unlinked: delete ("), std::string::npos);
+  EXPECT_EQ(LogText().find("File ( A.ZIP ) unlinked"), std::string::npos);
+  EXPECT_EQ(station_.List(box), std::vector<std::string>{"a.zip"});
+}
+
 }  // namespace
 }  // namespace quvix
