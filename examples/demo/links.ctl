@@ -25,7 +25,7 @@ Link 2:5020/20
   BoxFlavour   Direct
 }
 
-; A point of this node, with a long-named hold box. When its files have waited
+; A point of this node, with a long-named hold box. Once its files have waited
 ; 14 days, OLDCHECK deletes them and sets the point passive.
 Link 2:5020/1.5
 {

@@ -150,12 +150,9 @@ section "./quvix EXPORT templates/arealist.tpl: the area list as text"
 ./quvix EXPORT templates/arealist.tpl
 show "$target/reports/arealist.txt"
 
-section "./quvix OLDCHECK, with the point's box made 20 days old (OldCheckDays 14)"
-touch -d '20 days ago' -- boxes/2.5020.1.5.H/*
+section "./quvix OLDCHECK: the point's files are younger than its OldCheckDays (14), so they stay"
 ./quvix OLDCHECK
-sed -n '/( OldCheck )/,$p' quvix.log | grep -e ' Link: ' -e 'unlinked' -e 'passive'
-files boxes
-grep -A7 '^Link 2:5020/1.5' links.ctl | tr -d '\r'
+sed -n '/( OldCheck )/,$p' quvix.log
 
 section "web pages: the area list (EXPORT) and the new files as HTML"
 # The area list through the EXPORT template, into fileareas.html of the station.
