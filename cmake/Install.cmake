@@ -18,17 +18,30 @@ endif()
 
 install(TARGETS quvix kelpa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-set(QUVIX_MANPAGES man/quvix.1 man/kelpa.1 man/quvix.ctl.5)
+# quvix.ctl(5) is made from the reference configuration at build time; the other pages are
+# written by hand.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB reference_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/reference/*)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/man/quvix.ctl.5
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/man/make-quvix-ctl.py
+          ${CMAKE_BINARY_DIR}/man/quvix.ctl.5
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/make-quvix-ctl.py ${reference_files}
+          ${CMAKE_SOURCE_DIR}/quvix/foundation/version.h
+  VERBATIM)
+
 set(compressed_pages "")
-foreach(page ${QUVIX_MANPAGES})
+foreach(page ${CMAKE_SOURCE_DIR}/man/quvix.1 ${CMAKE_SOURCE_DIR}/man/kelpa.1
+        ${CMAKE_BINARY_DIR}/man/quvix.ctl.5)
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
   set(gz ${CMAKE_BINARY_DIR}/man/${name}.gz)
   add_custom_command(
     OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${page} > ${gz}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${page}
+    COMMAND gzip -9 -n -c ${page} > ${gz}
+    DEPENDS ${page}
     VERBATIM)
   install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
   list(APPEND compressed_pages ${gz})
@@ -44,7 +57,10 @@ install(DIRECTORY examples/reference examples/templates examples/integration
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quvix)
 set(CPACK_PACKAGE_VERSION ${QUVIX_VERSION})
-set(CPACK_PACKAGE_CONTACT "quvix maintainers <sysop@localhost>")
+# The Maintainer field; a packager sets his own (-DQUVIX_PACKAGE_MAINTAINER="Name <mail>").
+set(QUVIX_PACKAGE_MAINTAINER "quvix maintainers <sysop@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT ${QUVIX_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME quvix_${QUVIX_VERSION}_${CMAKE_SYSTEM_PROCESSOR}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)

@@ -2,11 +2,11 @@
 """Writes the manual page quvix.ctl(5) from the reference configuration in examples/reference/.
 
 The reference files are the one place where every keyword, its default and its meaning are
-written down; the page is made from them, so the two cannot drift apart.
+written down; the build makes the page from them, so the two cannot drift apart.
 
-  man/make-quvix-ctl.py            writes man/quvix.ctl.5
-  man/make-quvix-ctl.py --check    exits 1 (and shows the difference) when man/quvix.ctl.5 is
-                                   not what the reference gives, or a file yields no keyword
+  man/make-quvix-ctl.py <page>     writes the page (the build writes build/man/quvix.ctl.5);
+                                   exits 1 when one of the four files yields no keyword
+  man/make-quvix-ctl.py --list     prints the keywords found, per file
 
 How the reference files are read:
 - QUVIX.CTL: every line is a comment. The lines before the first "; ---- title ----" line are
@@ -19,14 +19,12 @@ How the reference files are read:
   use only.
 - COMPRESS.CFG: the keyword list of its head comment ("   KEYWORD <args>   meaning").
 """
-import difflib
 import pathlib
 import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 REFERENCE = ROOT / "examples" / "reference"
-PAGE = ROOT / "man" / "quvix.ctl.5"
 
 TITLE = re.compile(r"^;\s*-{4}\s*(.*?)\s*-{4,}\s*$")
 KEYWORD = re.compile(r"^(#?[A-Za-z][A-Za-z0-9]*)(?: +(\S.*?))?(?: {2,}(\S.*))?$")
@@ -265,7 +263,7 @@ def build():
     page = Page()
     version = re.search(r'kVersionShort\[\] = "([^"]+)"',
                         (ROOT / "quvix/foundation/version.h").read_text()).group(1)
-    page.line('.\\" Made by man/make-quvix-ctl.py from examples/reference/; do not edit.')
+    page.line('.\\" Made by man/make-quvix-ctl.py from examples/reference/.')
     page.line(f'.TH QUVIX.CTL 5 "" "quvix {version}" "FidoNet file echoes"')
     page.line(".SH NAME")
     page.line("quvix.ctl \\- the configuration files of quvix: QUVIX.CTL, areas.ctl, links.ctl,"
@@ -308,24 +306,19 @@ def build():
 
 def main():
     text, keywords = build()
-    empty = [name for name in ("QUVIX.CTL", "areas.ctl", "links.ctl", "COMPRESS.CFG")
-             if not keywords.get(name)]
-    if "--list" in sys.argv:
+    if sys.argv[1:] == ["--list"]:
         for name, words in keywords.items():
             print(name + ": " + " ".join(words))
         return 0
-    if "--check" in sys.argv:
-        old = PAGE.read_text() if PAGE.exists() else ""
-        if empty:
-            print("no keywords found in " + ", ".join(empty))
-            return 1
-        if old != text:
-            sys.stdout.writelines(difflib.unified_diff(
-                old.splitlines(True), text.splitlines(True), str(PAGE), "from the reference"))
-            print(f"{PAGE} differs from examples/reference/: run man/make-quvix-ctl.py")
-            return 1
-        return 0
-    PAGE.write_text(text)
+    if len(sys.argv) != 2:
+        print("usage: make-quvix-ctl.py <page> | --list", file=sys.stderr)
+        return 2
+    empty = [name for name in ("QUVIX.CTL", "areas.ctl", "links.ctl", "COMPRESS.CFG")
+             if not keywords.get(name)]
+    if empty:
+        print("make-quvix-ctl.py: no keywords found in " + ", ".join(empty), file=sys.stderr)
+        return 1
+    pathlib.Path(sys.argv[1]).write_text(text)
     return 0
 
 

@@ -19,9 +19,12 @@ void ReportFatal(const FatalError& error, Platform& platform, bool to_error_log)
   if (error.show_line()) out += "line: " + std::to_string(error.line()) + "\n";
   out += " --- " + error.message() + "\n";
   platform.console.Write(out);
-  if (!to_error_log) return;
+  if (to_error_log) AppendErrorLog(platform, error.message());
+}
+
+void AppendErrorLog(Platform& platform, const std::string& message) {
   if (auto file = platform.disk.OpenWrite("error.log", WriteMode::kAppend)) {
-    (void)file->Write("ERROR: " + error.message() + "\n");
+    (void)file->Write("ERROR: " + message + "\n");
     (void)file->Close();
   }
 }

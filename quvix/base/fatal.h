@@ -38,4 +38,7 @@ class FatalError : public std::exception {
 // directory.
 void ReportFatal(const FatalError& error, Platform& platform, bool to_error_log = true);
 
+// Appends "ERROR: message" to "error.log" in the current directory.
+void AppendErrorLog(Platform& platform, const std::string& message);
+
 }  // namespace quvix

@@ -56,10 +56,12 @@ void Log::Configure(const std::string& log_chars, bool write_mode) {
   write_mode_ = write_mode;
 }
 
-void Log::Open(const std::string& path) {
+Status Log::Open(const std::string& path) {
   file_.reset();
-  if (EqualsNoCase(path, "NULL")) return;
-  file_ = platform_.disk.OpenWrite(path, WriteMode::kAppend);
+  if (EqualsNoCase(path, "NULL")) return Status::Ok();
+  Status error;
+  file_ = platform_.disk.OpenWrite(path, WriteMode::kAppend, &error);
+  return file_ ? Status::Ok() : error;
 }
 
 bool Log::Passes(char mark) const {

@@ -26,9 +26,9 @@ class Log {
   // LOGCHARS as configured (upper-cased by the caller) and WRITEMODE.
   void Configure(const std::string& log_chars, bool write_mode);
 
-  // Opens path for appending; "NULL" in any case, or a path that cannot be opened, means
-  // no log file.
-  void Open(const std::string& path);
+  // Opens path for appending; "NULL" in any case means no log file. A path that cannot be
+  // opened leaves the log without a file and returns the reason.
+  [[nodiscard]] Status Open(const std::string& path);
 
   // Writes one line when the mark passes the LOGCHARS filter.
   void Line(char mark, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -109,7 +109,8 @@ ConfigFileStamp StampOf(ConfigIo& ctx, const std::string& name) {
 
 ConfigStamps StampConfigFiles(ConfigIo& ctx) {
   ConfigStamps stamps;
-  for (const char* name : {"COMPRESS.CFG", "areas.ctl", "links.ctl", "QUVIX.CTL"})
+  for (const char* name :
+       {kArchiverFileName, kAreaFileNames.file, kLinkFileNames.file, kMainConfigFileName})
     stamps.push_back(StampOf(ctx, name));
   return stamps;
 }

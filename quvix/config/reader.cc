@@ -88,7 +88,14 @@ ConfigReader::~ConfigReader() = default;
 
 void ConfigReader::Push(std::string name, const std::string& path) {
   std::unique_ptr<InputFile> in;
-  if (disk_.FileClass(path) != 0) in = disk_.OpenRead(path);
+  FileInfo info;
+  const bool exists = disk_.Stat(path, &info);
+  // A fifo or a device would hang start-up on its first read.
+  if (exists && !info.is_regular) {
+    Fatal("OPEN", 0, false, "configuration file (%s) is not a regular file",
+          ToUpperAscii(name).c_str());
+  }
+  if (exists) in = disk_.OpenRead(path);
   if (!in) Fatal("OPEN", 0, false, "configuration file (%s) not found", ToUpperAscii(name).c_str());
   OpenFile f;
   f.name = std::move(name);

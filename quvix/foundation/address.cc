@@ -114,4 +114,11 @@ std::string AddressToText(const FidoAddress& a) {
 
 void ClearAddress(FidoAddress* a) { *a = FidoAddress(); }
 
+std::string AddressKey(std::string_view text) {
+  if (text.find(':') == std::string_view::npos || text.find('/') == std::string_view::npos)
+    return ToLowerAscii(text);
+  // The leading ':' keeps a number form apart from a text that happens to read the same.
+  return ":" + AddressToText(ParseAddress(text));
+}
+
 }  // namespace quvix

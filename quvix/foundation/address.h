@@ -46,4 +46,10 @@ std::string AddressToText(const FidoAddress& a);
 
 void ClearAddress(FidoAddress* a);
 
+// The form two address texts share when they name the same system, for the lists that other
+// programs write (a TIC's SeenBy): a text with ":" and "/" by its four numbers (ParseAddress, so
+// "2:5020/3", "2:5020/3.0" and "2:5020/3@fidonet" are one system), any other text by itself
+// ignoring case.
+std::string AddressKey(std::string_view text);
+
 }  // namespace quvix

@@ -56,7 +56,10 @@ void MyMkDir(Disk& disk, Log& log, const std::string& path) {
     if (full[i] != '/') continue;
     std::string level = full.substr(0, i);
     if (disk.FileClass(level) != 0) continue;
-    if (!disk.MakeDir(level).ok()) Fatal("MKDIR", 0, false, "couldn't create directory");
+    Status made = disk.MakeDir(level);
+    if (!made.ok()) {
+      Fatal("MKDIR", 0, false, "couldn't create directory: %s", made.message().c_str());
+    }
   }
 }
 

@@ -39,8 +39,7 @@ void ReloadIfChanged(Context& ctx, const ConfigStamps& stamps) {
 
 // Takes the busy flag for a command that changes files, or tests it for one that does not.
 // False when another copy runs.
-bool ClaimBusyFlag(Context& ctx, const std::vector<std::string>& argv,
-                   BusyFlag::Outcome* outcome) {
+bool ClaimBusyFlag(Context& ctx, const std::vector<std::string>& argv, BusyFlag::Outcome* outcome) {
   ctx.busy_flag.emplace(ctx.disk, ctx.config.main.WORKFLAG,
                         BusyFlagOwner{CurrentProcessId(), BootId()}, ProcessRunning);
   if (argv.size() >= 2 && CommandChangesFiles(argv[1])) {
@@ -148,7 +147,14 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     }
     if (ctx.busy_flag->held()) ReloadIfChanged(ctx, stamps);
     log.Configure(config.main.LOGCHARS, config.main.WRITEMODE);
-    log.Open(config.main.LOGFILE);
+    Status opened = log.Open(config.main.LOGFILE);
+    if (!opened.ok()) {
+      // A station that logs nothing must not look like one that did nothing.
+      const std::string message =
+          "couldn't open log file (" + config.main.LOGFILE + "): " + opened.message();
+      platform.console.Write("[(tovo)->(error)] " + message + "\n");
+      AppendErrorLog(platform, message);
+    }
     log.Line('K', "tovo online.");
     log.Line('*', "- Quvix %s -", kVersionShort);
     LogBusyFlag(ctx, outcome);

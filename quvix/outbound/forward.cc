@@ -1,5 +1,7 @@
 #include "quvix/outbound/forward.h"
 
+#include <vector>
+
 #include "quvix/foundation/text.h"
 
 namespace quvix {
@@ -13,11 +15,16 @@ const LinkRecord* FindLinkRecord(const Config& config, const std::string& addres
 
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
                     const DestinationFilter& keep, const BeforeSend& before_send) {
-  int sent = 0;
+  std::vector<Destination> chosen;
+  file.destinations.clear();
   for (const std::string& entry : area.Link) {
     const LinkRecord* link = FindLinkRecord(ctx.config, entry);
     if (!keep(entry, link) || link == nullptr) continue;
-    const Destination dest{*link, entry};
+    chosen.push_back(Destination{*link, entry});
+    file.destinations.push_back(entry);
+  }
+  int sent = 0;
+  for (const Destination& dest : chosen) {
     before_send(dest);
     if (SendToLink(ctx, namer, file, dest)) ++sent;
   }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
@@ -22,9 +23,12 @@ using DestinationFilter = std::function<bool(const std::string& entry, const Lin
 // Called for each destination just before the file is handed to it (the caller's log line).
 using BeforeSend = std::function<void(const Destination&)>;
 
-// For each entry of area.Link in order: asks keep, and when it says yes calls before_send and
-// hands file to the link (SendToLink). Returns how many destinations got the file; a failed
-// delivery is logged by the writer and does not stop the loop.
+// Hands file to the links of its area in two passes. First the destinations are chosen: for
+// each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry
+// out); the chosen entries become file.destinations, so that every TIC can name all of them.
+// Then, for each chosen destination in order, before_send is called and the file handed to the
+// link (SendToLink). Returns how many destinations got the file; a failed delivery is logged
+// by the writer and does not stop the loop.
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
                     const DestinationFilter& keep, const BeforeSend& before_send);
 

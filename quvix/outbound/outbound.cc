@@ -66,7 +66,7 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
 // placed; no forwarded TIC is left behind in the inbound either way.
 std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                      const Destination& dest, const std::string& dir) {
-  const std::string text = file.tic_text(dest);
+  const std::string text = file.tic_text(dest, file.destinations);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     std::string name =
         WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, {dir}, kUnplacedTicSuffix);
@@ -132,7 +132,8 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
   file.sent_from = area.Path + tic.file;
   file.passthrough = area.Passthrough;
   file.received_tic = std::move(received_tic);
-  file.tic_text = [&ctx, &tic, description = area.Description](const Destination& dest) {
+  file.tic_text = [&ctx, &tic, description = area.Description](
+                      const Destination& dest, const std::vector<std::string>& run) {
     TicDestination d;
     d.aka = dest.link.Aka;
     d.address = dest.address;
@@ -140,7 +141,7 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
     d.area_description = description;
     d.utc = ctx.config.main.UTC;
     const int64_t now = ctx.clock.Now();
-    return FormatTic(tic, d, now, TicDateOf(ctx.clock, now));
+    return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };
   return file;
 }
@@ -215,10 +216,30 @@ bool BusyFile::RemoveIfStale() {
 }
 
 bool BusyFile::TryCreate(Status* error) {
-  auto out = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  // The busy file appears with our process id already in it: written under a name of its own
+  // and linked to the busy file's name, which fails when another program holds the node. A
+  // run killed at any moment never leaves an empty busy file, which nobody could tell stale.
+  const std::string own = path_ + "." + std::to_string(CurrentProcessId());
+  auto out = ctx_.disk.OpenWrite(own, WriteMode::kTruncate, error);
   if (!out) return false;
-  (void)out->Write(std::to_string(CurrentProcessId()) + "\n");
-  (void)out->Close();
+  Status written = out->Write(std::to_string(CurrentProcessId()) + "\n");
+  Status closed = out->Close();
+  if (written.ok() && closed.ok()) {
+    *error = ctx_.disk.HardLink(own, path_);
+    (void)ctx_.disk.Remove(own);
+    if (error->ok()) {
+      held_ = true;
+      return true;
+    }
+    if (error->code() == EEXIST) return false;
+  } else {
+    (void)ctx_.disk.Remove(own);
+  }
+  // A file system without hard links: an exclusive create.
+  auto bsy = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
+  if (!bsy) return false;
+  (void)bsy->Write(std::to_string(CurrentProcessId()) + "\n");
+  (void)bsy->Close();
   held_ = true;
   return true;
 }

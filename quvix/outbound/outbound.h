@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
@@ -50,8 +51,10 @@ struct Destination {
   const std::string& address;  // the link as written in the area's link list
 };
 
-// The TIC one destination receives, as text (FormatTic for a forwarded file).
-using TicText = std::function<std::string(const Destination&)>;
+// The TIC one destination receives, as text (FormatTic for a forwarded file), given every
+// destination of the file in this run (ForwardedFile::destinations).
+using TicText = std::function<std::string(const Destination& dest,
+                                          const std::vector<std::string>& run_destinations)>;
 
 // The file being handed to links, shared by every destination of one file. Create one per
 // file before the first destination and pass the same value to every writer call.
@@ -65,6 +68,9 @@ struct ForwardedFile {
   std::string scratch_dir;   // TICs are written here (ending in "/"; "" for the working
                              // directory) before they are moved into place
   TicText tic_text;          // the TIC of one destination
+  // Every destination of this run, as written in the area's link list and in link order;
+  // SendToAreaLinks fills it before the first TIC is written.
+  std::vector<std::string> destinations;
   // Passthrough only: where the data file lies once the first destination took it out of
   // source ("" while it is still there). Later destinations link or copy from here.
   std::string shared_copy;

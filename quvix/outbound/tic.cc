@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <unordered_set>
 
 #include "quvix/base/log.h"
+#include "quvix/foundation/address.h"
 #include "quvix/foundation/serial.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
@@ -17,58 +19,49 @@ namespace {
 
 constexpr char kDefaultDesc[] = "default file";
 
-// Keywords in the order they are tried: a line takes the first keyword it begins with, so
-// "AreaDesc" comes before "Area".
-enum class Field {
-  kAreaDesc,
-  kArea,
-  kFile,
-  kCrc,
-  kReplaces,
-  kDesc,
-  kLDesc,
-  kSize,
-  kOrigin,
-  kFrom,
-  kTo,
-  kVia,
-  kPath,
-  kSeenBy,
-  kPw
-};
-
+// Where a keyword's value goes: a single field or a list, with its room.
 struct Keyword {
   std::string_view word;
-  Field field;
+  std::string TicRecord::*single;             // or nullptr
+  std::vector<std::string> TicRecord::*list;  // or nullptr
+  size_t room;
+  size_t max_entries;  // lists only
 };
 
+// In the order they are tried: a line takes the first keyword it begins with, so "AreaDesc"
+// comes before "Area".
 constexpr Keyword kKeywords[] = {
-    {"AreaDesc", Field::kAreaDesc},
-    {"Area", Field::kArea},
-    {"File", Field::kFile},
-    {"Crc", Field::kCrc},
-    {"Replaces", Field::kReplaces},
-    {"Desc", Field::kDesc},
-    {"LDesc", Field::kLDesc},
-    {"Size", Field::kSize},
-    {"Origin", Field::kOrigin},
-    {"From", Field::kFrom},
-    {"To", Field::kTo},
-    {"Via", Field::kVia},
-    {"Path", Field::kPath},
-    {"SeenBy", Field::kSeenBy},
-    {"Pw", Field::kPw},
+    {"AreaDesc", &TicRecord::area_desc, nullptr, kTicAreaDescRoom, 0},
+    {"Area", &TicRecord::area, nullptr, kTicAreaRoom, 0},
+    {"File", &TicRecord::file, nullptr, kTicFileRoom, 0},
+    {"Crc", &TicRecord::crc, nullptr, kTicCrcRoom, 0},
+    {"Replaces", &TicRecord::replaces, nullptr, kTicReplacesRoom, 0},
+    {"Desc", nullptr, &TicRecord::desc, kTicDescRoom, kTicDescLines},
+    {"LDesc", nullptr, &TicRecord::ldesc, kTicDescRoom, kTicDescLines},
+    {"Size", &TicRecord::size, nullptr, kTicSizeRoom, 0},
+    {"Origin", &TicRecord::origin, nullptr, kTicAddressRoom, 0},
+    {"From", &TicRecord::from, nullptr, kTicAddressRoom, 0},
+    {"To", &TicRecord::to, nullptr, kTicAddressRoom, 0},
+    {"Via", &TicRecord::via, nullptr, kTicViaRoom, 0},
+    {"Path", nullptr, &TicRecord::path, kTicPathRoom, kTicPathLines},
+    {"SeenBy", nullptr, &TicRecord::seen_by, kTicPathRoom, kTicPathLines},
+    {"Pw", &TicRecord::pw, nullptr, kTicPwRoom, 0},
 };
 
-std::string Cut(std::string_view value, size_t room) { return std::string(value.substr(0, room)); }
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
 
-void SetSingle(std::string* field, std::string_view value, size_t room) {
-  *field = Cut(value, room);
-}
-
-void AddEntry(std::vector<std::string>* list, std::string_view value, size_t room,
-              size_t max_entries) {
-  if (list->size() < max_entries) list->push_back(Cut(value, room));
+// The value cut at its room. Every value travels on into packets, messages, reports and
+// forwarded TICs, so a control character (a bare CR, a zero byte, a kludge's ^A) becomes a
+// blank there and can never start a forged line. The File name keeps its bytes: a name with
+// control characters is refused as unsafe instead.
+std::string Cut(std::string_view value, size_t room, bool blank_controls) {
+  std::string out(value.substr(0, room));
+  if (blank_controls) {
+    for (char& c : out) {
+      if (IsControl(c)) c = ' ';
+    }
+  }
+  return out;
 }
 
 // The value after a keyword: leading and trailing blanks (not tabs) removed.
@@ -83,52 +76,11 @@ void TakeLine(TicRecord* tic, std::string_view line) {
   for (const Keyword& k : kKeywords) {
     if (!StartsWithNoCase(line, k.word)) continue;
     std::string_view v = ValueAfter(line, k.word.size());
-    switch (k.field) {
-      case Field::kAreaDesc:
-        SetSingle(&tic->area_desc, v, kTicAreaDescRoom);
-        break;
-      case Field::kArea:
-        SetSingle(&tic->area, v, kTicAreaRoom);
-        break;
-      case Field::kFile:
-        SetSingle(&tic->file, v, kTicFileRoom);
-        break;
-      case Field::kCrc:
-        SetSingle(&tic->crc, v, kTicCrcRoom);
-        break;
-      case Field::kReplaces:
-        SetSingle(&tic->replaces, v, kTicReplacesRoom);
-        break;
-      case Field::kDesc:
-        AddEntry(&tic->desc, v, kTicDescRoom, kTicDescLines);
-        break;
-      case Field::kLDesc:
-        AddEntry(&tic->ldesc, v, kTicDescRoom, kTicDescLines);
-        break;
-      case Field::kSize:
-        SetSingle(&tic->size, v, kTicSizeRoom);
-        break;
-      case Field::kOrigin:
-        SetSingle(&tic->origin, v, kTicAddressRoom);
-        break;
-      case Field::kFrom:
-        SetSingle(&tic->from, v, kTicAddressRoom);
-        break;
-      case Field::kTo:
-        SetSingle(&tic->to, v, kTicAddressRoom);
-        break;
-      case Field::kVia:
-        SetSingle(&tic->via, v, kTicViaRoom);
-        break;
-      case Field::kPath:
-        AddEntry(&tic->path, v, kTicPathRoom, kTicPathLines);
-        break;
-      case Field::kSeenBy:
-        AddEntry(&tic->seen_by, v, kTicPathRoom, kTicPathLines);
-        break;
-      case Field::kPw:
-        SetSingle(&tic->pw, v, kTicPwRoom);
-        break;
+    if (k.single != nullptr) {
+      tic->*k.single = Cut(v, k.room, k.single != &TicRecord::file);
+      if (k.single == &TicRecord::size) tic->size_given = true;
+    } else if ((tic->*k.list).size() < k.max_entries) {
+      (tic->*k.list).push_back(Cut(v, k.room, true));
     }
     return;
   }
@@ -163,7 +115,22 @@ const std::string& TicRecord::DescEntry0() const {
 
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+  for (char c : name) {
+    if (c == '/' || IsControl(c)) return false;
+  }
+  return true;
+}
+
+bool TicSizeIs(const std::string& text, uint64_t size) {
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;  // beyond any file size
+    v = v * 10 + d;
+  }
+  return v == size;
 }
 
 TicRecord ReadTic(Disk& disk, const std::string& path) {
@@ -230,7 +197,8 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   }
 }
 
-std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t now,
+std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
+                      const std::vector<std::string>& run_destinations, int64_t now,
                       const std::string& date) {
   std::string out;
   auto line = [&out](std::string_view key, std::string_view value) {
@@ -252,9 +220,17 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t 
   for (const std::string& p : tic.path) line("Path ", p);
   line("Path ", StringPrintf("%s %lld %s UTC+0%d00", dest.aka.c_str(), static_cast<long long>(now),
                              date.c_str(), dest.utc));
-  for (const std::string& s : tic.seen_by) line("SeenBy ", s);
-  line("Seenby ", dest.aka);
-  line("Seenby ", dest.address);
+  std::unordered_set<std::string> listed;
+  for (const std::string& s : tic.seen_by) {
+    line("SeenBy ", s);
+    listed.insert(AddressKey(s));
+  }
+  auto add = [&](const std::string& address) {
+    if (listed.insert(AddressKey(address)).second) line("Seenby ", address);
+  };
+  add(dest.aka);
+  for (const std::string& d : run_destinations) add(d);
+  add(dest.address);
   return out;
 }
 

@@ -41,6 +41,8 @@ inline constexpr char kBadFromNull[] = "from = null";
 inline constexpr char kBadPwNull[] = "pw = null";
 // The File line names something other than a plain file name in the same directory.
 inline constexpr char kBadFileUnsafe[] = "file = unsafe name";
+// The File line names a symbolic link, a directory, a fifo or a device.
+inline constexpr char kBadFileNotRegular[] = "file = not a regular file";
 
 // The TIC read last. The list fields hold exactly the entries read; the *Entry0 accessors give
 // what the first slot shows when no entry was read ("default file", "null").
@@ -53,6 +55,7 @@ struct TicRecord {
   std::vector<std::string> desc;
   std::vector<std::string> ldesc;
   std::string size = "0";
+  bool size_given = false;  // a Size line was read
   std::string origin = "null";
   std::string from = "null";
   std::string to = "null";
@@ -70,8 +73,12 @@ struct TicRecord {
 };
 
 // A name that may safely be joined to a directory: not empty, not "." or "..", and without
-// "/" or NUL.
+// "/" or control characters (NUL, CR, LF and the others below a blank; a tab may stay).
 bool IsPlainFileName(const std::string& name);
+
+// True when a Size text is the decimal number size: digits only (leading zeros allowed), no
+// sign or blank, any length up to 64-bit values.
+bool TicSizeIs(const std::string& text, uint64_t size);
 
 // Reads a TIC file (relative names from the working directory). A file that cannot be opened
 // reads as empty: all defaults, invalid with "area = null". The first required field found
@@ -121,8 +128,13 @@ struct TicDestination {
 };
 
 // The TIC of a forwarded file for one destination, every line ending with CR LF: the received
-// fields, our own Path line (now, written as date) and the SeenBy lines. Pure.
-std::string FormatTic(const TicRecord& tic, const TicDestination& dest, int64_t now,
+// fields, our own Path line (now, written as date) and the SeenBy lines. Size and Crc are the
+// record's: the toss sets them to those of the data file it sends. The SeenBy lines are the
+// received entries as read, then our address (dest.aka) and every destination of this run
+// (run_destinations, in link order; dest.address is added when missing), each unless already
+// listed (AddressKey), so that none of them sends the file on to another. Pure.
+std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
+                      const std::vector<std::string>& run_destinations, int64_t now,
                       const std::string& date);
 
 // Writes a TIC's text into dir (ending in "/"; "" for the working directory) under a fresh

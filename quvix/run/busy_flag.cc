@@ -44,13 +44,33 @@ BusyFlag::BusyFlag(Disk& disk, std::string path, BusyFlagOwner self,
     : disk_(disk), path_(std::move(path)), self_(std::move(self)), running_(std::move(running)) {}
 
 bool BusyFlag::Create() {
+  // The flag appears with its owner already in it: written under a name of its own and linked
+  // to the flag's name, which fails when the flag exists. A run killed at any moment never
+  // leaves an empty flag, which would block every later start.
+  const std::string own = path_ + "." + std::to_string(self_.pid);
+  if (auto out = disk_.OpenWrite(own, WriteMode::kTruncate, &error_)) {
+    Status written = out->Write(FormatBusyFlag(self_));
+    Status closed = out->Close();
+    if (written.ok() && closed.ok()) {
+      error_ = disk_.HardLink(own, path_);
+      (void)disk_.Remove(own);
+      if (error_.ok()) {
+        held_ = true;
+        return true;
+      }
+      if (error_.code() == EEXIST) return false;
+    } else {
+      (void)disk_.Remove(own);
+    }
+  }
+  // Where no file can be written beside the flag, or the file system has no hard links: an
+  // exclusive create.
   auto out = disk_.OpenWrite(path_, WriteMode::kExclusive, &error_);
   if (!out) return false;
   Status written = out->Write(FormatBusyFlag(self_));
   Status closed = out->Close();
   held_ = true;  // the file is ours even when its text could not be written
-  if (!written.ok()) error_ = written;
-  if (!closed.ok()) error_ = closed;
+  error_ = written.ok() ? closed : written;
   return true;
 }
 

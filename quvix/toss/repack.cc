@@ -1,6 +1,7 @@
 #include "quvix/toss/repack.h"
 
 #include <cstdio>
+#include <string>
 
 #include "quvix/announce/templates.h"
 #include "quvix/config/archivers.h"
@@ -147,6 +148,8 @@ void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const Link
     ctx.disk.Remove(name);
     tic->file = packed;
     tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, packed));
+    FileInfo info;
+    if (ctx.disk.Stat(packed, &info)) tic->size = std::to_string(info.size);
     if (block.ADDDIZ) ctx.disk.Remove(kDizFileName);
     ctx.log.Line('*', " repacking complte");
     return;

@@ -36,8 +36,9 @@ std::string ShellQuote(const std::string& text);
 std::string FillTemplate(const std::string& templ, const std::vector<std::string>& values);
 
 // Repacks tic->file by the first REPACK block for its extension whose archiver exists. On
-// success the received file is gone, tic->file is base + "." + archiver name and tic->crc the
-// new file's CRC-32 ("%x"); tic->size stays. On failure everything stays as it was. area and
+// success the received file is gone, tic->file is base + "." + archiver name, tic->crc the
+// new file's CRC-32 ("%x") and tic->size its size, so the TICs sent with it describe the file
+// they go with. On failure everything stays as it was. area and
 // link (the toss's current area and sending link, either may be null) fill the macros of the
 // block's DIZTEMPLATE when it adds a file_id.diz.
 void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area = nullptr,

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "quvix/announce/announce_run.h"
+#include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/forward.h"
@@ -107,14 +109,23 @@ const std::vector<std::string>& DescriptionLines(const TossRun& run, const TicRe
   return tic.desc;
 }
 
-// Hands the received file to every other link of the area that may read it.
-void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+// Hands the received file to every other link of the area that may read it and has not seen
+// it. Returns how many destinations were chosen.
+size_t Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
   forwarded.scratch_dir = run.inbound;
+  // The systems the received TIC says have seen the file already; they never get it again,
+  // so a file does not go round in circles.
+  std::unordered_set<std::string> seen;
+  for (const std::string& entry : cur.tic.seen_by) seen.insert(AddressKey(entry));
   auto keep = [&](const std::string& entry, const LinkRecord* link) {
     if (EqualsNoCase(entry, cur.tic.from)) return false;
     if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found", entry.c_str());
+      return false;
+    }
+    if (seen.count(AddressKey(entry)) != 0) {
+      ctx.log.Line('*', " link (%s) is in seen-by, skipped", entry.c_str());
       return false;
     }
     if (link->Status == LinkStatus::kPassive) {
@@ -132,6 +143,7 @@ void Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord
   SendToAreaLinks(ctx, run.namer, forwarded, area, keep, [&](const Destination& dest) {
     ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
   });
+  return forwarded.destinations.size();
 }
 
 // The TIC as it is taken up: read, and shown in the log.
@@ -146,19 +158,42 @@ CurrentTic TakeUpTic(Context& ctx, const std::string& listed) {
   return cur;
 }
 
+// True when path is a regular file itself, not a link to one: a local user who can write to
+// the inbound must not publish any file the sysop can read, and a fifo would hang the toss.
+bool IsRegularFile(Disk& disk, const std::string& path) {
+  FileInfo info;
+  return !disk.IsSymlink(path) && disk.Stat(path, &info) && info.is_regular;
+}
+
+// The area's description file, which a received file must never replace.
+bool IsDescFileName(const MainSettings& m, const std::string& name) {
+  if (IsNull(m.DESCFILE)) return false;
+  const size_t slash = m.DESCFILE.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+}
+
+// A refusal that acts on the TIC only: its File names nothing the toss may touch.
+void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
+  ctx.log.Line('*', " testing tic status");
+  ctx.log.Line('!', " bad tic detected. reason is (%s)", reason);
+  DisposeBadTic(ctx, cur.Refused(), false);
+}
+
 // The TIC names a safe file that has arrived and carries every required field. False when it
 // was disposed of or waits for its file.
 bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
   const TicRecord& tic = cur.tic;
   // A File that is no plain name never reaches a path operation.
-  if (!IsPlainFileName(tic.file)) {
-    ctx.log.Line('*', " testing tic status");
-    ctx.log.Line('!', " bad tic detected. reason is (%s)", kBadFileUnsafe);
-    DisposeBadTic(ctx, cur.Refused(), false);
+  if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
+    RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
-  if (ctx.disk.FileClass(tic.file) == 0) {
+  if (ctx.disk.FileClass(tic.file) == 0 && !ctx.disk.IsSymlink(tic.file)) {
     HandleMissingFile(ctx, cur);
+    return false;
+  }
+  if (!IsRegularFile(ctx.disk, tic.file)) {
+    RefuseTicOnly(ctx, cur, kBadFileNotRegular);
     return false;
   }
   ctx.log.Line('*', " testing tic status");
@@ -232,9 +267,23 @@ const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
   return &area;
 }
 
-// The received file is no dupe, the sender may write it and its CRC is right. False when the
-// TIC was refused or left alone.
-bool CheckReceivedFile(Context& ctx, const CurrentTic& cur, const LinkRecord& link,
+// The TIC's Size becomes the data file's true size, which every TIC written for it carries;
+// a received Size that says otherwise is logged (the CRC decides whether the file is whole).
+// A TIC without a Size line has nothing to disagree with.
+void CheckReceivedSize(Context& ctx, TicRecord* tic) {
+  FileInfo info;
+  if (!ctx.disk.Stat(tic->file, &info)) return;
+  const std::string size = std::to_string(info.size);
+  if (tic->size_given && !TicSizeIs(tic->size, info.size)) {
+    ctx.log.Line('!', " file (%s) has %s bytes, tic says size (%s)", tic->file.c_str(),
+                 size.c_str(), tic->size.c_str());
+  }
+  tic->size = size;
+}
+
+// The received file is no dupe, the sender may write it and its CRC is right; its Size is the
+// file's (CheckReceivedSize). False when the TIC was refused or left alone.
+bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
                        const AreaRecord& area) {
   const TicRecord& tic = cur.tic;
   // One read of the received file serves the dupe check and the CRC test.
@@ -245,6 +294,7 @@ bool CheckReceivedFile(Context& ctx, const CurrentTic& cur, const LinkRecord& li
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
     return false;
   }
+  CheckReceivedSize(ctx, &cur.tic);
   if (link.TestCRC32 && ParseTicCrc(tic.crc) != crc.Get()) {
     ctx.log.Line('!', " file (%s) has incorrect crc", tic.file.c_str());
     ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());
@@ -254,12 +304,24 @@ bool CheckReceivedFile(Context& ctx, const CurrentTic& cur, const LinkRecord& li
 }
 
 // Files the data file into the area (its description extracted and the events run first) and
-// moves or deletes the TIC. A passthrough file has already left with its links. False when the
-// file could not be filed; the TIC then stays in the inbound.
-bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+// moves or deletes the TIC. A passthrough file has already left with its links; one that no
+// link was chosen for (all of them have seen it, or none may read it) has nowhere to go and is
+// deleted with its TIC, instead of waiting in the inbound to be tossed and announced again by
+// every run. False when the file was neither filed nor passed on: it is not announced, and a
+// file that could not be filed stays in the inbound with its TIC.
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
+                  size_t destinations) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   if (area.Passthrough) {
+    if (destinations == 0) {
+      ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
+      ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
+      ctx.disk.Remove(cur.listed);
+      ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
+      ctx.disk.Remove(tic.file);
+      return false;
+    }
     run.tossed = true;
     return true;
   }
@@ -272,12 +334,12 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   }
 
   std::string dest = area.Path + tic.file;
-  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
                  tic.file.c_str(), dest.c_str(), cur.lower.c_str());
     return false;
   }
+  ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
@@ -325,8 +387,8 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
   if (!ctx.config.repacks.empty()) RepackFile(ctx, &cur.tic, area, link);
-  Forward(ctx, run, cur, *area);
-  if (!FileIntoArea(ctx, run, cur, *area)) return;
+  const size_t destinations = Forward(ctx, run, cur, *area);
+  if (!FileIntoArea(ctx, run, cur, *area, destinations)) return;
   RecordNewFile(ctx, run, cur, *area);
 }
 
@@ -368,6 +430,10 @@ void Toss(Context& ctx) {
     ++run.tic_count;
     if (m.PROGRESSBAR) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
+    }
+    if (!IsRegularFile(ctx.disk, listed)) {
+      ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
+      continue;
     }
     TossOne(ctx, run, listed);
   }

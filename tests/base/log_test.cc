@@ -37,11 +37,11 @@ class LogTest : public ::testing::Test {
 
 TEST_F(LogTest, WritesTheLineFormatAndSeparatesRuns) {
   log.Configure("*!", false);
-  log.Open(path);
+  (void)log.Open(path);
   log.Line('*', "- Quvix %s -\n", "1.04.1052.a");
   log.Line('K', "tovo online.");  // filtered out by the default marks
   log.Close();
-  log.Open(path);
+  (void)log.Open(path);
   log.Line('!', "second");
   log.Close();
   EXPECT_EQ(st.Read("quvix.log"),
@@ -67,7 +67,7 @@ TEST_F(LogTest, EchoesOnlyWrittenLinesAndCutsLongMessages) {
   log.Line('*', "nothing at all");
   EXPECT_EQ(console.out, "");
   log.Configure("*", true);
-  log.Open("null");  // no file, but still echoed
+  (void)log.Open("null");  // no file, but still echoed
   log.Line('*', "%s", std::string(400, 'x').c_str());
   EXPECT_EQ(console.out, "* 7 Apr 09:05:03 QUVX " + std::string(299, 'x') + "\n");
   EXPECT_FALSE(st.Exists("null"));

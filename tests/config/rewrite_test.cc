@@ -438,7 +438,7 @@ class ReplaceTest : public ::testing::Test {
     env_.config.links = {BasicLink("2:5020/10")};
     env_.config.areas = {BasicArea("PASS.FILES")};
     env_.log.Configure("all", false);
-    env_.log.Open(env_.Path("quvix.log"));
+    (void)env_.log.Open(env_.Path("quvix.log"));
   }
   std::string LogText() {
     env_.log.Close();
@@ -525,7 +525,7 @@ TEST_F(ReplaceTest, AFailureLeavesTheOldFile) {
     env_.Write("links.bak", "older\r\n");
     ::chmod(env_.Path("links.ctl").c_str(), 0600);
     std::filesystem::remove(env_.Path("quvix.log"));
-    env_.log.Open(env_.Path("quvix.log"));
+    (void)env_.log.Open(env_.Path("quvix.log"));
     disk_.FailAt(run.fail_at);
     disk_.fault = run.fault;
     bool ok = ReplaceConfigFile(env_.ctx, env_.dir, kLinkFileNames,

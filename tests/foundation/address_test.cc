@@ -86,5 +86,17 @@ TEST(AddressTest, TextForm) {
   EXPECT_EQ(a, FidoAddress());
 }
 
+// One key for every spelling of one system's address, and none shared by two systems.
+TEST(AddressTest, AddressKeyNamesOneSystem) {
+  const std::string same[] = {"2:5020/3", "2:5020/3.0", "2:5020/3@fidonet", "2:5020/3.0@FidoNet",
+                              "2:5020/03"};
+  for (const std::string& a : same) EXPECT_EQ(AddressKey(a), AddressKey("2:5020/3")) << a;
+  const std::string other[] = {"2:5020/3.1", "2:5020/30", "1:5020/3", "2:5021/3", "5020/3", ""};
+  for (const std::string& a : other) EXPECT_NE(AddressKey(a), AddressKey("2:5020/3")) << a;
+  // Texts that are no address match only themselves, ignoring case.
+  EXPECT_EQ(AddressKey("Somewhere"), AddressKey("SOMEWHERE"));
+  EXPECT_NE(AddressKey("Somewhere"), AddressKey("Elsewhere"));
+}
+
 }  // namespace
 }  // namespace quvix

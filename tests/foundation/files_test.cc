@@ -138,7 +138,10 @@ TEST(FilesTest, MkDirFailureIsFatal) {
   } catch (const FatalError& e) {
     EXPECT_EQ(e.name(), "MKDIR");
     EXPECT_FALSE(e.show_line());
-    EXPECT_EQ(e.message(), "couldn't create directory");
+    // The path and the system's reason.
+    EXPECT_EQ(e.message().rfind("couldn't create directory: ", 0), 0u) << e.message();
+    EXPECT_NE(e.message().find(tmp.Path("file/sub")), std::string::npos) << e.message();
+    EXPECT_NE(e.message().find("Not a directory"), std::string::npos) << e.message();
   }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The manual pages: they render without warnings, quvix.ctl(5) is what examples/reference/
-gives, and quvix(1) describes every command word of the usage text with its arguments.
+"""The manual pages: they render without warnings, quvix.ctl(5) (which the build makes from
+examples/reference/) has an entry for every keyword of the reference files, and quvix(1)
+describes every command word of the usage text with its arguments.
 
-  manpages_test.py <source dir> <quvix binary>
+  manpages_test.py <source dir> <build dir> <quvix binary>
 """
 import os
 import pathlib
@@ -14,8 +15,11 @@ import sys
 import tempfile
 
 source = pathlib.Path(sys.argv[1])
-quvix = sys.argv[2]
+build = pathlib.Path(sys.argv[2])
+quvix = sys.argv[3]
 failures = []
+pages = {"quvix.1": source / "man/quvix.1", "kelpa.1": source / "man/kelpa.1",
+         "quvix.ctl.5": build / "man/quvix.ctl.5"}
 
 
 def fail(text):
@@ -23,28 +27,39 @@ def fail(text):
     print("FAIL: " + text)
 
 
-# quvix.ctl(5) is made from the reference configuration; a keyword added to or dropped from
-# one of the four reference files without making the page anew fails here.
-check = subprocess.run([sys.executable, str(source / "man/make-quvix-ctl.py"), "--check"],
-                       capture_output=True, text=True)
-if check.returncode != 0:
-    fail("quvix.ctl.5 does not match examples/reference/:\n" + check.stdout + check.stderr)
+# Every keyword of the reference files has its entry in quvix.ctl(5). The keywords are found
+# here without the page's maker: the uncommented first words of the example blocks and
+# archivers, and in QUVIX.CTL (all comments) the upper-case words that begin a comment line;
+# the maker's own list (which also holds BinkStyle, TemplateChars and Limitation) must agree.
+page5 = pages["quvix.ctl.5"].read_text()
+
+
+def has_entry(word):
+    return re.search(r"^\\fB" + re.escape(word) + r"\\fR", page5, re.M) is not None
+
+
+reference = source / "examples/reference"
+found = {}
+for name in ("areas.ctl", "links.ctl", "COMPRESS.CFG"):
+    for line in (reference / name).read_text().splitlines():
+        word = line.strip().split(" ")[0]
+        if word and word[0] not in ";{}":
+            found.setdefault(name, set()).add(word)
+found["QUVIX.CTL"] = set(re.findall(r"^;\s{0,3}(#?[A-Z][A-Z0-9]{2,})(?:\s|$)",
+                                    (reference / "QUVIX.CTL").read_text(), re.M))
 made = subprocess.run([sys.executable, str(source / "man/make-quvix-ctl.py"), "--list"],
                       capture_output=True, text=True).stdout
-page5 = (source / "man/quvix.ctl.5").read_text()
 for line in made.splitlines():
     name, words = line.split(": ", 1)
     for word in words.split():
-        if not re.search(r"^\\fB" + re.escape(word.replace("-", "\\-")) + r"\\fR", page5, re.M):
-            fail(f"quvix.ctl.5 has no entry for {word} of {name}")
-# The keywords as the reference files write them, found without the page's maker: every
-# uncommented keyword of the example blocks and archivers must have its entry.
-for name in ("areas.ctl", "links.ctl", "COMPRESS.CFG"):
-    for line in (source / "examples/reference" / name).read_text().splitlines():
-        word = line.strip().split(" ")[0]
-        if word and word[0] not in ";{}" and not re.search(
-                r"^\\fB" + re.escape(word) + r"\\fR", page5, re.M):
-            fail(f"{name}: keyword {word} is not in quvix.ctl.5")
+        found.setdefault(name, set()).add(word)
+for name, words in sorted(found.items()):
+    for word in sorted(words):
+        if not has_entry(word):
+            fail(f"{name}: keyword {word} has no entry in quvix.ctl.5")
+entries = set(re.findall(r"^\\fB(#?[A-Za-z][A-Za-z0-9]*)\\fR", page5, re.M))
+for word in sorted(entries - set().union(*found.values())):
+    fail(f"quvix.ctl.5 has an entry for {word}, which no reference file names")
 
 # The usage text of the program names the command words; quvix(1) gives each as an entry of
 # its COMMANDS section with the same arguments, and SEND, which the usage text leaves out.
@@ -60,7 +75,7 @@ with tempfile.TemporaryDirectory() as station:
 commands = re.findall(r"^ ([A-Z]+)((?: <[^>]+>)*)$", usage, re.M)
 if len(commands) < 10:
     fail("no usage text from quvix:\n" + usage)
-page1 = (source / "man/quvix.1").read_text()
+page1 = pages["quvix.1"].read_text()
 section = page1.split(".SH COMMANDS", 1)[-1].split("\n.SH ", 1)[0]
 entries = {}
 for m in re.finditer(r"^\.TP\n\.BI? (.*)$", section, re.M):
@@ -80,13 +95,13 @@ man = shutil.which("man")
 if man is None:
     print("SKIP rendering: man is not installed (scripts/install-deps.sh installs man-db)")
 else:
-    for page in ("quvix.1", "kelpa.1", "quvix.ctl.5"):
-        r = subprocess.run([man, "--warnings", "-E", "UTF-8", "-l", str(source / "man" / page)],
+    for name, path in pages.items():
+        r = subprocess.run([man, "--warnings", "-E", "UTF-8", "-l", str(path)],
                            capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80"))
         if r.returncode != 0 or r.stderr.strip():
-            fail(f"man --warnings -l man/{page}: exit {r.returncode}\n{r.stderr}")
+            fail(f"man --warnings -l {path}: exit {r.returncode}\n{r.stderr}")
         elif "NAME" not in r.stdout:
-            fail(f"man -l man/{page} printed no page")
+            fail(f"man -l {path} printed no page")
 
 if failures:
     sys.exit(1)

@@ -3,6 +3,7 @@
 // it on loopback and receives into its inbound. Whatever binkd cannot find or read would never
 // reach the link, so this checks the names, flavours, flow lines and box layout end to end.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 
 #include "quvix/foundation/address.h"
 #include "quvix/outbound/names.h"
+#include "quvix/toss/dupe.h"
 #include "tests/interop/peer.h"
 #include "tests/support/toss_fixture.h"
 
@@ -90,6 +92,20 @@ bool IsTic(const std::string& name) {
   std::string ext = name.substr(name.size() - 4);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".tic";
+}
+
+// The value of a TIC's line "<keyword> <value>" ("" when there is none).
+std::string TicValue(const std::string& tic, const std::string& keyword) {
+  const std::string key = "\r\n" + keyword + " ";
+  const size_t at = tic.find(key);
+  if (at == std::string::npos) return "";
+  const size_t start = at + key.size();
+  return tic.substr(start, tic.find("\r\n", start) - start);
+}
+
+uint32_t DataCrc32(const std::string& data) {
+  return static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 std::vector<std::string> FlowLines(const std::string& text) {
@@ -288,15 +304,17 @@ TEST_P(BinkdLayoutTest, TossedOutboundReachesThePeer) {
   EXPECT_EQ(FilesBelow(st_.Path("peer/in")), expected);
   EXPECT_TRUE(FilesBelow(st_.Path("peer/insecure")).empty());
 
-  // Each received TIC names a data file that came with it.
+  // Each received TIC names a data file that came with it, with that file's size and CRC.
   int tics = 0;
   for (const std::string& name : expected) {
     if (!IsTic(name)) continue;
     const std::string tic = st_.Read("peer/in/" + name);
-    const size_t at = tic.find("\r\nFile ");
-    ASSERT_NE(at, std::string::npos) << name << ":\n" << tic;
-    const std::string file = tic.substr(at + 7, tic.find("\r\n", at + 7) - at - 7);
+    const std::string file = TicValue(tic, "File");
+    ASSERT_FALSE(file.empty()) << name << ":\n" << tic;
     EXPECT_EQ(expected.count(file), 1u) << name << " names " << file;
+    const std::string data = st_.Read("peer/in/" + file);
+    EXPECT_EQ(TicValue(tic, "Size"), std::to_string(data.size())) << name << ":\n" << tic;
+    EXPECT_EQ(ParseTicCrc(TicValue(tic, "Crc")), DataCrc32(data)) << name << ":\n" << tic;
     ++tics;
   }
   EXPECT_EQ(tics, static_cast<int>(layout.tics.size()));
@@ -317,23 +335,24 @@ TEST_P(BinkdLayoutTest, TossedOutboundReachesThePeer) {
 }
 
 const Layout kLayouts[] = {
+    // The files go with TICs that had no Size, a wrong one, and one repacked on the way.
     {"OldStyleNodesPointsAndBoxes",
-     "",
+     "REPACK \"TXT\"\n{\n  ARCHIVER \"ZIP\"\n}\n",
      Area("ZONE3", "@/area/zone3", "3:4011/255") + Area("POINT", "@/area/point", "2:5020/4.7") +
          Area("SHORTBOX", "@/area/box", "2:5020/5") + Area("LONGBOX", "@/area/lbox", "2:5020/6"),
-     {TicSpec().Area("ZONE3").File("z3.zip").Data("for another zone"),
-      TicSpec().Area("POINT").File("pt.zip").Data("for a point\r\n\x1a"),
-      TicSpec().Area("SHORTBOX").File("bx.zip").Data("into a short box"),
+     {TicSpec().Area("ZONE3").File("z3.txt").Data("for another zone, repacked"),
+      TicSpec().Area("POINT").File("pt.zip").Data("for a point\r\n\x1a").Size(""),
+      TicSpec().Area("SHORTBOX").File("bx.zip").Data("into a short box").Size("0"),
       TicSpec().Area("LONGBOX").File("lbx.zip").Data("into a long hold box")},
      {"out.003/0fab00ff.flo", "out/139c0004.pnt/00000007.dlo", "boxes/024SS005.00",
       "boxes/2.5020.6.0.H"},
-     {"area/zone3/z3.zip", "area/point/pt.zip"}},
+     {"area/zone3/z3.ZIP", "area/point/pt.zip"}},
     {"NewStyleAndPassthrough",
      "BinkStyle New\nBINKTICOUTBOUNDDIR \"@/tics\"\nBINKFILEOUTBOUNDDIR \"@/files\"\n"
      "PASSTHROUGHOUTBOUNDDIR \"@/pass\"\n",
      Area("ZONE3", "@/area/zone3", "3:4011/255") + Area("PASS", "", "2:5020/4.7"),
-     {TicSpec().Area("ZONE3").File("z3.zip").Data("kept in the file outbound"),
-      TicSpec().Area("PASS").File("p.zip").Data("passing through")},
+     {TicSpec().Area("ZONE3").File("z3.zip").Data("kept in the file outbound").Size("12345"),
+      TicSpec().Area("PASS").File("p.zip").Data("passing through").Size("")},
      {"out.003/0fab00ff.flo", "out/139c0004.pnt/00000007.dlo"},
      {"files/z3.zip", "area/zone3/z3.zip", "pass/p.zip"}},
 };

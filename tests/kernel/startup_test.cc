@@ -198,3 +198,22 @@ TEST(Startup, QuvixHomeThatNamesNoDirectoryIsFatal) {
 
 }  // namespace
 }  // namespace quvix
+
+namespace quvix {
+namespace {
+
+TEST(Startup, ALogThatCannotBeOpenedIsReported) {
+  testing::Station st;
+  st.WriteBasicConfig("LOGFILE \"" + st.Path("no/such/dir/quvix.log") + "\"\n");
+  auto r = st.Run({"SORT", "NAME"});
+  EXPECT_NE(r.out.find("[(tovo)->(error)] couldn't open log file (" +
+                       st.Path("no/such/dir/quvix.log") + "): "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(st.Read("error.log").find("ERROR: couldn't open log file ("), std::string::npos);
+  // The command still runs.
+  EXPECT_NE(r.out.find("No such file or directory"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace quvix

@@ -32,6 +32,8 @@ TEST(ReadTicTest, MinimalTicIsValidWithDefaults) {
   EXPECT_EQ(tic.crc, "1234ABCD");
   EXPECT_EQ(tic.pw, "secret");
   EXPECT_EQ(tic.size, "0");
+  EXPECT_FALSE(tic.size_given);
+  EXPECT_TRUE(ReadText(t, std::string(kMinimal) + "Size 0\r\n").size_given);
   EXPECT_EQ(tic.area_desc, "default area");
   EXPECT_TRUE(tic.desc.empty());
   EXPECT_EQ(tic.DescEntry0(), "default file");
@@ -180,7 +182,7 @@ TEST(FormatTicTest, ForwardedTicLayout) {
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
-  const std::string text = FormatTic(tic, dest, t.clock.Now(), GetTicDate(t.clock));
+  const std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
   std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""), {});
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(t.Read(name), text);
@@ -212,12 +214,81 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   TicRecord tic = ReadText(t, kMinimal);
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
-    std::string text = FormatTic(tic, dest, t.clock.Now(), GetTicDate(t.clock));
+    std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
     EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("\r\nDesc "), std::string::npos);
     EXPECT_NE(text.find("Pw \r\n"), std::string::npos);
   }
+}
+
+// The SeenBy lines: the received entries as read, then our address and every destination of
+// the run, each only when no spelling of it is listed yet; the TIC's own destination is there
+// even when the caller's list lacks it.
+TEST(FormatTicTest, SeenByListsEverySystemOnce) {
+  TestContext t;
+  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
+  struct Case {
+    const char* name;
+    std::string received;  // SeenBy lines of the received TIC
+    std::vector<std::string> run;
+    std::string dest;
+    std::string seen_by;  // the SeenBy lines written
+  } cases[] = {
+      {"every destination",
+       "",
+       {"2:5020/3", "2:5020/4", "2:5020/6"},
+       "2:5020/4",
+       "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/4\r\nSeenby 2:5020/6\r\n"},
+      {"listed ones once",
+       "SeenBy 2:5020/1.0\nSeenBy 2:5020/4@fidonet\nSeenBy 2:5020/9\n",
+       {"2:5020/3", "2:5020/4", "2:5020/3"},
+       "2:5020/3",
+       "SeenBy 2:5020/1.0\r\nSeenBy 2:5020/4@fidonet\r\nSeenBy 2:5020/9\r\n"
+       "Seenby 2:5020/3\r\n"},
+      {"received twice stays twice",
+       "SeenBy 1:1/1\nSeenBy 1:1/1\n",
+       {},
+       "2:5020/3",
+       "SeenBy 1:1/1\r\nSeenBy 1:1/1\r\nSeenby 2:5020/1\r\nSeenby 2:5020/3\r\n"},
+      {"own destination missing from the run",
+       "",
+       {"2:5020/3"},
+       "2:5020/7",
+       "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/7\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TicRecord tic = ReadText(t, std::string(kMinimal) + c.received);
+    TicDestination dest{"2:5020/1", c.dest, "pw", "d", 0};
+    const std::string text = FormatTic(tic, dest, c.run, t.clock.Now(), GetTicDate(t.clock));
+    const size_t own = text.find("UTC+0000\r\n");
+    ASSERT_NE(own, std::string::npos) << text;
+    EXPECT_EQ(text.substr(own + 10), c.seen_by);
+  }
+}
+
+TEST(TicSizeTest, DecimalDigitsOfTheSizeOnly) {
+  const struct {
+    const char* text;
+    uint64_t size;
+    bool same;
+  } cases[] = {
+      {"9", 9, true},
+      {"0009", 9, true},
+      {"0", 0, true},
+      {"4294967297", 4294967297ull, true},
+      {"18446744073709551615", UINT64_MAX, true},
+      {"18446744073709551616", 0, false},  // beyond 64 bits: never wraps to a size
+      {"8", 9, false},
+      {"", 0, false},
+      {"+9", 9, false},
+      {" 9", 9, false},
+      {"9 bytes", 9, false},
+      {"0x9", 9, false},
+      {"-1", UINT64_MAX, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TicSizeIs(c.text, c.size), c.same) << c.text;
 }
 
 }  // namespace

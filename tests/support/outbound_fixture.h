@@ -49,7 +49,7 @@ class RunFixture : public ::testing::Test {
   RunFixture()
       : platform_{PosixDisk(), clock_, console_}, log_(platform_), ctx_(platform_, log_, config_) {
     log_.Configure("all", false);
-    log_.Open(station_.Path("test.log"));
+    (void)log_.Open(station_.Path("test.log"));
     station_.MakeDir("in");
     config_.main.INBOUNDDIR = station_.Path("in/");
     config_.main.HOMEDIR = station_.dir();

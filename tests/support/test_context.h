@@ -24,7 +24,7 @@ class TestContext {
     dir = mkdtemp(tmpl.data());
     dir += "/";
     log.Configure("all", false);
-    log.Open(dir + "test.log");
+    (void)log.Open(dir + "test.log");
   }
   ~TestContext() {
     log.Close();

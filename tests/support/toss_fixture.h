@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ struct TicSpec {
   std::string data = "news data";
   std::string from = "2:5020/2";
   std::string pw = "secret";
-  std::string crc;    // empty: the data's real CRC
-  std::string extra;  // further lines
+  std::string crc;                  // empty: the data's real CRC
+  std::optional<std::string> size;  // no value: the data's real size; "": no Size line
+  std::string extra;                // further lines
 
   TicSpec& Area(std::string v) {
     area = std::move(v);
@@ -54,6 +56,10 @@ struct TicSpec {
     crc = std::move(v);
     return *this;
   }
+  TicSpec& Size(std::string v) {
+    size = std::move(v);
+    return *this;
+  }
   TicSpec& Extra(std::string v) {
     extra = std::move(v);
     return *this;
@@ -61,11 +67,13 @@ struct TicSpec {
 };
 
 inline std::string TicText(const TicSpec& s) {
-  return Crlf({"Created by test", "Area " + s.area, "File " + s.file,
-               "Crc " + (s.crc.empty() ? CrcText(s.data) : s.crc),
-               "Size " + std::to_string(s.data.size()), "Origin 2:5020/9", "From " + s.from,
-               "Pw " + s.pw, "Desc a file", "Path 2:5020/9 1 x"}) +
-         s.extra;
+  std::vector<std::string> lines = {"Created by test", "Area " + s.area, "File " + s.file,
+                                    "Crc " + (s.crc.empty() ? CrcText(s.data) : s.crc)};
+  if (!s.size) lines.push_back("Size " + std::to_string(s.data.size()));
+  if (s.size && !s.size->empty()) lines.push_back("Size " + *s.size);
+  lines.insert(lines.end(), {"Origin 2:5020/9", "From " + s.from, "Pw " + s.pw, "Desc a file",
+                             "Path 2:5020/9 1 x"});
+  return Crlf(lines) + s.extra;
 }
 
 inline const char kLinks[] =

@@ -157,15 +157,6 @@ void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std:
   EXPECT_EQ(named, files) << when;
 }
 
-// A killed run leaves its busy flag, which blocks every later start, and maybe a node's BSO
-// lock, which makes every later append wait a minute: the sysop (or the mailer's check for old
-// locks) removes them before the next run.
-void ClearStaleFlags(const Station& st) {
-  ::unlink(st.Path("busy.flag").c_str());
-  for (const std::string& n : st.List("out"))
-    if (n.size() > 4 && n.substr(n.size() - 4) == ".bsy") ::unlink(st.Path("out/" + n).c_str());
-}
-
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -202,7 +193,8 @@ TEST(KillTest, NothingIsLostWhereverTheTossIsKilled) {
     auto st = MakeStation(items);
     if (TossKilledAfter(*st, delay)) ++killed;
     ExpectNothingLost(*st, items, when);
-    ClearStaleFlags(*st);
+    // The killed run's busy flag and node busy files name a process that is gone: the next
+    // run replaces them by itself.
     RunResult r = st->Run({"TOSS"});
     EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
     ExpectAllDone(*st, items, when);
@@ -246,7 +238,6 @@ TEST(KillTest, AcrossFileSystemsNoFileIsCutShort) {
       when = "killed after " + std::to_string(delay.count()) + " us";
       TossKilledAfter(*st, delay);
       ExpectNothingLost(*st, items, when);
-      ClearStaleFlags(*st);
       RunResult r = st->Run({"TOSS"});
       EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
     }
@@ -265,7 +256,6 @@ TEST(KillTest, RepeatedKillsStillFinish) {
     if (!TossKilledAfter(*st, std::chrono::milliseconds(15))) break;
     ExpectNothingLost(*st, items, "after kill " + std::to_string(runs + 1));
     if (::testing::Test::HasFailure()) return;
-    ClearStaleFlags(*st);
   }
   RunResult r = st->Run({"TOSS"});
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -80,7 +80,8 @@ TEST_F(RepackTest, WrapsTheFileIntoANewArchiveWithItsOwnCrc) {
 
   EXPECT_EQ(tic_.file, "NEWS.ZIP");
   EXPECT_EQ(tic_.crc, Crc("in/NEWS.ZIP"));
-  EXPECT_EQ(tic_.size, "11");
+  EXPECT_EQ(tic_.size, std::to_string(station_.Read("in/NEWS.ZIP").size()));
+  EXPECT_NE(tic_.size, "11");
   EXPECT_EQ(station_.List("in"), std::vector<std::string>{"NEWS.ZIP"});
   EXPECT_NE(Run("unzip -l " + station_.Path("in/NEWS.ZIP")).find("NEWS.TXT"), std::string::npos);
   // The unknown archiver RAR is passed over after its first line; the block after it is used.
@@ -111,6 +112,7 @@ TEST_F(RepackTest, AFailingArchiverLeavesEverythingAsItWas) {
   RepackFile(ctx_, &tic_);
   EXPECT_EQ(tic_.file, "NEWS.TXT");
   EXPECT_EQ(tic_.crc, "deadbeef");
+  EXPECT_EQ(tic_.size, "11");
   EXPECT_EQ(station_.Read("in/NEWS.TXT"), "hello world");
   EXPECT_NE(LogText().find("!  execute command \"exit 3; 'NEWS' 'NEWS.TXT' >/dev/null\" failed, "
                            "rc=3\n"),

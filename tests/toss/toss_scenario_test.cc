@@ -223,15 +223,13 @@ TEST_F(TossTest, PassthroughAndDestinationRules) {
       "  Link 2:5020/6\n  Link 2:5020/99\n  ReadSecurity 3\n}\n";
   Configure("PASSTHROUGHOUTBOUNDDIR \"" + st.Path("pass") + "\"\nDESCFILE \"files.bbs\"\n", links,
             areas);
-  Put("A1.TIC",
-      TicSpec().Area("PASS").File("p.zip").Data("pass data").Extra("SeenBy 2:5020/3\r\n"));
+  Put("A1.TIC", TicSpec().Area("PASS").File("p.zip").Data("pass data"));
   Toss();
   EXPECT_TRUE(Logged(" link (2:5020/99) not found"));
   EXPECT_TRUE(Logged(" link (2:5020/5) has passive status"));
   EXPECT_TRUE(
       Logged(" not enough security for link (2:5020/6), LinkSecurity = (1), "
              "ReadSecurity = (3)"));
-  // A SeenBy entry does not keep a file from a subscriber.
   EXPECT_TRUE(Logged(" sending file to link: 2:5020/3"));
   EXPECT_EQ(st.Read(std::string(kBox) + "p.zip"), "pass data");
   EXPECT_FALSE(st.Exists("in/p.zip"));
