@@ -1,5 +1,7 @@
 #include "quvix/maintenance/purge.h"
 
+#include <unordered_set>
+
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/maintenance/maintenance_run.h"
@@ -13,16 +15,22 @@ bool EndsWithTic(const std::string& name) {
   return name.size() >= 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".tic");
 }
 
-bool InChain(const std::vector<std::string>& chain, const std::string& name) {
-  for (const std::string& entry : chain) {
-    if (EqualsNoCase(entry, name)) return true;
+// The names of the chain, upper-cased, so a lookup ignores case and costs the same for any
+// number of TICs.
+using Chain = std::unordered_set<std::string>;
+
+// The files that the flow files of the BSO outbound still queue, upper-cased: absolute paths
+// whole, relative ones (which a mailer resolves on its own) by their last component.
+struct QueuedFiles {
+  std::unordered_set<std::string> paths, names;
+  bool Names(const std::string& dir, const std::string& name) const {
+    return paths.count(ToUpperAscii(dir + name)) > 0 || names.count(ToUpperAscii(name)) > 0;
   }
-  return false;
-}
+};
 
 // The chain: the File of every TIC in tic_dir, in listing order.
-std::vector<std::string> BuildChain(Context& ctx, const std::string& tic_dir) {
-  std::vector<std::string> chain;
+Chain BuildChain(Context& ctx, const std::string& tic_dir) {
+  Chain chain;
   const std::vector<std::string> tics = ctx.disk.List(tic_dir, "*.tic");
   if (tics.empty()) return chain;
   ctx.log.Line('P', "  Listing (*.tic) files");
@@ -37,7 +45,7 @@ std::vector<std::string> BuildChain(Context& ctx, const std::string& tic_dir) {
                  tic.crc.c_str());
     std::string file = tic.file;
     CutToRoom(file, kChainNameChars);
-    chain.push_back(file);
+    chain.insert(ToUpperAscii(file));
     ctx.log.Line('P', "    Adding [%s] to chain collection.", file.c_str());
   }
   ctx.log.Line('P', "    Chain collection created.");
@@ -46,10 +54,8 @@ std::vector<std::string> BuildChain(Context& ctx, const std::string& tic_dir) {
 
 // Why a file that no TIC names is kept anyway; "" when it may go.
 std::string KeepReason(Context& ctx, const std::string& dir, const std::string& name,
-                       const std::vector<FlowLine>& queued) {
-  for (const FlowLine& line : queued) {
-    if (FlowLineNames(line, dir, name)) return "a flow file still names it";
-  }
+                       const QueuedFiles& queued) {
+  if (queued.Names(dir, name)) return "a flow file still names it";
   if (name[0] == '.') return "hidden, a copy in progress";
   if (ctx.disk.IsSymlink(dir + name)) return "";
   FileInfo info;
@@ -61,11 +67,12 @@ std::string KeepReason(Context& ctx, const std::string& dir, const std::string& 
 
 // Every file of file_dir that is neither a TIC nor named by the chain goes, unless KeepReason
 // finds a reason to keep it.
-void PurgeFiles(Context& ctx, const std::string& file_dir, const std::vector<std::string>& chain,
-                const std::vector<FlowLine>& queued) {
+void PurgeFiles(Context& ctx, const std::string& file_dir, const Chain& chain,
+                const QueuedFiles& queued) {
   ctx.log.Line('P', "  Listing (*.*)-(!*.tic) files");
   for (const std::string& name : ctx.disk.List(file_dir, "*.*")) {
-    if (name == "." || name == ".." || EndsWithTic(name) || InChain(chain, name)) continue;
+    if (name == "." || name == ".." || EndsWithTic(name) || chain.count(ToUpperAscii(name)) > 0)
+      continue;
     const std::string reason = KeepReason(ctx, file_dir, name, queued);
     if (!reason.empty()) {
       ctx.log.Line('P', "   [%s] kept: %s", name.c_str(), reason.c_str());
@@ -81,13 +88,17 @@ void PurgeFiles(Context& ctx, const std::string& file_dir, const std::vector<std
 }
 
 // The lines of every flow file of the BSO outbound that still queue a file.
-std::vector<FlowLine> QueuedFlowLines(Context& ctx, const std::string& base) {
-  std::vector<FlowLine> queued;
+QueuedFiles QueuedFlowLines(Context& ctx, const std::string& base) {
+  QueuedFiles queued;
   const std::string& bink = ctx.config.main.BINKOUTBOUNDDIR;
   if (IsNull(bink)) return queued;
   for (const std::string& flow : OutboundFlowFiles(ctx.disk, AbsoluteDir(base, bink))) {
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
-      if (line.Queued()) queued.push_back(line);
+      if (!line.Queued()) return;
+      if (line.path[0] == '/')
+        queued.paths.insert(ToUpperAscii(line.path));
+      else
+        queued.names.insert(ToUpperAscii(PathName(line.path)));
     });
   }
   return queued;
@@ -110,7 +121,7 @@ void PurgeDirectory(Context& ctx, const std::string& base, const char* tic_key,
       return;
     }
   }
-  const std::vector<std::string> chain = BuildChain(ctx, dirs[0]);
+  const Chain chain = BuildChain(ctx, dirs[0]);
   PurgeFiles(ctx, dirs[1], chain, QueuedFlowLines(ctx, base));
 }
 
