@@ -165,7 +165,7 @@ bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
   m.pid = std::string(kProgramName) + " " + kVersionLong;
   std::string dir = ann.NETMAILPATH;
   AddBackslash(dir);
-  return !WriteNewMessage(ctx, m, lines, dir).empty();
+  return WriteNewMessage(ctx, m, lines, dir).has_value();
 }
 
 }  // namespace quvix

@@ -24,11 +24,11 @@ std::string PartialCopyName(const std::string& to, const std::string& staging_di
 }
 
 Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
-                     const std::string& staging_dir, bool sync, bool replace) {
+                     const std::string& staging_dir, CopySync sync, OnExisting existing) {
   const std::string part = PartialCopyName(to, staging_dir);
-  Status s = disk.CopyFile(from, part, sync);
+  Status s = disk.CopyFile(from, part, sync == CopySync::kToDisk);
   if (!s.ok()) return s;
-  s = replace ? disk.Rename(part, to) : disk.RenameNoReplace(part, to);
+  s = existing == OnExisting::kReplace ? disk.Rename(part, to) : disk.RenameNoReplace(part, to);
   if (!s.ok()) (void)disk.Remove(part);
   return s;
 }
@@ -41,7 +41,7 @@ bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string
   if (renamed.code() != EXDEV) return false;
   // The copy is completed and on disk before it is renamed into place, so the destination never
   // holds a part of the file, not even when the run is killed meanwhile.
-  if (!CopyIntoPlace(disk, from, to, staging_dir, /*sync=*/true, /*replace=*/true).ok()) {
+  if (!CopyIntoPlace(disk, from, to, staging_dir, CopySync::kToDisk, OnExisting::kReplace).ok()) {
     return false;
   }
   if (!disk.Remove(from).ok()) log.Line('!', "Can't delete file (%s)", from.c_str());

@@ -28,12 +28,18 @@ bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string
 // ".name.part" in staging_dir, or beside path ("dir/.name.part") when staging_dir is empty.
 std::string PartialCopyName(const std::string& path, const std::string& staging_dir = "");
 
+// Whether a copy is flushed to disk before it takes its place.
+enum class CopySync { kNone, kToDisk };
+// What a copy does when its destination exists.
+enum class OnExisting { kReplace, kFail };
+
 // Copies from to a complete copy under PartialCopyName(to, staging_dir) (which must be on the
-// file system of to), flushed to disk when sync, and renames it over to, or with replace false
-// only into a free name (EEXIST otherwise): a reader of to sees the old file or the whole new
-// one, never a part. A failure leaves no copy behind.
-Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
-                     const std::string& staging_dir, bool sync, bool replace);
+// file system of to), flushed to disk with CopySync::kToDisk, and renames it over to, or with
+// OnExisting::kFail only into a free name (EEXIST otherwise): a reader of to sees the old file
+// or the whole new one, never a part. A failure leaves no copy behind.
+[[nodiscard]] Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
+                                   const std::string& staging_dir, CopySync sync,
+                                   OnExisting existing);
 
 // Creates the directory and every missing level above it. Logs 'K' " (MyMkDir)". A level
 // that is missing and cannot be created is fatal: "MKDIR", no line, "couldn't create

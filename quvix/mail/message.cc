@@ -79,7 +79,7 @@ bool WriteOpened(Context& ctx, OutputFile& file, const OutgoingMessage& msg,
                  const std::vector<std::string>& lines) {
   std::tm local = ctx.clock.Local(ctx.clock.Now());
   if (!file.Write(BuildHeader(msg, local)).ok()) {
-    file.Close();
+    (void)file.Close();  // the failed write is what is reported
     return false;
   }
   uint32_t serial = ctx.serial.NextSerial(ctx.clock);
@@ -124,8 +124,9 @@ bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<st
   return WriteOpened(ctx, *file, msg, lines);
 }
 
-std::string WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
-                            const std::vector<std::string>& lines, const std::string& dir) {
+std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
+                                           const std::vector<std::string>& lines,
+                                           const std::string& dir) {
   std::string base = DirWithSlash(dir);
   uint64_t number = LeadingNumber(NextMessageName(ctx.disk, dir));
   // Another writer may take the chosen name meanwhile; a name is only ever created, never
@@ -137,11 +138,12 @@ std::string WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
     std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kExclusive, &error);
     if (!file) {
       if (error.code() == EEXIST) continue;
-      return "";
+      return std::nullopt;
     }
-    return WriteOpened(ctx, *file, msg, lines) ? path : "";
+    if (!WriteOpened(ctx, *file, msg, lines)) return std::nullopt;
+    return path;
   }
-  return "";
+  return std::nullopt;
 }
 
 std::string NextMessageName(Disk& disk, const std::string& dir) {

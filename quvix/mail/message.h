@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,15 @@ struct OutgoingMessage {
 // exactly as given (line ends included), CR, the tear line, CR and the origin line, with no
 // line end or zero byte after it. The MSGID serial comes from ctx.serial. Returns false when
 // the file cannot be created or a write fails (nothing is logged).
-bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<std::string>& lines,
-                  const std::string& path);
+[[nodiscard]] bool WriteMessage(Context& ctx, const OutgoingMessage& msg,
+                                const std::vector<std::string>& lines, const std::string& path);
 
 // Writes a new message into dir under the name NextMessageName gives, never replacing a file:
 // when that name is taken by the time the file is created, the next number is tried. Returns
-// the path written, or "" when no message could be written.
-std::string WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
-                            const std::vector<std::string>& lines, const std::string& dir);
+// the path written, or nullopt when no message could be written.
+[[nodiscard]] std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
+                                                         const std::vector<std::string>& lines,
+                                                         const std::string& dir);
 
 // The name for a new message in dir: one more than the largest leading number of the names
 // matching "*.MSG" (at least 1), followed by ".msg". An empty directory gives "2.msg".

@@ -45,9 +45,10 @@ Status MoveNoReplace(Context& ctx, const std::string& from, const std::string& t
   if (moved.ok() || moved.code() != EXDEV) return moved;
   FileInfo info;
   if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
-  Status copied = CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), true, false);
+  Status copied = CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), CopySync::kToDisk,
+                                OnExisting::kFail);
   if (!copied.ok()) return copied;
-  ctx.disk.Remove(from);
+  (void)ctx.disk.Remove(from);
   return Status::Ok();
 }
 
@@ -57,7 +58,8 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
   FileInfo info;
   if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
   if (ctx.disk.HardLink(from, to).ok()) return Status::Ok();
-  return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), false, false);
+  return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), CopySync::kNone,
+                       OnExisting::kFail);
 }
 
 // Writes the TIC for the destination in the scratch directory, under its name followed by
@@ -75,7 +77,7 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
     ctx.log.Line('K', " (MyMoveFile)");
     Status moved = MoveNoReplace(ctx, written, dir + name);
     if (moved.ok()) return name;
-    ctx.disk.Remove(written);
+    (void)ctx.disk.Remove(written);
     if (moved.code() != EEXIST) {
       ctx.log.Line('!', " can't move tic (%s) to (%s)", name.c_str(), dir.c_str());
       return "";
@@ -108,7 +110,8 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
 // earlier destination or an earlier run), so it is replaced by a rename, never rewritten in
 // place under a mailer that is sending it.
 bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
-  if (CopyIntoPlace(ctx.disk, from, to, "", false, true).ok()) return true;
+  if (CopyIntoPlace(ctx.disk, from, to, "", CopySync::kNone, OnExisting::kReplace).ok())
+    return true;
   ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
   return false;
 }
@@ -147,7 +150,8 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
 }
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
-  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, false, true);
+  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, CopySync::kNone,
+                       OnExisting::kReplace);
 }
 
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
@@ -269,7 +273,7 @@ BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
 }
 
 BusyFile::~BusyFile() {
-  if (held_) ctx_.disk.Remove(path_);
+  if (held_) (void)ctx_.disk.Remove(path_);
 }
 
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
@@ -287,7 +291,7 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
     return false;
   }
   if (PlaceTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.passthrough) ctx.disk.Remove(target);
+    if (!file.passthrough) (void)ctx.disk.Remove(target);
     return false;
   }
   return true;
@@ -328,7 +332,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   }
   if (!out || !written.ok()) {
     // A TIC that no flow file names would wait forever; take it back.
-    ctx.disk.Remove(tic_path);
+    (void)ctx.disk.Remove(tic_path);
     ctx.log.Line('!', " can't write flow file (%s)", flow.c_str());
     return false;
   }
@@ -336,7 +340,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   // received TIC goes then (later destinations find it gone).
   if (file.passthrough && !file.received_tic.empty() &&
       ctx.disk.FileClass(file.received_tic) != 0) {
-    ctx.disk.Remove(file.received_tic);
+    (void)ctx.disk.Remove(file.received_tic);
   }
   return true;
 }

@@ -254,7 +254,7 @@ std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer, const std::strin
     Status s = f->Write(text);
     Status c = f->Close();
     if (!s.ok() || !c.ok()) {
-      disk.Remove(dir + name + temp_suffix);
+      (void)disk.Remove(dir + name + temp_suffix);
       log.Line('!', " couldn't write tic (%s): %s", name.c_str(),
                (s.ok() ? c : s).message().c_str());
       return "";

@@ -1,4 +1,6 @@
-// The one error type of the system: success, or a message and the errno that caused it.
+// The one error type of the system: success, or a message and the errno that caused it. A
+// Status returned must be read; a caller that may go on whatever happened (a removal that a
+// later run repeats, say) says so with a (void) cast.
 #pragma once
 
 #include <string>
@@ -6,7 +8,7 @@
 
 namespace quvix {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }

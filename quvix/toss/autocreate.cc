@@ -105,7 +105,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   // The area file takes descriptions of its own room; a longer one would stop the next start.
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
-  if (m.BACKUPAREAS) ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, false);
+  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, false);
 
   // One write for the whole block, so the file never holds half of one.
   AreaRecord area = NewArea(tic->area, link, description, tic->from);

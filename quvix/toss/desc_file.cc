@@ -52,8 +52,8 @@ bool IsShortFileName(const std::string& name) {
   return base <= kShortBase && ext <= kShortExtension && !(upper && lower);
 }
 
-int WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
-                  const std::string& file, const std::vector<std::string>& lines) {
+Status WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
+                     const std::string& file, const std::vector<std::string>& lines) {
   std::string entry =
       ApplyCase(log, file, IsShortFileName(file) ? settings.SHORTNAMECASE : settings.LONGNAMECASE);
   if (entry.size() < kNameField) entry.append(kNameField - entry.size(), ' ');
@@ -77,11 +77,12 @@ int WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std:
     }
   }
 
-  auto out = disk.OpenWrite(path, WriteMode::kAppend);
-  if (!out) return 1;
+  Status error;
+  auto out = disk.OpenWrite(path, WriteMode::kAppend, &error);
+  if (!out) return error.ok() ? Status::Error("can't open (" + path + ")") : error;
   Status written = out->Write(entry);
   Status closed = out->Close();
-  return written.ok() && closed.ok() ? 0 : 1;
+  return written.ok() ? closed : written;
 }
 
 }  // namespace quvix

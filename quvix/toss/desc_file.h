@@ -20,8 +20,8 @@ bool IsShortFileName(const std::string& name);
 // Appends the entry for file to the description file at path (created when missing): the
 // name in a field of 12, the counter, " " + line 0, then each further line at LONGDESCPOS
 // after LONGDESCSTRING. With no lines the entry is the name (and counter) and a line end.
-// Returns 0 on success, 1 when the file cannot be opened or written.
-int WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
-                  const std::string& file, const std::vector<std::string>& lines);
+// An error when the file cannot be opened or written.
+Status WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
+                     const std::string& file, const std::vector<std::string>& lines);
 
 }  // namespace quvix

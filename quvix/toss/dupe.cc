@@ -25,7 +25,7 @@ void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
     return;
   }
   ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
-  ctx.disk.Remove(r.tic);
+  (void)ctx.disk.Remove(r.tic);
   if (dir_for_log.empty()) {
     ctx.log.Line('F', moved_format, r.file.c_str());
   } else {
@@ -35,10 +35,10 @@ void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
 
 void DeleteBoth(Context& ctx, const RefusedTic& r, bool touch_file) {
   ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
-  ctx.disk.Remove(r.tic);
+  (void)ctx.disk.Remove(r.tic);
   if (!touch_file) return;
   ctx.log.Line('F', " file (%s) unlinked", r.file.c_str());
-  ctx.disk.Remove(r.file);
+  (void)ctx.disk.Remove(r.file);
 }
 
 void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_file) {
@@ -46,7 +46,7 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
   if (!touch_file) {
     // Nothing may be formed from the File text: only the TIC goes.
     ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
-    ctx.disk.Remove(r.tic);
+    (void)ctx.disk.Remove(r.tic);
     return;
   }
   if (IsNull(bad_dir)) {
@@ -146,8 +146,8 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
       MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
       return true;
     case DupeOptionType::kKill:
-      ctx.disk.Remove(current.file);
-      ctx.disk.Remove(current.tic);
+      (void)ctx.disk.Remove(current.file);
+      (void)ctx.disk.Remove(current.tic);
       return true;
     case DupeOptionType::kForce:
       return false;

@@ -60,7 +60,7 @@ bool SettleArchiveName(Disk& disk, const std::string& name) {
   const std::string temporary = name + ".repack";
   if (disk.FileClass(temporary) != 0 || !disk.Rename(found, temporary).ok()) return false;
   if (disk.Rename(temporary, name).ok()) return true;
-  disk.Rename(temporary, found);
+  (void)disk.Rename(temporary, found);
   return false;
 }
 
@@ -145,12 +145,12 @@ void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const Link
       ctx.log.Line('!', " repacked file (%s) not found", packed.c_str());
       return;
     }
-    ctx.disk.Remove(name);
+    (void)ctx.disk.Remove(name);
     tic->file = packed;
     tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, packed));
     FileInfo info;
     if (ctx.disk.Stat(packed, &info)) tic->size = std::to_string(info.size);
-    if (block.ADDDIZ) ctx.disk.Remove(kDizFileName);
+    if (block.ADDDIZ) (void)ctx.disk.Remove(kDizFileName);
     ctx.log.Line('*', " repacking complte");
     return;
   }
@@ -194,7 +194,7 @@ void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* di
       if (diz_lines->size() < kDizLinesRoom) diz_lines->push_back(line);
     }
   }
-  ctx.disk.Remove(kDizFileName);
+  (void)ctx.disk.Remove(kDizFileName);
 }
 
 }  // namespace quvix

@@ -48,7 +48,7 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
       }
     } else {
       ctx.log.Line('.', "tic (%s) ignored and deleted", tic_name.c_str());
-      ctx.disk.Remove(tic_path);
+      (void)ctx.disk.Remove(tic_path);
     }
     return;
   }

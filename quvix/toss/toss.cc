@@ -98,7 +98,7 @@ void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
   if (ctx.disk.Stat(cur.listed, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
   if (age_days >= ctx.config.main.KEEPDAYS) {
     ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
-    ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.listed);
   }
 }
 
@@ -317,9 +317,9 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     if (destinations == 0) {
       ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
       ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
-      ctx.disk.Remove(cur.listed);
+      (void)ctx.disk.Remove(cur.listed);
       ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
-      ctx.disk.Remove(tic.file);
+      (void)ctx.disk.Remove(tic.file);
       return false;
     }
     run.tossed = true;
@@ -344,7 +344,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (IsNull(m.TICSDIR)) {
-    ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.listed);
   } else {
     MyMoveFile(ctx.disk, ctx.log, cur.listed, m.TICSDIR + cur.lower);
   }
@@ -370,7 +370,7 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   if (!IsNull(m.DESCFILE) && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
     }
   }
 }

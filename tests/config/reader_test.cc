@@ -140,8 +140,8 @@ std::vector<Record> ReadAll(ConfigReader& reader) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  ReaderTest() : t_(PosixDisk()) { PosixDisk().ChangeDir(tmp_.dir()); }
-  ~ReaderTest() override { PosixDisk().ChangeDir("/"); }
+  ReaderTest() : t_(PosixDisk()) { (void)PosixDisk().ChangeDir(tmp_.dir()); }
+  ~ReaderTest() override { (void)PosixDisk().ChangeDir("/"); }
 
   std::vector<Record> Read(const std::string& text) {
     tmp_.Write("test.ctl", text);

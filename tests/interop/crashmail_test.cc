@@ -404,8 +404,9 @@ TEST(Crashmail, ScansAndPacksTheNetmailThatQuvixWrote) {
     m.origin_text = "Interop station";
     m.pid = std::string(kProgramName) + " " + kVersionLong;
     m.attributes = kMsgPrivate | kMsgKillSent | kMsgLocal;
-    std::string path = WriteNewMessage(t.ctx, m, c.lines, cm.Dir("net/"));
-    ASSERT_FALSE(path.empty()) << c.name;
+    std::optional<std::string> written_path = WriteNewMessage(t.ctx, m, c.lines, cm.Dir("net/"));
+    ASSERT_TRUE(written_path) << c.name;
+    const std::string& path = *written_path;
     std::string text = ReadWholeFile(path).substr(kMsgHeaderBytes);
     for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos);
     written[c.packed_subject] = text;

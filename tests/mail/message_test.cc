@@ -237,7 +237,7 @@ TEST(WriteNewMessage, NeverReplacesAMessageThatAppearedMeanwhile) {
   StaleListingDisk disk(PosixDisk());
   TestContext t(disk);
   t.Write("net/2.msg", "another writer's message");
-  std::string path = WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net"));
+  std::string path = WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net")).value_or("");
   EXPECT_EQ(path, t.Path("net/3.msg"));
   EXPECT_EQ(t.Read("net/2.msg"), "another writer's message");
   EXPECT_EQ(ReadMessage(t.ctx.disk, path).subject, "New files");

@@ -149,7 +149,7 @@ TEST(TicNameTest, NameForm) {
 TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
   TestContext t;
   ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
-  t.ctx.disk.MakeDir(t.Path("out"));
+  ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("out")).ok());
   // The names a namer draws from a fixed seed...
   std::srand(7);
   std::string first;

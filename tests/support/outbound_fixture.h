@@ -54,7 +54,7 @@ class RunFixture : public ::testing::Test {
     config_.main.INBOUNDDIR = station_.Path("in/");
     config_.main.HOMEDIR = station_.dir();
     config_.main.ADDRESS = "2:5020/1";
-    ctx_.disk.ChangeDir(config_.main.INBOUNDDIR);
+    (void)ctx_.disk.ChangeDir(config_.main.INBOUNDDIR);
   }
   ~RunFixture() override { log_.Close(); }
 

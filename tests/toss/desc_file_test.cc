@@ -96,7 +96,7 @@ TEST_F(DescFileTest, EntryLayouts) {
     c.set(settings);
     const std::string path = station_.Path("files/descript.ion");
     station_.Write("files/descript.ion", "");
-    EXPECT_EQ(WriteDescFile(ctx_.disk, log_, settings, path, c.file, c.lines), 0) << c.what;
+    EXPECT_TRUE(WriteDescFile(ctx_.disk, log_, settings, path, c.file, c.lines).ok()) << c.what;
     EXPECT_EQ(station_.Read("files/descript.ion"), c.entry) << c.what;
   }
 }
@@ -105,11 +105,12 @@ TEST_F(DescFileTest, AppendsAndReportsAFileItCannotOpen) {
   MainSettings settings;
   const std::string path = station_.Path("files/files.bbs");
   station_.Write("files/files.bbs", "OLD.ZIP      [000] old\r\n");
-  EXPECT_EQ(WriteDescFile(ctx_.disk, log_, settings, path, "OLD.ZIP", {"new"}), 0);
+  EXPECT_TRUE(WriteDescFile(ctx_.disk, log_, settings, path, "OLD.ZIP", {"new"}).ok());
   EXPECT_EQ(station_.Read("files/files.bbs"),
             "OLD.ZIP      [000] old\r\nOLD.ZIP      [000] new\r\n");
-  EXPECT_EQ(
-      WriteDescFile(ctx_.disk, log_, settings, station_.Path("missing/files.bbs"), "A", {"x"}), 1);
+  EXPECT_FALSE(
+      WriteDescFile(ctx_.disk, log_, settings, station_.Path("missing/files.bbs"), "A", {"x"})
+          .ok());
 }
 
 }  // namespace

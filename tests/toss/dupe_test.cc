@@ -49,8 +49,8 @@ class DispositionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(t.ctx.disk.ChangeDir(t.Path("")).ok());
-    t.ctx.disk.MakeDir(t.Path("bad"));
-    t.ctx.disk.MakeDir(t.Path("moveto"));
+    ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("bad")).ok());
+    ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("moveto")).ok());
     t.Write("a.tic", "tic");
     t.Write("a.zip", "data");
   }
@@ -84,8 +84,8 @@ TEST_F(DispositionTest, EachPolicy) {
   for (const Case& c : cases) {
     t.Write("a.tic", "tic");
     t.Write("a.zip", "data");
-    t.ctx.disk.Remove(t.Path("bad/a.zip"));
-    t.ctx.disk.Remove(t.Path("moveto/a.zip"));
+    (void)t.ctx.disk.Remove(t.Path("bad/a.zip"));
+    (void)t.ctx.disk.Remove(t.Path("moveto/a.zip"));
     t.config.main.BADDIR = c.set_bad_dir ? "bad/" : "NULL";
     Policy p{c.action, c.action == PolicyAction::kMoveTo ? "moveto/" : "NULL"};
     ApplyPolicy(t.ctx, p, c.use, refused);
@@ -130,8 +130,8 @@ TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
 }
 
 TEST_F(DispositionTest, DupeCheck) {
-  t.ctx.disk.MakeDir(t.Path("area"));
-  t.ctx.disk.MakeDir(t.Path("dupes"));
+  ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("area")).ok());
+  ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("dupes")).ok());
   t.config.main.DUPEDIR = "dupes/";
   LinkRecord link;
   auto check = [&](DupeOptionType option) {
