@@ -73,6 +73,8 @@ bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix
 	bench/announce $(CURDIR)/$(BUILD)/quvix
 	bench/purge $(CURDIR)/$(BUILD)/quvix
+	bench/mgr $(CURDIR)/$(BUILD)/quvix
+	bench/hatch $(CURDIR)/$(BUILD)/quvix
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(DEMO_DIR)

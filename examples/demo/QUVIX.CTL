@@ -15,7 +15,7 @@ BADDIR          "{STATION}/bad/"
 TICSDIR         "{STATION}/tics/"
 
 LOGFILE         "{STATION}/quvix.log"
-LOGCHARS        "*!FT"
+LOGCHARS        "*!FTA"
 WORKFLAG        "quvix.bsy"
 
 ; descriptions go into files.bbs of every area, taken from file_id.diz when the
@@ -35,6 +35,19 @@ FECHOLIST       "{STATION}/fecholist.txt"
 TEMPLATEDIR     "{STATION}/templates/"
 FILESTEMPLATE   "newfiles.tpl"
 FECHOTEMPLATE   "newfecho.tpl"
+
+; the file echo manager (MGR, TOSSMGR, HAND): requests to FileFix arrive in
+; netmail/in/, answers go to netmail/out/
+NETMAILIN       "{STATION}/netmail/in/"
+NETMAILOUT      "{STATION}/netmail/out/"
+ROBOTNAME       "FileFix"
+ANSWERNAME      "Demo Robot"
+HELPTEMPLATE    "help.tpl"
+BADTEMPLATE     "bad.tpl"
+LISTTEMPLATE    "list.tpl"
+QUERYTEMPLATE   "query.tpl"
+PAUSETEMPLATE   "pause.tpl"
+RESUMETEMPLATE  "resume.tpl"
 ORIGIN          "@STATION, the @LPROGRAM demo"
 
 ; new files and new areas, as echomail for the mail tosser ...
@@ -73,4 +86,14 @@ ANNOUNCE Text
   SORTTYPE      AREA
   TEXTFILENAME  "{STATION}/reports/newfiles.txt"
   TEXTFECHONAME "{STATION}/reports/newfecho.txt"
+}
+
+; hatch/ goes out into DEMO.TOOLS a portion at a time: `./quvix AUTOHATCH` once a day hatches
+; files until the second crosses FILESLIMIT 1, and the hatch list areas/demo.tools/DEMO.TOOLS.qvx
+; remembers them; the last file follows on a later day
+AUTOHATCH "DEMO.TOOLS"
+{
+  FILESLIMIT 1
+  SIZELIMIT  1000000
+  FILE       "{STATION}/hatch/*.txt"
 }

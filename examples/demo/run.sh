@@ -89,6 +89,10 @@ ls -l in
 section "./quvix TOSS"
 ./quvix TOSS
 
+section "./quvix AUTOHATCH: the first portion of hatch/ into DEMO.TOOLS"
+./quvix AUTOHATCH
+show "$target/areas/demo.tools/DEMO.TOOLS.qvx"
+
 section "the log (quvix.log)"
 cat quvix.log
 
@@ -141,6 +145,16 @@ for f in netmail/*.msg; do
     "$(head -c 36 "$f" | tr -d '\000')" "$(head -c 72 "$f" | tail -c 36 | tr -d '\000')" \
     "$(head -c 144 "$f" | tail -c 72 | tr -d '\000')"
   tail -c +191 "$f" | show_message_text
+done
+
+section "./quvix MGR: the point's request in netmail/in/, answered in netmail/out/"
+./quvix MGR
+sed -n '/( Mgr )/,$p' quvix.log
+for f in netmail/out/*.msg; do
+  printf -- '--- %s: from "%s" to "%s", subject "%s"\n' "$f" \
+    "$(head -c 36 "$f" | tr -d '\000')" "$(head -c 72 "$f" | tail -c 36 | tr -d '\000')" \
+    "$(head -c 144 "$f" | tail -c 72 | tr -d '\000')"
+  tail -c +191 "$f" | tr -d '\n' | show_message_text
 done
 
 section "announcement text files (reports/)"

@@ -64,7 +64,10 @@ Link 2:5020/10
   ; ---- requests for areas the station does not carry ----
   ; Default No. Forward them to this link's robot; the next three are then required.
   ForwardRequests No
-  ; Default none. The list of the areas this link carries.
+  ; Default none. The list of the areas this link carries: the first word of each line
+  ; (not empty, not beginning with ";") is a tag; a relative name is taken from HOMEDIR. A
+  ; "+TAG" request for an area the station lacks goes to the first such link that lists it,
+  ; waits in waiting.req and is subscribed when the link's first TIC creates the area.
   FORWARDFECHOLIST "/ftn/uplink.lst"
   ; Default "AllFix". The name of the link's robot.
   FORWARDRobot "AllFix"

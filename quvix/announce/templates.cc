@@ -33,7 +33,7 @@ MacroSet GenerSet(const PrintSubject& s, int mode) {
   if (mode == kGenerAreaMode) {
     AddOptional(set, "@A", s.area, s.area ? s.area->Tag : "");
     AddOptional(set, "@D", s.area, s.area ? s.area->Description : "");
-    AddOptional(set, "@S", s.link, s.link ? s.link->StatusMark : "");
+    AddOptional(set, "@S", s.link, s.status_mark);
     return set;
   }
   AddOptional(set, "@A", s.tic, s.tic ? s.tic->area : "");

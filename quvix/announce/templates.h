@@ -61,6 +61,9 @@ struct PrintSubject {
   const AreaRecord* area = nullptr;
   const LinkRecord* link = nullptr;
   const TicValues* tic = nullptr;
+  // The link's mark toward the area in a LIST or QUERY reply (@S in area mode), which the
+  // manager sets for each area before the call.
+  std::string status_mark;
 };
 
 // Body modes of Gener.
@@ -75,7 +78,7 @@ inline constexpr int kGenerOldFileMode = 40;  // per old file of the idle-link c
 void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
                 const PrintSubject& subject);
 // Gener: the body (between "<begin>" and "<end>") once; nothing when there is no "<begin>".
-// In area mode the link's StatusMark fills @S; the caller sets it for the area first.
+// In area mode subject.status_mark fills @S; the caller sets it for the area first.
 void Gener(Context& ctx, const std::string& template_path, LineList& out,
            const PrintSubject& subject, int mode);
 // PrintEnd: the tail (after "<end>"); nothing when there is no "<end>".

@@ -31,7 +31,6 @@ struct LinkRecord {
   // Full path: TEMPLATEDIR followed by the configured name (joined once QUVIX.CTL is read).
   std::string OldCheckTemplate = "NULL";
   int OldCheckTemplateLine = 0;  // the line of the link file that set it, for messages
-  std::string StatusMark;        // set by the manager for list templates
   int Security = 0;
   int DefaultReadSecurity = 0;
   int DefaultWriteSecurity = 0;

@@ -16,8 +16,9 @@ namespace quvix {
 // Fills ctx.config.main with the defaults (UTC from LocalUtcOffset, ORIGIN from VersionLong).
 void SetDefaults(ConfigIo& ctx);
 
-// Start-up steps 4 to 9: SetDefaults, the four files in order, ApplyMainToTables,
-// ValidateConfig("QUVIX.CTL").
+// The whole configuration, from the current directory: SetDefaults, then the archiver, area,
+// link and main files in that order, then ApplyMainToTables and ValidateConfig under the main
+// file's name.
 void LoadConfiguration(ConfigIo& ctx);
 
 // What identifies the contents of the configuration files as read: size, time and inode.

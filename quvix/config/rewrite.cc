@@ -181,19 +181,21 @@ bool ReplaceAreaFile(ConfigIo& ctx) {
                            FormatAreas(ctx.config));
 }
 
-void WriteAreas(ConfigIo& ctx) {
+bool WriteAreas(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteAreas)");
-  (void)ReplaceAreaFile(ctx);  // a failure is logged and leaves the old file
+  bool ok = ReplaceAreaFile(ctx);  // a failure is logged and leaves the old file
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
+  return ok;
 }
 
-void WriteLinks(ConfigIo& ctx) {
+bool WriteLinks(ConfigIo& ctx) {
   (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
   ctx.log.Line('K', " (WriteLinks)");
-  (void)ReplaceConfigFile(ctx, "", kLinkFileNames, BackupWhen(ctx.config.main.BACKUPLINKS),
-                          FormatLinks(ctx.config));
+  bool ok = ReplaceConfigFile(ctx, "", kLinkFileNames, BackupWhen(ctx.config.main.BACKUPLINKS),
+                              FormatLinks(ctx.config));
   (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
+  return ok;
 }
 
 }  // namespace quvix

@@ -38,8 +38,9 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
 // backup with BACKUPAREAS.
 bool ReplaceAreaFile(ConfigIo& ctx);
 
-// Both change to HOMEDIR, write, and leave the working directory at NETMAILIN.
-void WriteAreas(ConfigIo& ctx);
-void WriteLinks(ConfigIo& ctx);
+// Both change to HOMEDIR, write, and leave the working directory at NETMAILIN. False when
+// the old file stayed (logged by ReplaceConfigFile).
+bool WriteAreas(ConfigIo& ctx);
+bool WriteLinks(ConfigIo& ctx);
 
 }  // namespace quvix

@@ -1,7 +1,5 @@
 #include "quvix/foundation/serial.h"
 
-#include <cstdlib>
-
 namespace quvix {
 
 uint32_t SerialFromTime(const std::tm& utc, int millis) {
@@ -24,10 +22,20 @@ uint32_t SerialGenerator::NextSerial(Clock& clock) {
     --seconds;
   }
   uint32_t n = SerialFromTime(clock.Utc(seconds), millis);
-  n += static_cast<uint32_t>(std::rand() % 100);
+  n += NextRandom(clock) % 100;
   if (n <= last_) n = last_ + 1;
   last_ = n;
   return n;
+}
+
+uint32_t SerialGenerator::NextRandom(Clock& clock) {
+  if (!random_state_) random_state_ = static_cast<uint64_t>(clock.NowMillis());
+  // splitmix64: every seed gives a full-period sequence of well-mixed values.
+  uint64_t z = (*random_state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<uint32_t>(z >> 33);
 }
 
 }  // namespace quvix

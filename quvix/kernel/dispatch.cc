@@ -4,9 +4,13 @@
 
 #include "quvix/announce/export.h"
 #include "quvix/foundation/text.h"
+#include "quvix/hatch/autohatch.h"
+#include "quvix/hatch/hatch.h"
 #include "quvix/maintenance/oldcheck.h"
 #include "quvix/maintenance/purge.h"
 #include "quvix/maintenance/sort.h"
+#include "quvix/manager/area_fix.h"
+#include "quvix/manager/hand_fix.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
 
@@ -53,13 +57,34 @@ const std::vector<Command>& CommandTable() {
          Toss(ctx);
          return true;
        }},
-      {"MGR", 0, "--- ( Mgr ) ---", nullptr},
-      {"TOSSMGR", 0, "--- ( TossMgr ) ---", nullptr},
-      {"HAND", 2, "--- ( Hand ) ---", nullptr},
+      {"MGR", 0, "--- ( Mgr ) ---",
+       [](Context& ctx, const Args&) {
+         AreaFix(ctx);
+         return true;
+       }},
+      {"TOSSMGR", 0, "--- ( TossMgr ) ---",
+       [](Context& ctx, const Args&) {
+         Toss(ctx);
+         AreaFix(ctx);
+         return true;
+       }},
+      {"HAND", 2, "--- ( Hand ) ---",
+       [](Context& ctx, const Args& a) {
+         HandFix(ctx, a[1], a[2]);
+         return true;
+       }},
       {"SEND", 5, "--- ( Send ) ---", RunSend},
       {"SORT", 1, "--- ( Sort ) ---", RunSort},
-      {"HATCH", 3, "--- ( Hatch ) ---", nullptr},
-      {"AUTOHATCH", 0, "--- ( AutoHatch ) ---", nullptr},
+      {"HATCH", 3, "--- ( Hatch ) ---",
+       [](Context& ctx, const Args& a) {
+         HatchCommand(ctx, a[1], a[2], a[3]);
+         return true;
+       }},
+      {"AUTOHATCH", 0, "--- ( AutoHatch ) ---",
+       [](Context& ctx, const Args&) {
+         AutoHatch(ctx);
+         return true;
+       }},
       {"OLDCHECK", 0, "--- ( OldCheck ) ---",
        [](Context& ctx, const Args&) {
          OldCheck(ctx);

@@ -129,6 +129,7 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   ctx.program_file = kProgramFile;
   try {
     platform.console.SetTitle(kProgramName);
+    ctx.start_dir = platform.disk.CurrentDir();
     EnterStation(ctx, argv.empty() ? std::string() : argv[0]);
     platform.console.Write(BannerText());
 

@@ -14,7 +14,8 @@ const LinkRecord* FindLinkRecord(const Config& config, const std::string& addres
 }
 
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send) {
+                    const DestinationFilter& keep, const BeforeSend& before_send,
+                    const AfterSend& after_send) {
   std::vector<Destination> chosen;
   file.destinations.clear();
   for (const std::string& entry : area.Link) {
@@ -26,7 +27,9 @@ int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const Ar
   int sent = 0;
   for (const Destination& dest : chosen) {
     before_send(dest);
-    if (SendToLink(ctx, namer, file, dest)) ++sent;
+    const bool ok = SendToLink(ctx, namer, file, dest);
+    if (ok) ++sent;
+    if (after_send) after_send(dest, ok);
   }
   return sent;
 }

@@ -23,14 +23,18 @@ using DestinationFilter = std::function<bool(const std::string& entry, const Lin
 // Called for each destination just before the file is handed to it (the caller's log line).
 using BeforeSend = std::function<void(const Destination&)>;
 
+// Called for each destination once the writer is done with it: whether it got the file.
+using AfterSend = std::function<void(const Destination&, bool sent)>;
+
 // Hands file to the links of its area in two passes. First the destinations are chosen: for
 // each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry
 // out); the chosen entries become file.destinations, so that every TIC can name all of them.
-// Then, for each chosen destination in order, before_send is called and the file handed to the
-// link (SendToLink). Returns how many destinations got the file; a failed delivery is logged
-// by the writer and does not stop the loop.
+// Then, for each chosen destination in order, before_send is called, the file handed to the link
+// (SendToLink) and after_send called (when given). Returns how many destinations got the file; a
+// failed delivery is logged by the writer and does not stop the loop.
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send);
+                    const DestinationFilter& keep, const BeforeSend& before_send,
+                    const AfterSend& after_send = nullptr);
 
 // The first configured link whose Link equals address ignoring case, nullptr when none.
 const LinkRecord* FindLinkRecord(const Config& config, const std::string& address);

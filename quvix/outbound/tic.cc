@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -184,7 +183,7 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
     dirs.push_back(d.front() == '/' ? d : dirs.front() + d);
   }
   for (;;) {
-    uint32_t v = serial_.NextSerial(clock_) + static_cast<uint32_t>(std::rand());
+    uint32_t v = serial_.NextSerial(clock_) + serial_.NextRandom(clock_);
     std::string name = NameFor(v);
     bool free = true;
     for (const std::string& d : dirs) {

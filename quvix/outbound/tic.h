@@ -93,9 +93,12 @@ std::string GetTicDate(Clock& clock);
 std::string TicDateOf(Clock& clock, int64_t t);
 
 // Fresh TIC names. A name must be free in the working directory and in every directory the
-// TIC is later moved to. Each directory is listed once (upper-cased names remembered) and every
-// name handed out is remembered too, so probing costs no listing per TIC. A name is also checked
-// with an exact Stat at the moment it is drawn.
+// TIC is later moved to. Each draw is a new serial plus a random part of the run's
+// SerialGenerator, and the drawn name is looked up in every one of those directories (the
+// Disk finds it in any letter case); a name found in one is dropped and another drawn. Nothing
+// is remembered between calls: a name handed out earlier is found by the lookup once its file
+// exists, and the caller creates the name exclusively and draws again when it was taken
+// meanwhile.
 class TicNamer {
  public:
   TicNamer(Disk& disk, Clock& clock, SerialGenerator& serial)
@@ -103,8 +106,7 @@ class TicNamer {
 
   // "QX" + six base-37 digits + ".TIC", free (in any letter case) in the working directory and
   // in every dir of probe_dirs (each ending in "/"). The directories themselves are asked, so
-  // memory does not grow with the number of TICs waiting there; the caller creates the name
-  // exclusively and draws again when it was taken meanwhile.
+  // memory does not grow with the number of TICs waiting there.
   std::string Next(const std::vector<std::string>& probe_dirs = {});
 
   // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".

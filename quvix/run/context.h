@@ -21,6 +21,8 @@ struct Context : ConfigIo {
   Platform& platform;
   Console& console;
   std::string program_dir;  // ends in "/"
+  std::string start_dir;    // where the program was started, before it changed to its own
+                            // directory; ends in "/" (file arguments are taken from here)
   SerialGenerator serial;   // NextSerial's memory for this run
   // The program's busy flag, once start-up has anchored WORKFLAG.
   std::optional<BusyFlag> busy_flag;

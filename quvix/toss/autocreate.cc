@@ -13,6 +13,7 @@
 #include "quvix/outbound/tic.h"
 #include "quvix/platform/line_reader.h"
 #include "quvix/run/context.h"
+#include "quvix/run/waiting_requests.h"
 
 namespace quvix {
 namespace {
@@ -107,8 +108,11 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
 
   if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, false);
 
-  // One write for the whole block, so the file never holds half of one.
   AreaRecord area = NewArea(tic->area, link, description, tic->from);
+  // Links whose requests for this area the manager passed on to the uplink join it now.
+  WaitingRequests waiting = ReadWaitingRequests(ctx, "");
+  JoinWaitingRequesters(ctx, waiting, area);
+  // One write for the whole block, so the file never holds half of one.
   const std::string block = FormatAreaBlock(area, ZeroSecurity::kWrite);
   Status error;
   std::unique_ptr<OutputFile> out = ctx.disk.OpenWrite(kAreaFile, WriteMode::kAppend, &error);
@@ -120,6 +124,10 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   if (!written.ok()) {
     ctx.log.Line('!', " couldn't append fecho (%s) to (%s): %s", tic->area.c_str(), kAreaFile,
                  written.message().c_str());
+  } else {
+    // Only once the block holds the waiting links are their entries forgotten; a run killed
+    // before keeps them, and they expire.
+    (void)SaveWaitingRequests(ctx, "", waiting);
   }
 
   // In the table the directory follows DIRCASE and ends in "/", as a start would read it.

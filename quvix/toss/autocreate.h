@@ -25,7 +25,8 @@ std::optional<std::string> LookUpAreaDescription(Context& ctx, const std::string
 std::string AutoCreateRefusal(const Context& ctx, const std::string& tag, const LinkRecord& link);
 
 // Creates the area tic->area for link (AutoCreateRefusal must have given ""). tic->area_desc
-// becomes the looked-up description. Returns the index of the new area, which is the last of
+// becomes the looked-up description. Besides the sender, the links whose forwarded requests
+// wait for the tag (quvix/run/waiting_requests.h) are subscribed, in the block and the table. Returns the index of the new area, which is the last of
 // the table.
 size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const LinkRecord& link);
 

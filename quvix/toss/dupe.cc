@@ -1,19 +1,16 @@
 #include "quvix/toss/dupe.h"
 
-#include <zlib.h>
-
 #include <cctype>
 #include <vector>
 
 #include "quvix/config/link_record.h"
+#include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
 namespace {
-
-constexpr size_t kCrcBlock = 32767;
 
 // Moves the data file of a refused TIC and then deletes the TIC; the log lines come in the
 // order " tic unlinked", " file moved" once the move has worked.
@@ -60,19 +57,6 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 }
 
 }  // namespace
-
-uint32_t FileCrc32(Disk& disk, const std::string& path) {
-  std::unique_ptr<InputFile> in = disk.OpenRead(path);
-  if (!in) return 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::vector<char> buf(kCrcBlock);
-  for (;;) {
-    long got = in->Read(buf.data(), buf.size());
-    if (got <= 0) break;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
-  }
-  return static_cast<uint32_t>(crc);
-}
 
 uint32_t ParseTicCrc(const std::string& text) {
   // strtoul of a 32-bit unsigned long: the sign is applied to the 32-bit value.

@@ -8,16 +8,13 @@
 #include <string>
 
 #include "quvix/config/main_settings.h"
+#include "quvix/foundation/crc.h"
 
 namespace quvix {
 
 struct Context;
 struct LinkRecord;
 class Disk;
-
-// The standard CRC-32 (zlib's crc32) of a whole file, read in blocks; 0 when the file cannot
-// be opened. A read error ends the file there.
-uint32_t FileCrc32(Disk& disk, const std::string& path);
 
 // A TIC's Crc text read as strtoul with base 16 reads it: leading blanks, an optional sign and
 // an optional "0x"; stops at the first other character; too large gives 0xFFFFFFFF.

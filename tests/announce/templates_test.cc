@@ -82,7 +82,7 @@ TEST(Printers, SectionsSkipCommentsAndEndLinesWithCr) {
   link.Link = "2:5020/9";
   AreaRecord area;
   area.Tag = "FILES";
-  PrintSubject s{&area, &link, nullptr};
+  PrintSubject s{&area, &link, nullptr, ""};
   LineList out(kReplyLinesRoom);
   PrintBegin(t.ctx, t.Path("t.tpl"), out, s);
   Gener(t.ctx, t.Path("t.tpl"), out, s, kGenerAreaMode);
@@ -138,7 +138,6 @@ TEST(Printers, MacroSetsOfEachPrinterAndMode) {
   link.Link = "2:5020/9";
   link.Password = "secret";
   link.Status = LinkStatus::kPassive;
-  link.StatusMark = "+";
   AreaRecord area;
   area.Tag = "AREA1";
   area.Group = "GRP";
@@ -146,13 +145,13 @@ TEST(Printers, MacroSetsOfEachPrinterAndMode) {
   TicValues tic{"NEWAREA", "New area", "2:5020/7", "file.zip", "first desc"};
 
   LineList out(9000);
-  PrintBegin(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic});
-  Gener(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic}, kGenerAreaMode);
-  Gener(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic}, kGenerTicMode);
-  Gener(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic}, kGenerOldFileMode);
-  PrintEnd(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic});
+  PrintBegin(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic, ""});
+  Gener(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic, "+"}, kGenerAreaMode);
+  Gener(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic, ""}, kGenerTicMode);
+  Gener(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic, ""}, kGenerOldFileMode);
+  PrintEnd(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic, ""});
   link.Status = LinkStatus::kActive;
-  PrintEnd(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic});
+  PrintEnd(t.ctx, t.Path("t.tpl"), out, {&area, &link, &tic, ""});
   EXPECT_EQ(Lines(out), (std::vector<std::string>{
                             "2:5020/9 GRP secret Passive [first desc] Quvix Tovo\r",
                             "AREA1|Area one|    +|@@@@@@@@@F|@@@@@@@@F\r",

@@ -178,7 +178,7 @@ std::string Describe(const LinkRecord& l) {
   s += " OldCheckDays=" + l.OldCheckDays +
        " OldCheckSetPassive=" + std::to_string(l.OldCheckSetPassive) +
        " OldCheckSendMessage=" + std::to_string(l.OldCheckSendMessage) +
-       " OldCheckTemplate=" + l.OldCheckTemplate + " StatusMark=" + l.StatusMark;
+       " OldCheckTemplate=" + l.OldCheckTemplate;
   s += " Security=" + std::to_string(l.Security) +
        " DefaultReadSecurity=" + std::to_string(l.DefaultReadSecurity) +
        " DefaultWriteSecurity=" + std::to_string(l.DefaultWriteSecurity);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "tests/foundation/test_env.h"
 
@@ -28,7 +29,6 @@ TEST(SerialTest, FirstValueIsTheTimePlusTheRandomPart) {
 TEST(SerialTest, RisesStrictlyWithinARunEvenWhenTimeStands) {
   testing::FakeClock clock;
   clock.millis = 1710498030LL * 1000;
-  std::srand(7);
   SerialGenerator gen;
   uint32_t last = gen.NextSerial(clock);
   for (int i = 0; i < 500; ++i) {
@@ -39,6 +39,25 @@ TEST(SerialTest, RisesStrictlyWithinARunEvenWhenTimeStands) {
   // Separate runs are separate generators: a new one starts from the time again.
   SerialGenerator other;
   EXPECT_LT(other.NextSerial(clock), last);
+}
+
+// The random parts depend on the generator's clock alone: no state outside it, such as
+// std::rand's, changes them, and they vary from draw to draw.
+TEST(SerialTest, RandomPartsComeFromTheGeneratorAlone) {
+  testing::FakeClock clock;
+  clock.millis = 1710498030LL * 1000 + 5;
+  SerialGenerator a;
+  SerialGenerator b;
+  std::set<uint32_t> seen;
+  for (int i = 0; i < 200; ++i) {
+    std::srand(static_cast<unsigned>(i));
+    uint32_t from_a = a.NextRandom(clock);
+    std::srand(static_cast<unsigned>(i * 7 + 3));
+    EXPECT_EQ(b.NextRandom(clock), from_a) << i;
+    EXPECT_LT(from_a, 1u << 31);
+    seen.insert(from_a);
+  }
+  EXPECT_EQ(seen.size(), 200u);
 }
 
 }  // namespace

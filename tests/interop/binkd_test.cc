@@ -249,12 +249,16 @@ class BinkdTest : public ::testing::Test {
     }
   }
 
-  // Tosses the layout's TICs and reads what the toss queued.
-  void Toss(const Layout& layout) {
+  void Configure(const Layout& layout) {
     st_.Write("links.ctl", kLinks);
     st_.Write("areas.ctl", InStation(st_, layout.areas));
     st_.WriteBasicConfig("BOXOUTBOUNDDIR \"" + st_.Path("boxes") + "\"\nBINKOUTBOUNDDIR \"" +
                          st_.Path("out") + "\"\n" + InStation(st_, layout.config));
+  }
+
+  // Tosses the layout's TICs and reads what the toss queued.
+  void Toss(const Layout& layout) {
+    Configure(layout);
     for (size_t i = 0; i < layout.tics.size(); ++i) {
       st_.Write("in/T" + std::to_string(i) + ".TIC", TicText(layout.tics[i]));
       st_.Write("in/" + layout.tics[i].file, layout.tics[i].data);
@@ -263,6 +267,58 @@ class BinkdTest : public ::testing::Test {
     ASSERT_EQ(toss.exit_code, 0) << toss.out << toss.err;
     ASSERT_NO_FATAL_FAILURE(CollectOffered(layout));
     ASSERT_FALSE(offered_.empty());
+  }
+
+  // Hatches the files of the mask (relative to the station) into the layout's area and reads
+  // what the hatch queued.
+  void Hatch(const Layout& layout, const std::string& tag, const std::string& mask) {
+    Configure(layout);
+    RunResult hatch = st_.Run({"HATCH", tag, mask, "Hatched here"}, st_.dir());
+    ASSERT_EQ(hatch.exit_code, 0) << hatch.out << hatch.err;
+    ASSERT_NO_FATAL_FAILURE(CollectOffered(layout));
+    ASSERT_FALSE(offered_.empty());
+  }
+
+  // After a session: every offered file arrived byte for byte, in the protected inbound, and
+  // nothing else; each of the tics received TICs names a data file that came with it, with that
+  // file's size and CRC; sent TICs and box entries are gone, data files named without prefix stay
+  // as they were.
+  void ExpectDelivered(const Layout& layout, size_t tics_expected) {
+    std::set<std::string> expected;
+    for (const Offered& o : offered_) {
+      const std::string name = fs::path(o.path).filename().string();
+      expected.insert(name);
+      EXPECT_EQ(st_.Read("peer/in/" + name), o.content) << o.path << " did not arrive intact";
+    }
+    EXPECT_EQ(FilesBelow(st_.Path("peer/in")), expected);
+    EXPECT_TRUE(FilesBelow(st_.Path("peer/insecure")).empty());
+
+    size_t tics = 0;
+    for (const std::string& name : expected) {
+      if (!IsTic(name)) continue;
+      const std::string tic = st_.Read("peer/in/" + name);
+      const std::string file = TicValue(tic, "File");
+      ASSERT_FALSE(file.empty()) << name << ":\n" << tic;
+      EXPECT_EQ(expected.count(file), 1u) << name << " names " << file;
+      const std::string data = st_.Read("peer/in/" + file);
+      EXPECT_EQ(TicValue(tic, "Size"), std::to_string(data.size())) << name << ":\n" << tic;
+      EXPECT_EQ(ParseTicCrc(TicValue(tic, "Crc")), DataCrc32(data)) << name << ":\n" << tic;
+      ++tics;
+    }
+    EXPECT_EQ(tics, tics_expected);
+
+    for (const Offered& o : offered_) {
+      if (o.deleted_after_sending)
+        EXPECT_FALSE(fs::exists(o.path)) << o.path << " still in the outbound";
+      else
+        EXPECT_EQ(ReadWholeFile(o.path), o.content) << o.path << " was not left in place";
+    }
+    for (const std::string& rel : layout.kept)
+      EXPECT_TRUE(st_.Exists(rel)) << rel << " was not left in place";
+    for (const std::string& flow : flows_) {
+      for (const std::string& line : FlowLines(ReadWholeFile(flow)))
+        EXPECT_EQ(line[0], '~') << flow << " still offers " << line;
+    }
   }
 
   // One session: the peer calls our binkd and takes what it offers; both have ended after it
@@ -293,45 +349,25 @@ TEST_P(BinkdLayoutTest, TossedOutboundReachesThePeer) {
   ASSERT_NO_FATAL_FAILURE(Toss(layout));
   ASSERT_NO_FATAL_FAILURE(Session());
   EXPECT_EQ(peer_->exit_code(), 0);
+  ExpectDelivered(layout, layout.tics.size());
+}
 
-  // Every offered file arrived byte for byte, in the protected inbound, and nothing else.
-  std::set<std::string> expected;
-  for (const Offered& o : offered_) {
-    const std::string name = fs::path(o.path).filename().string();
-    expected.insert(name);
-    EXPECT_EQ(st_.Read("peer/in/" + name), o.content) << o.path << " did not arrive intact";
-  }
-  EXPECT_EQ(FilesBelow(st_.Path("peer/in")), expected);
-  EXPECT_TRUE(FilesBelow(st_.Path("peer/insecure")).empty());
-
-  // Each received TIC names a data file that came with it, with that file's size and CRC.
-  int tics = 0;
-  for (const std::string& name : expected) {
-    if (!IsTic(name)) continue;
-    const std::string tic = st_.Read("peer/in/" + name);
-    const std::string file = TicValue(tic, "File");
-    ASSERT_FALSE(file.empty()) << name << ":\n" << tic;
-    EXPECT_EQ(expected.count(file), 1u) << name << " names " << file;
-    const std::string data = st_.Read("peer/in/" + file);
-    EXPECT_EQ(TicValue(tic, "Size"), std::to_string(data.size())) << name << ":\n" << tic;
-    EXPECT_EQ(ParseTicCrc(TicValue(tic, "Crc")), DataCrc32(data)) << name << ":\n" << tic;
-    ++tics;
-  }
-  EXPECT_EQ(tics, static_cast<int>(layout.tics.size()));
-
-  // Sent TICs and box entries are gone; data files named without prefix stay as they were.
-  for (const Offered& o : offered_) {
-    if (o.deleted_after_sending)
-      EXPECT_FALSE(fs::exists(o.path)) << o.path << " still in the outbound";
-    else
-      EXPECT_EQ(ReadWholeFile(o.path), o.content) << o.path << " was not left in place";
-  }
-  for (const std::string& rel : layout.kept)
-    EXPECT_TRUE(st_.Exists(rel)) << rel << " was not left in place";
-  for (const std::string& flow : flows_) {
-    for (const std::string& line : FlowLines(ReadWholeFile(flow)))
-      EXPECT_EQ(line[0], '~') << flow << " still offers " << line;
-  }
+// A hatched file reaches a BSO link (sent from where it lies, which it never leaves) and a box
+// link (a copy in the box), each with its TIC.
+TEST_F(BinkdTest, HatchedFileReachesBsoAndBoxLinks) {
+  Layout layout{"Hatch",
+                "",
+                "FileArea \"HATCHED\"\n{\n  Path \"@/area/hatched\"\n  Group \"A\"\n"
+                "  Link 3:4011/255\n  Link 2:5020/5\n}\n",
+                {},
+                {"out.003/0fab00ff.flo", "boxes/024SS005.00"},
+                {"files/hatched.zip"}};
+  st_.Write("files/hatched.zip", "a local file\r\n\x1a");
+  ASSERT_NO_FATAL_FAILURE(Hatch(layout, "HATCHED", "files/*.zip"));
+  ASSERT_NO_FATAL_FAILURE(Session());
+  EXPECT_EQ(peer_->exit_code(), 0);
+  ExpectDelivered(layout, 2);
+  EXPECT_EQ(st_.Read("peer/in/hatched.zip"), "a local file\r\n\x1a");
 }
 
 const Layout kLayouts[] = {

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -457,6 +459,88 @@ TEST(Crashmail, ScansAndPacksTheNetmailThatQuvixWrote) {
     EXPECT_EQ(m.dest_net, c->second->destination.net);
     EXPECT_EQ(m.dest_node, c->second->destination.node);
   }
+}
+
+// The file echo manager behind crashmail: crashwrite writes netmail requests from a link to the
+// robot, crashmail tosses them into its netmail directory, which is NETMAILIN and NETMAILOUT;
+// `quvix MGR` carries them out and answers there, and crashmail scans and packs the answers
+// for the link.
+TEST(Crashmail, CarriesRequestsToTheManagerAndPacksItsAnswers) {
+  ASSERT_CRASHMAIL_INSTALLED();
+  ASSERT_FALSE(FindProgram("crashwrite").empty()) << "crashwrite comes with crashmail";
+  Station st;
+  Crashmail cm(st);
+  st.Write("links.ctl",
+           "Link 2:5020/2\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"secret\"\n}\n");
+  st.Write("areas.ctl", "FileArea \"NEWS\"\n{\n  Path \"" + st.Path("area/news") +
+                            "\"\n  Group \"A\"\n  Description \"News\"\n  Link 2:5020/9\n}\n");
+  st.Write("tpl/list.tpl", "Areas for @LINK:\n<begin>\n@S@A @D\n<end>\n");
+  st.Write("tpl/bad.tpl", "Wrong password for @LINK\n");
+  st.WriteBasicConfig("NETMAILIN \"" + cm.Dir("net") + "\"\nNETMAILOUT \"" + cm.Dir("net") +
+                      "\"\nROBOTNAME \"FileFix\"\nBADDIR \"" + st.Path("bad") +
+                      "\"\nTEMPLATEDIR \"" + st.Path("tpl/") +
+                      "\"\nLISTTEMPLATE \"list.tpl\"\nBADTEMPLATE \"bad.tpl\"\n");
+  st.MakeDir("in");
+  cm.Configure("2:5020/1", cm.Dir("in"),
+               "NODE 2:5020/2 \"\" \"\"\nROUTE \"*:*/*.*\" \"2:5020/2\" 2:5020/1\n");
+
+  struct Request {
+    const char* subject;
+    const char* text;
+  };
+  const Request requests[] = {
+      {"secret", "+NEWS\n"},
+      {"SECRET", "%LIST\n"},
+      {"guessed", "+NEWS\n"},
+  };
+  for (const Request& r : requests) {
+    st.Write("req.txt", r.text);
+    std::vector<std::string> argv = {FindProgram("crashwrite"), "DIR",     cm.Dir("in"),
+                                     "FROMNAME",               "Link Sysop", "FROMADDR",
+                                     "2:5020/2",               "TONAME",  "FileFix",
+                                     "TOADDR",                 "2:5020/1", "SUBJECT",
+                                     r.subject,                "TEXT",    st.Path("req.txt")};
+    ChildProcess child(argv, st.Path("crashwrite.out"));
+    ASSERT_TRUE(child.started() && child.Wait(kCrashmailTimeoutMs))
+        << ReadWholeFile(st.Path("crashwrite.out"));
+    // One packet a second: crashwrite names its packets by the time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  }
+  RunResult toss = cm.Run({"TOSS"});
+  ASSERT_EQ(toss.exit_code, 0) << toss.out;
+  ASSERT_EQ(NamesEndingIn(cm.Dir("net"), ".msg").size(), 3u) << toss.out;
+
+  RunResult mgr = st.Run({"MGR"});
+  ASSERT_EQ(mgr.exit_code, 0) << mgr.out;
+  const std::string log = st.Read("quvix.log");
+  EXPECT_NE(log.find(" connect complete. (NEWS)"), std::string::npos) << log;
+  EXPECT_NE(log.find(" password (***) is incorrect, must be (***)"), std::string::npos) << log;
+  EXPECT_NE(st.Read("areas.ctl").find("  Link 2:5020/2\r\n"), std::string::npos);
+  EXPECT_EQ(NamesEndingIn(st.Path("bad"), ".msg").size(), 1u);
+
+  RunResult scan = cm.Run({"SCAN"});
+  ASSERT_EQ(scan.exit_code, 0) << scan.out;
+  std::vector<std::string> out;
+  FilesBelow(cm.Dir("out/"), "", out);
+  std::string texts;
+  size_t answers = 0;
+  for (const std::string& f : out) {
+    ParsedPacket p = ParsePacket(ReadWholeFile(cm.Dir("out/") + f));
+    for (const PackedMessage& m : p.messages) {
+      ++answers;
+      EXPECT_EQ(m.from, "Quvix Tic");
+      EXPECT_EQ(m.to, "Link Sysop");
+      EXPECT_EQ(m.subject, "status changes");
+      EXPECT_EQ(m.dest_node, 2u);
+      EXPECT_EQ(m.orig_node, 1u);
+      texts += m.text + "\n";
+    }
+  }
+  // An answer to each request, and one for the LIST.
+  EXPECT_EQ(answers, 4u) << scan.out << log;
+  EXPECT_NE(texts.find(" connect complete. (NEWS)\r\n"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Areas for 2:5020/2:\r* NEWS News\r"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Wrong password for 2:5020/2\r"), std::string::npos) << texts;
 }
 
 }  // namespace

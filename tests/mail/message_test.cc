@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/support/faulty_disk.h"
 #include "tests/support/test_context.h"
 
@@ -36,18 +34,16 @@ OutgoingMessage SampleMessage() {
   return m;
 }
 
-// The serial the context's generator will hand out next, with the random part fixed by srand.
-uint32_t PredictSerial(TestContext& t, unsigned seed) {
-  std::srand(seed);
+// The serial the context's fresh generator will hand out first: a generator depends on nothing
+// but its clock, which stands still in the test.
+uint32_t PredictSerial(TestContext& t) {
   SerialGenerator g;
-  uint32_t s = g.NextSerial(t.clock);
-  std::srand(seed);
-  return s;
+  return g.NextSerial(t.clock);
 }
 
 TEST(WriteMessage, HeaderAndTextAreByteExact) {
   TestContext t;
-  uint32_t serial = PredictSerial(t, 11);
+  uint32_t serial = PredictSerial(t);
   ASSERT_TRUE(WriteMessage(t.ctx, SampleMessage(), {"line one\r", "line two\r"}, t.Path("2.msg")));
 
   std::string expected = Field("Quvix Tic", 36) + Field("SysOp", 36) + Field("New files", 72) +

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 #include "quvix/foundation/serial.h"
@@ -150,8 +149,7 @@ TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
   TestContext t;
   ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("out")).ok());
-  // The names a namer draws from a fixed seed...
-  std::srand(7);
+  // The names a namer draws on a clock that stands still...
   std::string first;
   {
     SerialGenerator serial;
@@ -162,7 +160,6 @@ TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
   EXPECT_EQ(first.size(), 12u);
   // ...are not drawn again when a namesake (in another case) waits in a probed directory.
   t.Write("out/" + ToLowerAscii(first), "waiting");
-  std::srand(7);
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
   std::string second = namer.Next({t.Path("out/")});

@@ -64,22 +64,36 @@ TEST(DemoStation, TossLeavesEveryPromisedResultAndRunsTwice) {
         "demo/boxes/2.5020.1.5.H/news1201.txt",
         "demo/boxes/2.5020.1.5.H/weekly.txt",
         "demo/netmail/2.msg",
+        "demo/netmail/out/2.msg",  // the manager's answers to the point's request
+        "demo/netmail/out/3.msg",
         "demo/reports/newfiles.txt",
         "demo/reports/newfecho.txt",
+        // The first portion of hatch/ (FILESLIMIT 1: the second file crosses it) went to
+        // DEMO.TOOLS's links; the third waits for another day.
+        "demo/boxes/024SS00K.00/tools-1.txt",
+        "demo/boxes/024SS00K.00/tools-2.txt",
+        "demo/areas/demo.tools/DEMO.TOOLS.qvx",
     };
     for (const std::string& f : files) EXPECT_TRUE(st.Exists(f)) << f;
+    EXPECT_FALSE(st.Exists("demo/boxes/024SS00K.00/tools-3.txt"));
+    EXPECT_NE(st.Read("demo/out/139c000a.flo").find(st.Path("demo/hatch/tools-2.txt") + "\r\n^"),
+              std::string::npos);
 
     // The description came out of the archive's file_id.diz through the machine's unzip,
     // and the created area was appended to the area file.
     EXPECT_NE(st.Read("demo/areas/demo.tools/files.bbs").find("DEMOTOOL 1.0 - counts the lines"),
               std::string::npos);
     EXPECT_NE(st.Read("demo/areas.ctl").find("FileArea \"DEMO.ART\"\r\n"), std::string::npos);
+    // The point's request subscribed it to the created area, and it left NETMAILIN.
+    EXPECT_NE(st.Read("demo/areas.ctl").find("  Link 2:5020/10\r\n  Link 2:5020/1.5\r\n }"),
+              std::string::npos);
+    EXPECT_TRUE(st.List("demo/netmail/in").empty());
 
-    // Two packets: the new files and the new area.
+    // Three packets: the toss's new files and new area, and the hatched files.
     size_t packets = 0;
     for (const std::string& n : st.List("demo/pkt"))
       packets += n.size() > 4 && n.substr(n.size() - 4) == ".pkt";
-    EXPECT_EQ(packets, 2u);
+    EXPECT_EQ(packets, 3u);
   }
 }
 

@@ -10,19 +10,6 @@ namespace {
 
 using testing::TestContext;
 
-TEST(FileCrc32Test, KnownValues) {
-  TestContext t;
-  t.Write("check", "123456789");
-  t.Write("empty", "");
-  std::string big(100000, '\0');
-  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-  t.Write("big", big);  // several read blocks
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("check")), 0xCBF43926u);
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("empty")), 0u);
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("missing")), 0u);
-  EXPECT_EQ(FileCrc32(t.ctx.disk, t.Path("big")), 0x0eaf0153u);
-}
-
 TEST(ParseTicCrcTest, ReadsLikeStrtoulBase16) {
   const std::pair<const char*, uint32_t> cases[] = {
       {"0A1B2C3D", 0x0A1B2C3D},

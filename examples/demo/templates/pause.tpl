@@ -1,0 +1,1 @@
+ @LINK: no files are sent to you from now on. %RESUME starts them again.

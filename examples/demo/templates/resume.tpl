@@ -1,0 +1,1 @@
+ @LINK: files are sent to you again.

@@ -1,0 +1,160 @@
+#include "quvix/hatch/autohatch.h"
+
+#include <ctime>
+#include <string>
+
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+#include "quvix/hatch/hatch.h"
+#include "quvix/hatch/hatch_list.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+namespace {
+
+constexpr char kAutoDescription[] = "Autohatched file from Quvix Ah daemon";
+
+std::string AbsoluteDir(const std::string& base, std::string dir) {
+  AddBackslash(dir);
+  return dir.front() == '/' ? dir : base + dir;
+}
+
+std::tm Today(Context& ctx) { return ctx.clock.Local(ctx.clock.Now()); }
+
+const AreaRecord* FindArea(const Config& config, const std::string& tag) {
+  for (const AreaRecord& area : config.areas) {
+    if (EqualsNoCase(area.Tag, tag)) return &area;
+  }
+  return nullptr;
+}
+
+void WriteNewHatchList(Context& ctx, const HatchRun& run, const std::string& list) {
+  ctx.log.Line('K', " (WriteNewHatchList)");
+  const std::string text =
+      FormatHatchList(run.already_hatched.names(), run.block->LimitEnd != 0, Today(ctx));
+  Status s = WriteFileAtomically(ctx.disk, list, text);
+  if (!s.ok())
+    ctx.log.Line('!', " can't write hatch list (%s): %s", list.c_str(), s.message().c_str());
+}
+
+// The marker is in place before the list goes: a run killed between the two leaves a
+// completed block, never one that starts again from an empty list.
+void MarkComplete(Context& ctx, const std::string& list, const std::string& marker) {
+  ctx.log.Line('*', "Hatched complete");
+  Status s = WriteFileAtomically(ctx.disk, marker, "");
+  if (!s.ok()) {
+    ctx.log.Line('!', " can't create (%s): %s", marker.c_str(), s.message().c_str());
+    return;
+  }
+  (void)ctx.disk.Remove(list);
+}
+
+// One AUTOHATCH block, from finding its area to writing its hatch list.
+void RunBlock(Context& ctx, HatchRun& run, AutohatchRecord& block, int index) {
+  ctx.log.Line('*',
+               " Comparing FileArea (%s) from Structure (%d) with all FileAreas from "
+               "\"areas.ctl\"",
+               block.AreaTag.c_str(), index);
+  const AreaRecord* area = FindArea(ctx.config, block.AreaTag);
+  if (area == nullptr) {
+    ctx.log.Line('!', " Coincidence not found. FileArea (%s) is unknown for me",
+                 block.AreaTag.c_str());
+    ctx.log.Line('*', " Error: Go to Next FileArea");
+    return;
+  }
+  ctx.log.Line('*', " Coincidence found. (%s) <-> (%s)", block.AreaTag.c_str(), area->Tag.c_str());
+  ctx.log.Line('*', " Changing (%s) Directory to (%s)", ctx.config.main.HOMEDIR.c_str(),
+               area->Path.c_str());
+  if (area->Passthrough) {
+    ctx.log.Line('!', " FileArea (%s) has no directory", area->Tag.c_str());
+    return;
+  }
+  const std::string dir =
+      AbsoluteDir(ctx.program_dir.empty() ? run.home : ctx.program_dir, area->Path);
+  if (!ctx.disk.ChangeDir(dir).ok()) {
+    ctx.log.Line('!', " couldn't change to directory (%s)", dir.c_str());
+    return;
+  }
+  const std::string list = HatchListName(dir, area->Tag);
+  const std::string marker = CompletionMarkerName(dir, area->Tag);
+  if (ctx.disk.FileClass(marker) != 0) {
+    ctx.log.Line('*', " Hatched Already Complete");
+    return;
+  }
+
+  // Each block has its own list: names of another area's directory never count here.
+  run.block = &block;
+  run.already_hatched.Clear();
+  run.own_files = {list.substr(dir.size()), marker.substr(dir.size())};
+  block.FileCounter = 0;
+  block.ByteCounter = 0;
+
+  ctx.log.Line('*', " HatchList :: %s", list.c_str());
+  TouchFile(ctx.disk, list);
+  HatchListState state;
+  ReadHatchList(ctx.disk, list, run.already_hatched, state);
+  block.LimitEnd = state.limit_end ? 1 : 0;
+  block.CurrentDate = state.current_date;
+
+  bool ended = false;
+  if (block.LimitEnd) {
+    if (LimitStillHolds(state, Today(ctx))) {
+      ctx.log.Line('*', " (%s) :: Limit End", block.AreaTag.c_str());
+      ended = true;
+    } else {
+      block.LimitEnd = 0;
+      WriteNewHatchList(ctx, run, list);
+    }
+  }
+
+  if (!ended && !block.FILE.empty()) {
+    for (size_t m = 0; m < block.FILE.size(); ++m) {
+      ctx.log.Line('*', " Listing (Files) :: Total = (%zu)", block.FILE.size());
+      ctx.log.Line('*', " (Files) :: Current = (%zu)", m);
+      ctx.log.Line('*', " Begin Hatching :: (%s)", block.FILE[m].c_str());
+      HatchRequest request;
+      request.area_tag = block.AreaTag;
+      request.mask = block.FILE[m];
+      request.base_dir = dir;
+      request.description = kAutoDescription;
+      request.is_auto = true;
+      request.use_hatch_list = true;
+      request.build_announce = false;
+      Hatch(ctx, run, request);
+      ctx.log.Line('*', " FilesLimit :: (%d)", block.FileCounter);
+      ctx.log.Line('*', " SizeLimit :: (%lld)", static_cast<long long>(block.ByteCounter));
+      if (block.LimitEnd) break;
+    }
+    // Complete only once every mask of the block has found nothing new.
+    if (!run.hatched) {
+      MarkComplete(ctx, list, marker);
+      run.block = nullptr;
+      return;
+    }
+  }
+
+  if (run.hatched) {
+    ctx.log.Line('*', " Writing new HatchList :: %s", list.c_str());
+    WriteNewHatchList(ctx, run, list);
+    run.already_hatched.Clear();
+    block.FileCounter = 0;
+    block.ByteCounter = 0;
+  }
+  run.block = nullptr;
+}
+
+}  // namespace
+
+void AutoHatch(Context& ctx) {
+  HatchRun run(ctx);
+  ctx.log.Line('*', " Listing \"Autohatch\" Structures :: Total = (%zu)",
+               ctx.config.autohatches.size());
+  int index = 0;
+  for (AutohatchRecord& block : ctx.config.autohatches) RunBlock(ctx, run, block, index++);
+  (void)ctx.disk.ChangeDir(run.home);
+  if (!IsNull(ctx.config.main.CREATEFLAGAFTERAUTOHATCH))
+    TouchFile(ctx.disk, ctx.config.main.CREATEFLAGAFTERAUTOHATCH);
+  CreateNewFilesReport(ctx, run.announce);
+}
+
+}  // namespace quvix

@@ -1,0 +1,271 @@
+#include "quvix/hatch/hatch.h"
+
+#include <optional>
+
+#include "quvix/base/fatal.h"
+#include "quvix/foundation/crc.h"
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+#include "quvix/hatch/hatch_tic.h"
+#include "quvix/outbound/forward.h"
+#include "quvix/outbound/outbound.h"
+
+namespace quvix {
+namespace {
+
+std::string AbsoluteDir(const std::string& base, std::string dir) {
+  AddBackslash(dir);
+  return dir.front() == '/' ? dir : base + dir;
+}
+
+bool HasControlCharacters(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
+// A name as a log line can show it: control characters written as \xNN.
+std::string Printable(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      out += StringPrintf("\\x%02x", u);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+const char* ModeName(OutboundModeType mode) {
+  switch (mode) {
+    case OutboundModeType::kBox:
+      return "T-Mail Box Style";
+    case OutboundModeType::kLBox:
+      return "T-Mail LongBox Style";
+    case OutboundModeType::kBso:
+      return "Bink Style Outbound";
+  }
+  return "";
+}
+
+const AreaRecord* FindArea(const Config& config, const std::string& tag) {
+  for (const AreaRecord& area : config.areas) {
+    if (EqualsNoCase(area.Tag, tag)) return &area;
+  }
+  return nullptr;
+}
+
+bool IsOwnFile(const HatchRun& run, const std::string& name) {
+  for (const std::string& own : run.own_files) {
+    if (EqualsNoCase(own, name)) return true;
+  }
+  return false;
+}
+
+// Only regular files are hatched (a symbolic link when it points to one); everything else is
+// logged and left alone.
+bool Hatchable(Context& ctx, const std::string& dir, const std::string& name) {
+  const std::string shown = Printable(name);
+  if (HasControlCharacters(name)) {
+    // Such a name would break the TIC and flow-file lines it is written into.
+    ctx.log.Line('!', " file name (%s) holds control characters, not hatched", shown.c_str());
+    return false;
+  }
+  FileInfo info;
+  if (name == "." || name == ".." || !ctx.disk.Stat(dir + name, &info)) {
+    ctx.log.Line('!', " file (%s) not found, not hatched", shown.c_str());
+    return false;
+  }
+  if (info.is_dir) {
+    ctx.log.Line('*', " (%s) is a directory, not hatched", shown.c_str());
+    return false;
+  }
+  if (!info.is_regular) {
+    ctx.log.Line('!', " (%s) is no regular file, not hatched", shown.c_str());
+    return false;
+  }
+  if (name.front() == '.') {
+    ctx.log.Line('*', " (%s) is a hidden file, not hatched", shown.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The size and CRC-32 of the file; nullopt (logged) when it cannot be read.
+struct FileSum {
+  uint64_t size = 0;
+  uint32_t crc = 0;
+};
+
+std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std::string& name) {
+  ctx.log.Line('K', " (GetFileSize)");
+  FileSum sum;
+  Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc);
+  if (!s.ok()) {
+    ctx.log.Line('!', " can't read file (%s), not hatched", name.c_str());
+    return std::nullopt;
+  }
+  return sum;
+}
+
+// How many destinations a file was handed to, and how many of them got it.
+struct Sent {
+  int tried = 0;
+  int got = 0;
+};
+
+// Hands one accepted file to every configured link of the area.
+Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
+                     const std::string& path, const std::string& name,
+                     const std::string& description, const FileSum& sum) {
+  ForwardedFile file;
+  file.name = FreeFile(ctx.log, name);
+  file.source = path;
+  file.sent_from = path;
+  file.scratch_dir = run.home;
+  HatchTic tic;
+  tic.aka = area.Aka;
+  tic.area = tag;
+  tic.file = file.name;
+  tic.size = sum.size;
+  tic.crc = sum.crc;
+  tic.area_description = area.Description;
+  tic.desc = description;
+  tic.utc = ctx.config.main.UTC;
+  file.tic_text = [&ctx, tic](const Destination& dest, const std::vector<std::string>&) mutable {
+    tic.to = dest.address;
+    tic.password = dest.link.Password;
+    const int64_t now = ctx.clock.Now();
+    return FormatHatchTic(tic, now, TicDateOf(ctx.clock, now));
+  };
+  // Every configured link of the list, whatever its status and security.
+  auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
+  Sent sent;
+  auto before = [&ctx, &sent](const Destination& dest) {
+    ++sent.tried;
+    ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
+                 ModeName(dest.link.OutboundMode));
+  };
+  auto after = [&ctx](const Destination&, bool sent) {
+    if (sent) ctx.log.Line('*', " hatch complete");
+  };
+  sent.got = SendToAreaLinks(ctx, run.namer, file, area, keep, before, after);
+  return sent;
+}
+
+void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
+                         const std::string& tag, const std::string& name,
+                         const std::string& description, const FileSum& sum) {
+  NewFileEntry entry;
+  entry.file = name.substr(0, kTicFileRoom);
+  entry.area = tag;
+  entry.area_desc = area.Description;
+  entry.desc = {description};
+  entry.origin = area.Aka.substr(0, kTicAddressRoom);
+  entry.size = std::to_string(sum.size);
+  entry.group = area.Group;
+  AddNewFile(ctx, run.announce, std::move(entry));
+}
+
+// AutoHatch: the file counts toward the block's portion and, when every link got it, is
+// remembered as hatched (otherwise a later portion hands it out again). True when the
+// portion is used up.
+bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
+                      bool everywhere) {
+  AutohatchRecord& block = *run.block;
+  block.FileCounter += 1;
+  block.ByteCounter += static_cast<int64_t>(size);
+  if (everywhere) {
+    run.already_hatched.Add(name);
+  } else {
+    ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
+  }
+  if (block.FileCounter > block.FILESLIMIT ||
+      static_cast<uint64_t>(block.ByteCounter) > static_cast<uint32_t>(block.SIZELIMIT)) {
+    block.LimitEnd = 1;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HatchRun::HatchRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {
+  TouchFile(ctx.disk, ctx.config.main.WORKFLAG);
+  home = AbsoluteDir(ctx.disk.CurrentDir(), ctx.config.main.HOMEDIR);
+  RemoveUnplacedTics(ctx.disk, home);
+}
+
+void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
+  const MainSettings& m = ctx.config.main;
+  std::string tag = request.area_tag;
+  CutToRoom(tag, kTicAreaRoom);
+  const std::string description = HatchDescription(request.description);
+  const bool with_list = request.is_auto && request.use_hatch_list && run.block != nullptr;
+
+  // The file directory: the mask's directory part, taken from base_dir when relative.
+  const std::string& mask = request.mask;
+  const std::string mask_path = !mask.empty() && mask[0] == '/' ? mask : request.base_dir + mask;
+  const size_t slash = mask_path.find_last_of('/');
+  const std::string file_dir = mask_path.substr(0, slash + 1);
+  const std::string name_mask = mask_path.substr(slash + 1);
+
+  TouchFile(ctx.disk, m.WORKFLAG);
+  std::vector<std::string> names;
+  if (!name_mask.empty()) names = ctx.disk.List(file_dir, name_mask);
+  if (names.empty()) {
+    ctx.log.Line('*', " no one of (%s) not found", mask.c_str());
+    return;
+  }
+  ctx.log.Line('*', " Listing Files :: %s", mask.c_str());
+
+  bool announced = false;
+  for (const std::string& name : names) {
+    if (with_list && run.already_hatched.Contains(name)) continue;
+    if (IsOwnFile(run, name)) continue;
+    (void)ctx.disk.ChangeDir(file_dir);
+    ctx.log.Line('*', " trying to hatch (%s)", Printable(name).c_str());
+    if (!Hatchable(ctx, file_dir, name)) continue;
+    run.hatched = true;
+
+    const AreaRecord* area = FindArea(ctx.config, tag);
+    if (area == nullptr) Fatal("HATCH", 0, false, "filearea (%s) not found", tag.c_str());
+
+    const std::string path = file_dir + name;
+    const std::optional<FileSum> sum = SumFile(ctx, path, name);
+    if (!sum) continue;
+    (void)ctx.disk.ChangeDir(run.home);
+    const Sent sent = SendHatchedFile(ctx, run, *area, tag, path, name, description, *sum);
+    if (sent.got > 0) {
+      if (!ctx.config.announces.empty()) {
+        AnnounceHatchedFile(ctx, run, *area, tag, name, description, *sum);
+        announced = true;
+      }
+      CountRunFile(run.announce, std::to_string(sum->size));
+    }
+    if (with_list && CountTowardBlock(ctx, run, name, sum->size, sent.got == sent.tried)) break;
+  }
+  (void)ctx.disk.ChangeDir(run.home);
+
+  if (!ctx.config.announces.empty() && announced && request.build_announce) {
+    ctx.log.Line('*', " building announces");
+    CreateNewFilesReport(ctx, run.announce);
+  }
+  if (!IsNull(m.CREATEFLAGAFTERHATCH)) TouchFile(ctx.disk, m.CREATEFLAGAFTERHATCH);
+}
+
+void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
+                  const std::string& description) {
+  HatchRun run(ctx);
+  HatchRequest request;
+  request.area_tag = area_tag;
+  request.mask = mask;
+  request.base_dir = ctx.start_dir.empty() ? ctx.disk.CurrentDir() : ctx.start_dir;
+  request.description = description;
+  Hatch(ctx, run, request);
+}
+
+}  // namespace quvix

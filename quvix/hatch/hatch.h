@@ -1,0 +1,61 @@
+// Hatching: putting local files into a file echo. For every file that a mask matches, each
+// link of the area's Link list receives a fresh TIC and the file through the same outbound
+// writers as a forwarded file (T-Mail boxes or BinkleyTerm-style flow files). The file itself
+// stays where it lies; with BinkStyle Old the flow file names it there, by its absolute path.
+//
+// A link's data file is placed before its TIC and the TIC is taken back when the file could
+// not be placed, so no link receives a TIC without its file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quvix/announce/announce_run.h"
+#include "quvix/config/blocks.h"
+#include "quvix/hatch/hatch_list.h"
+#include "quvix/outbound/tic.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+
+// What one HATCH or AUTOHATCH command keeps from one Hatch call to the next.
+struct HatchRun {
+  // Creates the busy flag (WORKFLAG), takes HOMEDIR as an absolute directory and removes the
+  // scratch TICs that a killed run left there.
+  explicit HatchRun(Context& ctx);
+
+  std::string home;  // HOMEDIR, absolute, ending in "/": where the TICs are written first
+  TicNamer namer;
+  AnnounceRun announce;
+  bool hatched = false;  // a file was accepted in this run (never cleared)
+  // AutoHatch: the block being worked on, its AlreadyHatched names, and the names of its own
+  // files (hatch list, completion marker), which are never hatched.
+  AutohatchRecord* block = nullptr;
+  HatchedNames already_hatched;
+  std::vector<std::string> own_files;
+};
+
+// One call of Hatch.
+struct HatchRequest {
+  std::string area_tag;
+  std::string mask;             // a file name or DOS mask, with or without a directory
+  std::string base_dir;         // absolute, ending in "/": where a relative mask is taken from
+  std::string description;      // one line
+  bool is_auto = false;         // called by AutoHatch
+  bool use_hatch_list = false;  // skip the names of run.already_hatched and record new ones
+  bool build_announce = true;   // make the new-files report at the end
+};
+
+// Hatches every regular file that the mask matches, in listing order. A tag that names no
+// area is fatal ("HATCH", "filearea (%s) not found") at the first file accepted, before any
+// TIC is written for it. Directories, hidden files, special files and names with control
+// characters are skipped with a log line, and so is a file that cannot be read (its size and
+// CRC-32 come from one reading). Leaves the working directory in HOMEDIR.
+void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request);
+
+// The HATCH command: one Hatch call with the command's three words; a relative mask is taken
+// from the directory the program was started in.
+void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
+                  const std::string& description);
+
+}  // namespace quvix

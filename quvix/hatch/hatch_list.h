@@ -1,0 +1,79 @@
+// Hatch lists: the file in an area's directory that remembers, for one AUTOHATCH block, which
+// files were hatched already and whether the portion of the day is used up; and the marker
+// that says the block has hatched everything.
+//
+// A list is written in full to a hidden file beside it, flushed to disk and renamed over it,
+// so a run killed at any moment leaves the old list or the new one, never a part.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "quvix/base/log.h"
+#include "quvix/platform/disk.h"
+#include "quvix/platform/status.h"
+
+namespace quvix {
+
+// The AlreadyHatched names in the order they were added; lookups ignore ASCII case and cost
+// the same however many names are held. Names are kept whole.
+class HatchedNames {
+ public:
+  bool Contains(std::string_view name) const;
+  // Appends a name unless it is held already (in any letter case).
+  void Add(const std::string& name);
+  void Clear();
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> keys_;  // upper-cased
+};
+
+// What a hatch list says besides its names.
+struct HatchListState {
+  bool limit_end = false;
+  std::string current_date;  // CurrentDate: a day of the month, as text (at most 7 characters)
+  std::string limit_date;    // LimitDate: "YYYY-MM-DD" of the day the limit was reached; ""
+                             // in lists that do not have it
+};
+
+// The room of the CurrentDate text.
+inline constexpr size_t kCurrentDateRoom = 7;
+// Lines of a hatch list longer than this are no lines it ever wrote and are ignored.
+inline constexpr size_t kHatchListLineRoom = 4096;
+
+// One line of a hatch list, as the configuration files read lines: leading blanks and tabs
+// removed, comments and empty lines skipped, keywords ignoring case; AlreadyHatched adds its
+// quoted name, LimitEnd takes Yes/No, CurrentDate and LimitDate a quoted text; other lines
+// are ignored. Pure.
+void TakeHatchListLine(std::string_view line, HatchedNames& names, HatchListState& state);
+
+// Reads a hatch list: its names appended, the state set from it. A list that cannot be opened
+// changes nothing.
+void ReadHatchList(Disk& disk, const std::string& path, HatchedNames& names, HatchListState& state);
+
+// The text of a hatch list, lines ending with CR LF: two comment lines, an empty line, one
+// AlreadyHatched line per name, an empty line, then "LimitEnd No", or "LimitEnd Yes", the
+// LimitDate of today and, last and without a line end, CurrentDate with today's day of the
+// month (older readers use that line alone). today is local time. Pure.
+std::string FormatHatchList(const std::vector<std::string>& names, bool limit_end,
+                            const std::tm& today);
+
+// Whether a limit recorded in a hatch list still holds today (local time): with a LimitDate,
+// until the next calendar day; without one, as long as today's day of the month is not
+// greater than CurrentDate. Pure.
+bool LimitStillHolds(const HatchListState& state, const std::tm& today);
+
+// Replaces the file at path with text: written to a hidden file beside it, flushed, renamed
+// over it. On failure the old file stays and nothing else is left behind.
+Status WriteFileAtomically(Disk& disk, const std::string& path, const std::string& text);
+
+// The names of a block's files in the area's directory (ending in "/").
+std::string HatchListName(const std::string& area_path, const std::string& tag);
+std::string CompletionMarkerName(const std::string& area_path, const std::string& tag);
+
+}  // namespace quvix

@@ -1,0 +1,84 @@
+#include "quvix/manager/answer.h"
+
+#include "quvix/config/rewrite.h"
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/version.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+namespace {
+
+void WriteOutgoing(Context& ctx, ManagerRun& run) {
+  for (const PendingMessage& m : run.outgoing) {
+    if (run.outbox.empty()) {
+      ctx.log.Line('!', " (NETMAILOUT) not defined, message to (%s) not written",
+                   AddressToText(m.header.destination).c_str());
+      continue;
+    }
+    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox)) {
+      ctx.log.Line('!', " couldn't write message to (%s) into (%s)",
+                   AddressToText(m.header.destination).c_str(), run.outbox.c_str());
+    }
+  }
+  run.outgoing.clear();
+}
+
+void Dispose(Context& ctx, ManagerRun& run) {
+  for (const Disposal& d : run.disposals) {
+    if (!d.log_line.empty()) ctx.log.Line('A', "%s", d.log_line.c_str());
+    const std::string from = run.netmail + d.file;
+    if (d.kind == Disposal::Kind::kMove) {
+      MyMoveFile(ctx.disk, ctx.log, from, d.to);
+    } else {
+      Status removed = ctx.disk.Remove(from);
+      if (!removed.ok()) ctx.log.Line('!', " Can't delete file (%s)", from.c_str());
+    }
+  }
+  run.disposals.clear();
+}
+
+}  // namespace
+
+OutgoingMessage ManagerMessage(const Context& ctx) {
+  OutgoingMessage m;
+  m.from = ctx.config.main.ANSWERNAME;
+  m.subject = kAnswerSubject;
+  m.tearline = std::string("--- ") + kProgramName + " " + kVersionLong;
+  m.origin_text = ctx.config.main.ORIGIN;
+  m.pid = std::string(kProgramName) + " " + kVersionLong;
+  m.attributes = kAnswerAttributes;
+  return m;
+}
+
+void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>& lines) {
+  ctx.log.Line('K', " (CreateAnswer)");
+  PendingMessage m{ManagerMessage(ctx), lines};
+  m.header.origin = run.request.destination;
+  m.header.destination = run.request.origin;
+  m.header.to = run.request.from;
+  run.outgoing.push_back(std::move(m));
+}
+
+bool SaveAndDeliver(Context& ctx, ManagerRun& run) {
+  (void)ctx.disk.ChangeDir(run.home);
+  bool saved = WriteAreas(ctx) && WriteLinks(ctx);
+  (void)ctx.disk.ChangeDir(run.netmail.empty() ? run.home : run.netmail);
+  if (!saved) {
+    ctx.log.Line('!', " area and link files not saved: no request carried out, all stay");
+    run.outgoing.clear();
+    run.disposals.clear();
+    return false;
+  }
+  // Messages first: a run killed before the waiting list is saved forwards the request again
+  // on its next run, which is harmless; the other order could lose the forwarded request.
+  WriteOutgoing(ctx, run);
+  if (!SaveWaitingRequests(ctx, run.home, run.waiting)) {
+    ctx.log.Line('!', " waiting requests not saved: the requests stay for the next run");
+    run.disposals.clear();
+    return false;
+  }
+  Dispose(ctx, run);
+  return true;
+}
+
+}  // namespace quvix

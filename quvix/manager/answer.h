@@ -1,0 +1,35 @@
+// The manager's netmail: answers to the requester, and what a run writes once its changes are
+// saved. Answers are kept in the run until then, so no answer tells of a change that a killed
+// or failed run did not save.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "quvix/manager/manager_run.h"
+
+namespace quvix {
+
+struct Context;
+
+// The subject of every answer of the manager.
+inline constexpr char kAnswerSubject[] = "status changes";
+// Private, Kill/Sent and Local.
+inline constexpr uint16_t kAnswerAttributes = 0x0181;
+
+// A message from this system with the manager's tear line, origin line and PID; the caller
+// fills addresses, names and subject.
+OutgoingMessage ManagerMessage(const Context& ctx);
+
+// CreateAnswer: one answer to the current request, from the address the request was sent to,
+// to its sender, with the given lines as its body. Logs 'K' " (CreateAnswer)"; the message is
+// written by SaveAndDeliver.
+void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>& lines);
+
+// Writes the area and link files (and the waiting requests); only when they were saved, the
+// run's messages into NETMAILOUT and then the request files moved or deleted. Leaves the
+// working directory at NETMAILIN. False, after a '!' line, when the tables could not be saved:
+// nothing was then answered or disposed of, and the requests stay for the next run.
+bool SaveAndDeliver(Context& ctx, ManagerRun& run);
+
+}  // namespace quvix

@@ -1,0 +1,102 @@
+#include "quvix/manager/commands.h"
+
+#include <algorithm>
+
+#include "quvix/foundation/text.h"
+#include "quvix/manager/answer.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+namespace {
+
+bool ListHas(const std::vector<std::string>& list, const std::string& entry) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& e) { return EqualsNoCase(e, entry); });
+}
+
+// Area 0 for the head of a template, or none in a system without areas.
+const AreaRecord* FirstArea(const Context& ctx) {
+  return ctx.config.areas.empty() ? nullptr : &ctx.config.areas.front();
+}
+
+// A template answer of one head: HELP, PAUSE, RESUME, a wrong password.
+void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path) {
+  const LinkRecord& link = ctx.config.links[run.request_link];
+  run.reply_lines.Clear();
+  PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+  CreateAnswer(ctx, run, run.reply_lines.lines());
+}
+
+enum class ListKind { kList, kQuery };
+
+void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path, ListKind kind) {
+  const LinkRecord& link = ctx.config.links[run.request_link];
+  run.reply_lines.Clear();
+  PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+  for (size_t i = 0; i < ctx.config.areas.size(); ++i) {
+    const AreaRecord& area = ctx.config.areas[i];
+    // LIST names an area once for every group entry of the link that equals its group; QUERY
+    // once for every subscriber entry that is the link.
+    const std::vector<std::string>& entries = kind == ListKind::kList ? link.Group : area.Link;
+    const std::string& wanted = kind == ListKind::kList ? area.Group : link.Link;
+    for (const std::string& entry : entries) {
+      SetStatus(ctx, run, i, run.request_link);
+      if (!EqualsNoCase(entry, wanted)) continue;
+      Gener(ctx, template_path, run.reply_lines,
+            ManagerSubject(&area, &link, run.status_marks[run.request_link]), kGenerAreaMode);
+    }
+  }
+  // The tail is printed for no area in particular: its area macros print as blanks.
+  PrintEnd(ctx, template_path, run.reply_lines, ManagerSubject(nullptr, &link));
+  CreateAnswer(ctx, run, run.reply_lines.lines());
+}
+
+}  // namespace
+
+void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) {
+  ctx.log.Line('K', " (ProcessCommands)");
+  const std::string word = ToUpperAscii(command);
+  ctx.log.Line('A', " running (%s) command", word.c_str());
+  const MainSettings& m = ctx.config.main;
+  LinkRecord& link = ctx.config.links[run.request_link];
+  if (word == "HELP") {
+    TemplateAnswer(ctx, run, m.HELPTEMPLATE);
+  } else if (word == "PAUSE") {
+    if (link.Status == LinkStatus::kPassive) {
+      run.answer.Add(ctx, " you are already in passive mode\r\n");
+      return;
+    }
+    run.reply_lines.Clear();
+    PrintBegin(ctx, m.PAUSETEMPLATE, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+    link.Status = LinkStatus::kPassive;
+    CreateAnswer(ctx, run, run.reply_lines.lines());
+  } else if (word == "RESUME") {
+    if (link.Status == LinkStatus::kActive) {
+      run.answer.Add(ctx, " you are already in active mode\r\n");
+      return;
+    }
+    run.reply_lines.Clear();
+    PrintBegin(ctx, m.RESUMETEMPLATE, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+    link.Status = LinkStatus::kActive;
+    CreateAnswer(ctx, run, run.reply_lines.lines());
+  } else if (word == "LIST") {
+    ListAnswer(ctx, run, m.LISTTEMPLATE, ListKind::kList);
+  } else if (word == "QUERY") {
+    ListAnswer(ctx, run, m.QUERYTEMPLATE, ListKind::kQuery);
+  }
+}
+
+void SetStatus(Context& ctx, ManagerRun& run, size_t area_index, size_t link_index) {
+  ctx.log.Line('K', " (SetStatus)");
+  const std::string& chars = ctx.config.main.TemplateChars;
+  auto mark_at = [&](size_t i) { return i < chars.size() ? chars[i] : ' '; };
+  const AreaRecord& area = ctx.config.areas[area_index];
+  const LinkRecord& link = ctx.config.links[link_index];
+  const bool passive = link.Status == LinkStatus::kPassive;
+  char mark = passive ? mark_at(0) : mark_at(2);
+  if (ListHas(area.ReadOnly, link.Link)) mark = passive ? mark_at(3) : mark_at(1);
+  if (!ListHas(area.Link, link.Link)) mark = mark_at(3);
+  run.status_marks[link_index] = std::string(1, mark) + " ";
+}
+
+}  // namespace quvix

@@ -1,0 +1,23 @@
+// The manager's command words ("%" lines): HELP, PAUSE, RESUME, LIST and QUERY, each answered
+// with its own netmail built from its template, and the status marks of the list answers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "quvix/manager/manager_run.h"
+
+namespace quvix {
+
+struct Context;
+
+// ProcessCommands: carries out one command word for run.request_link. An unknown word does
+// nothing (the request's answer already names it).
+void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command);
+
+// SetStatus: the link's mark toward the area, from TemplateChars (passive, read-only,
+// subscribed, not subscribed; a character the setting lacks counts as a blank), followed by one
+// blank, into run.status_marks[link].
+void SetStatus(Context& ctx, ManagerRun& run, size_t area, size_t link);
+
+}  // namespace quvix

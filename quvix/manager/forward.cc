@@ -1,0 +1,108 @@
+#include "quvix/manager/forward.h"
+
+#include <algorithm>
+
+#include "quvix/config/limits.h"
+#include "quvix/foundation/text.h"
+#include "quvix/manager/answer.h"
+#include "quvix/manager/subscription.h"
+#include "quvix/platform/line_reader.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+namespace {
+
+constexpr size_t kFechoListLineRoom = 255;
+
+// The tags a list file names: the first word of every line that is not empty and does not
+// begin with ";", in upper case. Read once per run.
+const std::set<std::string>& ListedTags(Context& ctx, ManagerRun& run, const std::string& list) {
+  std::string path = list;
+  if (!path.empty() && path.front() != '/') path = run.home + path;
+  auto cached = run.fecho_lists.find(path);
+  if (cached != run.fecho_lists.end()) return cached->second;
+  std::set<std::string>& tags = run.fecho_lists[path];
+  LineReader reader(ctx.disk.OpenRead(path));
+  std::string line;
+  while (reader.Next(&line, kFechoListLineRoom)) {
+    if (line.empty() || line.front() == ';') continue;
+    size_t end = line.find_first_of(" \t");
+    std::string tag = line.substr(0, end);
+    if (!tag.empty()) tags.insert(ToUpperAscii(tag));
+  }
+  return tags;
+}
+
+bool HasGroup(const LinkRecord& link, const std::string& group) {
+  return std::any_of(link.Group.begin(), link.Group.end(),
+                     [&](const std::string& g) { return EqualsNoCase(g, group); });
+}
+
+const LinkRecord* FindUplink(Context& ctx, ManagerRun& run, const std::string& tag) {
+  const std::string upper = ToUpperAscii(tag);
+  for (size_t i = 0; i < ctx.config.links.size(); ++i) {
+    const LinkRecord& link = ctx.config.links[i];
+    if (i == run.request_link || !link.ForwardRequests || IsNull(link.ForwardFechoList)) continue;
+    if (ListedTags(ctx, run, link.ForwardFechoList).count(upper)) return &link;
+  }
+  return nullptr;
+}
+
+void AnswerForwarded(Context& ctx, ManagerRun& run, const std::string& tag,
+                     const std::string& uplink) {
+  run.answer.Add(ctx, StringPrintf(" request for area (%s) forwarded to (%s)\r\n", tag.c_str(),
+                                   uplink.c_str()));
+}
+
+}  // namespace
+
+bool IsForwardableTag(const std::string& word) {
+  if (word.empty() || word.size() > kAreaTagChars || !IsTagWord(word)) return false;
+  return word.find_first_of("*?[]\\ ") == std::string::npos;
+}
+
+bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
+  if (!IsForwardableTag(word)) return false;
+  for (const WaitingRequest& e : run.waiting.entries) {
+    if (!EqualsNoCase(e.tag, word)) continue;
+    const std::string uplink = e.uplink;  // the entry moves when the list grows
+    AddWaitingRequest(run.waiting, {ToUpperAscii(word), run.request_addr, uplink, ctx.clock.Now()});
+    AnswerForwarded(ctx, run, word, uplink);
+    ctx.log.Line('A', " request for area (%s) already forwarded to (%s)", word.c_str(),
+                 uplink.c_str());
+    return true;
+  }
+  const LinkRecord* uplink = FindUplink(ctx, run, word);
+  if (!uplink) return false;
+
+  // The area will be created with the uplink's settings; a link that could not join it is
+  // told so now instead of waiting in vain.
+  const LinkRecord& link = ctx.config.links[run.request_link];
+  if (uplink->AutoCreate && !HasGroup(link, uplink->AutoCreateGroup)) {
+    run.answer.Add(ctx,
+                   StringPrintf(" it's not your group (%s)\r\n", uplink->AutoCreateGroup.c_str()));
+    ctx.log.Line('A', " group (%s) incorrect", uplink->AutoCreateGroup.c_str());
+    return true;
+  }
+  if (uplink->AutoCreate && link.Security < uplink->DefaultReadSecurity) {
+    run.answer.Add(ctx, " not enough security\r\n");
+    ctx.log.Line('A', " not enough security for link (%s). (%d) < (%d)", link.Link.c_str(),
+                 link.Security, uplink->DefaultReadSecurity);
+    return true;
+  }
+
+  PendingMessage m{ManagerMessage(ctx), {"+" + ToUpperAscii(word) + "\r"}};
+  m.header.origin = ParseAddress(uplink->Aka);
+  m.header.destination = ParseAddress(uplink->Link);
+  m.header.to = uplink->ForwardRobot;
+  m.header.subject = uplink->ForwardPassword;
+  run.outgoing.push_back(std::move(m));
+  AddWaitingRequest(run.waiting,
+                    {ToUpperAscii(word), run.request_addr, uplink->Link, ctx.clock.Now()});
+  AnswerForwarded(ctx, run, word, uplink->Link);
+  ctx.log.Line('A', " request for area (%s) forwarded to (%s) robot (%s)", word.c_str(),
+               uplink->Link.c_str(), uplink->ForwardRobot.c_str());
+  return true;
+}
+
+}  // namespace quvix

@@ -1,0 +1,141 @@
+// Hatch and AutoHatch called in-process, where the disk can fail and the clock can be set:
+// unreadable files, failed copies, the month change, and faults at every step of a run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quvix/base/fatal.h"
+#include "quvix/hatch/autohatch.h"
+#include "quvix/hatch/hatch.h"
+#include "quvix/hatch/hatch_list.h"
+#include "tests/hatch/hatch_fixture.h"
+
+namespace quvix {
+namespace {
+
+using testing::HatchFixture;
+using testing::kLongBox;
+using testing::kShortBox;
+
+using HatchRunTest = HatchFixture;
+
+// A file that cannot be read gets no TIC; a link whose copy fails gets neither file nor TIC,
+// while the link sent from where the file lies still gets both; the file counts once.
+TEST_F(HatchRunTest, UnreadableFileAndFailedCopies) {
+  st_.Write("files/a.txt", "cannot be read");
+  st_.Write("files/b.txt", "b data");
+  disk_.unreadable = "files/a.txt";
+  disk_.failing_copies = ".b.txt.part";
+  HatchRun run(ctx_);
+  HatchRequest request;
+  request.area_tag = "news";
+  request.mask = st_.Path("files/*.txt");
+  request.description = "two files";
+  Hatch(ctx_, run, request);
+
+  EXPECT_TRUE(Logged(" can't read file (a.txt), not hatched")) << LogText();
+  EXPECT_TRUE(Logged(" can't copy file (")) << LogText();
+  EXPECT_EQ(TicFiles("out"), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(st_.List(kShortBox), std::vector<std::string>{});
+  EXPECT_EQ(st_.List(kLongBox), std::vector<std::string>{});
+  EXPECT_EQ(st_.Read("out/139c0002.flo").find("a.txt"), std::string::npos);
+  EXPECT_EQ(run.announce.run_file_count, 1u);
+  EXPECT_EQ(run.announce.run_file_bytes, 6u);
+  // The scratch TICs in HOMEDIR are gone, placed or taken back.
+  for (const std::string& name : st_.List("")) EXPECT_NE(name.rfind("QX", 0), 0u) << name;
+}
+
+class AutoHatchRunTest : public HatchFixture {
+ protected:
+  AutoHatchRunTest() {
+    AutohatchRecord block;
+    block.AreaTag = "NEWS";
+    block.FILE = {"*.txt"};
+    block.FILESLIMIT = 1;
+    block.SIZELIMIT = 1000000;
+    config_.autohatches = {block};
+  }
+  std::vector<std::string> Listed() {
+    HatchedNames names;
+    HatchListState state;
+    ReadHatchList(PosixDisk(), st_.Path("area/news/NEWS.qvx"), names, state);
+    return names.names();
+  }
+};
+
+// A limit reached on the last day of a month is lifted on the first of the next.
+TEST_F(AutoHatchRunTest, MonthChange) {
+  for (const char* name : {"f1.txt", "f2.txt", "f3.txt", "f4.txt"})
+    st_.Write(std::string("area/news/") + name, name);
+  clock_.millis = 1769860800000;  // Sat 31 Jan 2026 12:00 UTC
+  AutoHatch(ctx_);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"f1.txt", "f2.txt"}));
+  EXPECT_NE(st_.Read("area/news/NEWS.qvx").find("LimitDate \"2026-01-31\"\r\nCurrentDate \"31\""),
+            std::string::npos);
+
+  clock_.millis += 11 * 3600 * 1000;  // 23:00 the same day
+  AutoHatch(ctx_);
+  EXPECT_TRUE(Logged(" (NEWS) :: Limit End"));
+  EXPECT_EQ(Listed().size(), 2u);
+
+  clock_.millis += 2 * 3600 * 1000;  // Sun 1 Feb, 01:00
+  AutoHatch(ctx_);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
+  EXPECT_EQ(TicFiles(kShortBox),
+            (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
+}
+
+// Whichever change of the run fails, the hatch list is the old one or a complete new one, a
+// name in it has its TICs, and every data file in a box has its TIC beside it.
+TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
+  config_.autohatches[0].FILESLIMIT = 100;
+  const std::string old_list = FormatHatchList({"old.txt"}, false, clock_.Local(clock_.Now()));
+  for (int n = 1;; ++n) {
+    std::error_code ec;
+    std::filesystem::remove_all(st_.Path("boxes"), ec);
+    std::filesystem::remove_all(st_.Path("out"), ec);
+    for (const char* name : {"old.txt", "f1.txt", "f2.txt", "f3.txt"})
+      st_.Write(std::string("area/news/") + name, name);
+    st_.Write("area/news/NEWS.qvx", old_list);
+    disk_.FailAt(n);
+    try {
+      AutoHatch(ctx_);
+    } catch (const FatalError&) {
+    }
+    const int changes = disk_.changes();
+    disk_.FailAt(0);
+    (void)disk_.ChangeDir(st_.dir());
+
+    const std::string list = st_.Read("area/news/NEWS.qvx");
+    const std::vector<std::string> listed = Listed();
+    // A new list is whole: it ends with its LimitEnd line and keeps the names it was read with.
+    const std::string ending = "\r\nLimitEnd No\r\n";
+    const bool whole = list.size() > ending.size() &&
+                       list.compare(list.size() - ending.size(), ending.size(), ending) == 0;
+    EXPECT_TRUE(list == old_list || (whole && !listed.empty() && listed[0] == "old.txt"))
+        << n << ":\n"
+        << list;
+    std::set<std::string> boxed_tics, bso_tics;
+    for (const std::string& f : TicFiles(kShortBox)) boxed_tics.insert(f);
+    for (const std::string& f : TicFiles("out")) bso_tics.insert(f);
+    for (size_t i = 1; i < listed.size(); ++i) {
+      EXPECT_TRUE(boxed_tics.count(listed[i]) && bso_tics.count(listed[i])) << n << listed[i];
+    }
+    for (const std::string& f : st_.List(kShortBox)) {
+      if (f.size() > 4 && f.substr(f.size() - 4) == ".TIC") continue;
+      EXPECT_TRUE(boxed_tics.count(f)) << n << ": " << f << " without its TIC";
+    }
+    EXPECT_EQ(boxed_tics.count("old.txt"), 0u) << n;
+    if (changes < n) {  // the run met no fault
+      EXPECT_EQ(listed, (std::vector<std::string>{"old.txt", "f1.txt", "f2.txt", "f3.txt"}));
+      break;
+    }
+    ASSERT_LT(n, 500);
+  }
+}
+
+}  // namespace
+}  // namespace quvix

@@ -1,0 +1,88 @@
+// Nothing accepted is lost: with any one change of the disk failing during a manager run, the
+// request either stays in NETMAILIN (the next run carries it out again) or its changes are in
+// the saved area and link files; and no answer tells of a change that was not saved.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quvix/config/rewrite.h"
+#include "quvix/manager/area_fix.h"
+#include "tests/support/faulty_disk.h"
+#include "tests/support/manager_fixture.h"
+#include "tests/support/test_context.h"
+
+namespace quvix {
+namespace {
+
+using testing::FaultyDisk;
+using testing::RequestBytes;
+using testing::RequestSpec;
+using testing::TestContext;
+
+void LayOut(TestContext& t) {
+  MainSettings& m = t.config.main;
+  m.HOMEDIR = t.dir;
+  m.NETMAILIN = t.dir + "netin/";
+  m.NETMAILOUT = t.dir + "netout/";
+  m.ROBOTNAME = {"FileFix"};
+  m.WORKFLAG = t.dir + "quvix.bsy";
+  m.ADDRESS = "2:5020/1";
+  t.ctx.program_dir = t.dir;
+  LinkRecord link;
+  link.Link = "2:5020/2";
+  link.Aka = "2:5020/1";
+  link.Group = {"A"};
+  link.Password = "secret";
+  t.config.links = {link};
+  AreaRecord area;
+  area.Tag = "NEWS";
+  area.Aka = "2:5020/1";
+  area.Group = "A";
+  area.Path = t.dir + "area/news/";
+  area.Link = {"2:5020/3"};
+  t.config.areas = {area};
+  t.Write("areas.ctl", FormatAreas(t.config));
+  t.Write("links.ctl", FormatLinks(t.config));
+  t.Write("netout/.keep", "");
+  RequestSpec r;
+  r.lines = {"+NEWS", "%PAUSE"};
+  t.Write("netin/1.msg", RequestBytes(r));
+}
+
+bool AnswerWritten(TestContext& t) {
+  for (const std::string& n : t.ctx.disk.List(t.dir + "netout/", "*.msg")) {
+    if (t.Read("netout/" + n).find("connect complete. (NEWS)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(SaveOrderTest, AnyFailedChangeLosesNothing) {
+  int completed_at = 0;
+  for (int n = 1; n < 60 && !completed_at; ++n) {
+    SCOPED_TRACE("failing change " + std::to_string(n));
+    FaultyDisk disk(PosixDisk());
+    TestContext t(disk);
+    LayOut(t);
+    disk.FailAt(n);
+    AreaFix(t.ctx);
+    if (disk.changes() < n) completed_at = n;  // the run needed fewer changes: nothing failed
+
+    const std::string areas = t.Read("areas.ctl");
+    const std::string links = t.Read("links.ctl");
+    const bool saved = areas.find("  Link 2:5020/2\r\n") != std::string::npos &&
+                       links.find("  Status Passive\r\n") != std::string::npos;
+    const bool request_stays = !t.Read("netin/1.msg").empty();
+    EXPECT_TRUE(request_stays || saved) << t.LogText();
+    if (AnswerWritten(t)) {
+      EXPECT_TRUE(saved) << "an answer for an unsaved change\n" << t.LogText();
+    }
+    // Whatever failed, both files are whole: the old table or the new one.
+    EXPECT_EQ(areas.rfind("// Quvix Tic\r\n", 0), 0u);
+    EXPECT_NE(areas.find("FileArea \"NEWS\""), std::string::npos);
+    EXPECT_NE(links.find("Link 2:5020/2\r\n"), std::string::npos);
+  }
+  EXPECT_GT(completed_at, 4) << "the run makes several changes, each of which was failed";
+}
+
+}  // namespace
+}  // namespace quvix
