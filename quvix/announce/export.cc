@@ -208,6 +208,8 @@ void Export(Context& ctx, const std::string& template_name) {
   }
   if (t.rewrite) status = KeepMode(ctx.disk, output, target);
 
+  // A web page never gets markup from an area's values (a description may come with a TIC).
+  const bool html = IsHtmlTemplate(template_name);
   bool printed = false;
   for (size_t i = 0; i < areas.size() && status.ok(); ++i) {
     if (present[i]) continue;
@@ -216,7 +218,7 @@ void Export(Context& ctx, const std::string& template_name) {
     printed = true;
     const MacroSet set = AreaMacros(ctx, areas[i]);
     std::string text;
-    for (const std::string& line : t.block) text += SubstituteOnce(line, set) + kEol;
+    for (const std::string& line : t.block) text += SubstituteOnce(line, set, html) + kEol;
     status = out->Write(text);
   }
   if (status.ok() && t.rewrite) status = out->Sync();

@@ -39,7 +39,8 @@ size_t AreaNamedInLine(const std::vector<AreaRecord>& areas, std::string_view li
 // broken header or block are fatal ("qxExport" or the template name). Mode Rewrite publishes
 // the new list by a rename of a complete temporary file beside it, so a reader sees the old
 // list or the new one, never a part; Mode Append skips every area already named in the file.
-// An output file that cannot be written is logged with '!' and shown on the console.
+// An output file that cannot be written is logged with '!' and shown on the console. A template
+// named *.htm or *.html writes the values it fills in HTML-escaped.
 void Export(Context& ctx, const std::string& template_name);
 
 }  // namespace quvix

@@ -82,6 +82,18 @@ TEST_F(ExportTest, AppendAddsOnlyAreasNotNamedAsAWholeWord) {
   EXPECT_EQ(st_.Read("list.txt"), Crlf({"FILES.NEW", "FILES", "PASS"}));
 }
 
+TEST_F(ExportTest, AWebPageTemplateEscapesTheValues) {
+  // An auto-created area's description comes with a TIC: it must not add markup to the page.
+  st_.Write("areas.ctl", AreaBlock("ART", "<script>x</script> & 'more'", st_.Path("art"), "A"));
+  EXPECT_EQ(
+      Export(
+          "ExportFile \"list.html\"\nMode Rewrite\n<Begin>\n<p class=\"a\">@AREADESC</p>\n<End>\n",
+          "areas.HTML"),
+      "");
+  EXPECT_EQ(st_.Read("list.html"),
+            "<p class=\"a\">&lt;script&gt;x&lt;/script&gt; &amp; &#39;more&#39;</p>\r\n");
+}
+
 TEST(ExportTagTest, WholeWordsOnly) {
   struct Case {
     const char* line;
