@@ -420,7 +420,6 @@ void Toss(Context& ctx) {
     ctx.log.Line('*', " no one of (*.TIC's) not found");
     return;
   }
-  TouchFile(ctx.disk, m.WORKFLAG);
   RemoveUnplacedTics(ctx.disk, run.inbound);
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);

@@ -17,18 +17,21 @@
 #include "quvix/base/fatal.h"
 #include "quvix/run/context.h"
 #include "tests/support/fakes.h"
+#include "tests/support/temp_dir.h"
 
 namespace quvix::testing {
 
 class ConfigEnv {
+ private:
+  TempDir tmp_{"quvix-h3-"};
+
  public:
   ConfigEnv() : ConfigEnv(PosixDisk()) {}
   explicit ConfigEnv(Disk& disk)
-      : platform_{disk, clock_, console_}, log(platform_), ctx(platform_, log, config) {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/quvix-h3-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    dir = std::string(made) + "/";
+      : platform_{disk, clock_, console_},
+        log(platform_),
+        ctx(platform_, log, config),
+        dir(tmp_.dir()) {
     old_cwd_ = std::filesystem::current_path().string();
     std::filesystem::current_path(dir);
     ctx.program_dir = dir;
@@ -38,24 +41,14 @@ class ConfigEnv {
   ~ConfigEnv() {
     std::error_code ec;
     std::filesystem::current_path(old_cwd_, ec);
-    std::filesystem::remove_all(dir, ec);
   }
   ConfigEnv(const ConfigEnv&) = delete;
   ConfigEnv& operator=(const ConfigEnv&) = delete;
 
-  std::string Path(const std::string& rel) const { return dir + rel; }
-  void Write(const std::string& rel, const std::string& content) const {
-    std::filesystem::path p(Path(rel));
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(Path(rel), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& rel) const { return std::filesystem::exists(Path(rel)); }
+  std::string Path(const std::string& rel) const { return tmp_.Path(rel); }
+  void Write(const std::string& rel, const std::string& content) const { tmp_.Write(rel, content); }
+  std::string Read(const std::string& rel) const { return tmp_.Read(rel); }
+  bool Exists(const std::string& rel) const { return tmp_.Exists(rel); }
 
   // The main settings every valid configuration needs, as lines of QUVIX.CTL.
   std::string BasicMain() const {

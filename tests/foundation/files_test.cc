@@ -19,21 +19,8 @@ using testing::TestLog;
 
 // Every directory lies on a file system of its own: renames between directories fail, so moves
 // take the copy branch.
-class OtherDeviceDisk : public testing::FaultyDisk {
- public:
-  explicit OtherDeviceDisk(Disk& base) : FaultyDisk(base) {}
-  Status Rename(const std::string& from, const std::string& to) override {
-    if (from.substr(0, from.find_last_of('/')) == to.substr(0, to.find_last_of('/')))
-      return FaultyDisk::Rename(from, to);
-    ++renames;
-    return Status::Error("rename", EXDEV);
-  }
-  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
-    copied_to.push_back(to);
-    return FaultyDisk::CopyFile(from, to, sync);
-  }
-  int renames = 0;
-  std::vector<std::string> copied_to;
+struct OtherDeviceDisk : testing::CrossDeviceDisk {
+  explicit OtherDeviceDisk(Disk& base) : CrossDeviceDisk(base, testing::InOneDirectory) {}
 };
 
 int64_t MtimeOf(const std::string& path) {
@@ -80,7 +67,7 @@ TEST(FilesTest, MoveAcrossFileSystemsCopiesKeepsTheTimeAndDeletesTheSource) {
   tmp.Write("area/big.zip", "old");
   ASSERT_TRUE(disk.SetModTime(tmp.Path("in/big.zip"), 1234567890).ok());
   EXPECT_TRUE(MyMoveFile(disk, t.log, tmp.Path("in/big.zip"), tmp.Path("area/big.zip")));
-  EXPECT_EQ(disk.renames, 1);
+  EXPECT_EQ(disk.refused, 1);
   EXPECT_FALSE(tmp.Exists("in/big.zip"));
   EXPECT_EQ(tmp.Read("area/big.zip"), big);
   EXPECT_EQ(MtimeOf(tmp.Path("area/big.zip")), 1234567890);

@@ -60,8 +60,11 @@ TEST(ForwardTest, RoundTripFromRequestToCreatedArea) {
                                     " filearea (UNLISTED) not exist\r\n"),
             std::string::npos)
       << AnswerBody(out[1]);
-  EXPECT_NE(AnswerBody(out[2]).find(" request for area (NEWAREA) forwarded to (2:5020/10)\r\n"),
-            std::string::npos);
+  // Each answer holds the header and the lines of its own request only.
+  EXPECT_EQ(AnswerBody(out[2]),
+            "\r\nanswer for your request:\r\n~~~~~~ ~~~ ~~~~ ~~~~~~~~\r\n\r\n"
+            " connecting to area (NEWAREA)\r\n"
+            " request for area (NEWAREA) forwarded to (2:5020/10)\r\n");
   EXPECT_TRUE(s.Logged(" request for area (NEWAREA) already forwarded to (2:5020/10)"));
   EXPECT_EQ(s.Log().find("UPPW"), std::string::npos) << "the uplink's password is not logged";
   const std::string waiting = s.st.Read("waiting.req");

@@ -138,21 +138,8 @@ TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
 // The inbound on another file system than the outbound: renames of received files and of
 // forwarded TICs, and hard links, fail with EXDEV; renames of copies completed in the outbound
 // go through.
-class CrossDeviceDisk : public CopyWatchingDisk {
- public:
-  using CopyWatchingDisk::CopyWatchingDisk;
-  Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    if (from.size() > 5 && from.compare(from.size() - 5, 5, ".part") == 0)
-      return CopyWatchingDisk::RenameNoReplace(from, to);
-    return Status::Error("cross-device", EXDEV);
-  }
-  Status HardLink(const std::string&, const std::string&) override {
-    return Status::Error("cross-device", EXDEV);
-  }
-};
-
 TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
-  CrossDeviceDisk disk(ctx_.disk);
+  testing::CrossDeviceDisk disk(ctx_.disk, testing::FromAPartialCopy);
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;

@@ -1,17 +1,22 @@
-// A Disk that forwards to another and makes the Nth changing operation fail, for tests that
-// prove a failed write, rename or copy loses nothing.
+// Test disks built on DiskWrapper: one that makes the Nth changing operation fail, for tests
+// that prove a failed write, rename or copy loses nothing; one that records where data is
+// copied; and one whose directories lie on different file systems, so renames and hard links
+// between them fail as they do across devices.
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "quvix/platform/disk.h"
+#include "tests/support/disk_wrapper.h"
 
 namespace quvix::testing {
 
-class FaultyDisk : public Disk {
+class FaultyDisk : public DiskWrapper {
  public:
-  explicit FaultyDisk(Disk& base) : base_(base) {}
+  explicit FaultyDisk(Disk& base) : DiskWrapper(base) {}
 
   // The n-th changing operation from now on (1 = the next one) fails; 0 disarms.
   void FailAt(int n) {
@@ -20,47 +25,86 @@ class FaultyDisk : public Disk {
   }
   int changes() const { return count_; }
 
-  std::string Resolve(const std::string& p) override { return base_.Resolve(p); }
-  std::vector<std::string> List(const std::string& d, const std::string& m) override {
-    return base_.List(d, m);
-  }
-  bool Stat(const std::string& p, FileInfo* i) override { return base_.Stat(p, i); }
-  bool IsSymlink(const std::string& p) override { return base_.IsSymlink(p); }
-  int FileClass(const std::string& p) override { return base_.FileClass(p); }
-  std::unique_ptr<InputFile> OpenRead(const std::string& p) override { return base_.OpenRead(p); }
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
     if (Trip()) {
       if (e) *e = Status::Error("injected failure", EIO);
       return nullptr;
     }
-    return base_.OpenWrite(p, m, e);
+    return DiskWrapper::OpenWrite(p, m, e);
   }
   Status Rename(const std::string& f, const std::string& t) override {
-    return Trip() ? Injected() : base_.Rename(f, t);
+    return Trip() ? Injected() : DiskWrapper::Rename(f, t);
   }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
-    return Trip() ? Injected() : base_.RenameNoReplace(f, t);
+    return Trip() ? Injected() : DiskWrapper::RenameNoReplace(f, t);
   }
   Status HardLink(const std::string& f, const std::string& t) override {
-    return Trip() ? Injected() : base_.HardLink(f, t);
+    return Trip() ? Injected() : DiskWrapper::HardLink(f, t);
   }
   Status CopyFile(const std::string& f, const std::string& t, bool s) override {
-    return Trip() ? Injected() : base_.CopyFile(f, t, s);
+    return Trip() ? Injected() : DiskWrapper::CopyFile(f, t, s);
   }
-  Status Remove(const std::string& p) override { return Trip() ? Injected() : base_.Remove(p); }
-  Status MakeDir(const std::string& p) override { return Trip() ? Injected() : base_.MakeDir(p); }
-  Status SetModTime(const std::string& p, int64_t t) override { return base_.SetModTime(p, t); }
-  Status SetMode(const std::string& p, unsigned m) override { return base_.SetMode(p, m); }
-  Status ChangeDir(const std::string& p) override { return base_.ChangeDir(p); }
-  std::string CurrentDir() override { return base_.CurrentDir(); }
-  int RunCommand(const std::string& c) override { return base_.RunCommand(c); }
+  Status Remove(const std::string& p) override {
+    return Trip() ? Injected() : DiskWrapper::Remove(p);
+  }
+  Status MakeDir(const std::string& p) override {
+    return Trip() ? Injected() : DiskWrapper::MakeDir(p);
+  }
 
  private:
   bool Trip() { return fail_at_ > 0 && ++count_ == fail_at_; }
   static Status Injected() { return Status::Error("injected failure", EIO); }
-  Disk& base_;
   int fail_at_ = 0;
   int count_ = 0;
+};
+
+// Records where data is copied to.
+class CopyWatchingDisk : public FaultyDisk {
+ public:
+  explicit CopyWatchingDisk(Disk& base) : FaultyDisk(base) {}
+  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
+    copied_to.push_back(to);
+    return FaultyDisk::CopyFile(from, to, sync);
+  }
+  std::vector<std::string> copied_to;
+};
+
+// Whether a rename or hard link from one path to another stays on one file system.
+using SameFileSystem = std::function<bool(const std::string& from, const std::string& to)>;
+
+// Every directory is a file system of its own.
+inline bool InOneDirectory(const std::string& from, const std::string& to) {
+  return from.substr(0, from.find_last_of('/')) == to.substr(0, to.find_last_of('/'));
+}
+
+// The files lie on another file system than the places they go to; only a copy completed there
+// (a ".part" name, see PartialCopyName) is on the file system of its destination.
+inline bool FromAPartialCopy(const std::string& from, const std::string&) {
+  return from.size() > 5 && from.compare(from.size() - 5, 5, ".part") == 0;
+}
+
+// Renames and hard links that leave their file system fail with EXDEV before they count as a
+// change; copies are recorded as by CopyWatchingDisk.
+class CrossDeviceDisk : public CopyWatchingDisk {
+ public:
+  CrossDeviceDisk(Disk& base, SameFileSystem same) : CopyWatchingDisk(base), same_(same) {}
+  Status Rename(const std::string& f, const std::string& t) override {
+    return same_(f, t) ? CopyWatchingDisk::Rename(f, t) : Refused();
+  }
+  Status RenameNoReplace(const std::string& f, const std::string& t) override {
+    return same_(f, t) ? CopyWatchingDisk::RenameNoReplace(f, t) : Refused();
+  }
+  Status HardLink(const std::string& f, const std::string& t) override {
+    return same_(f, t) ? CopyWatchingDisk::HardLink(f, t) : Refused();
+  }
+  int refused = 0;  // renames and links that would have left their file system
+
+ private:
+  Status Refused() {
+    ++refused;
+    return Status::Error("cross-device", EXDEV);
+  }
+  SameFileSystem same_;
 };
 
 }  // namespace quvix::testing

@@ -33,17 +33,6 @@ class JumpingClock : public Clock {
   std::atomic<int64_t> offset_{0};
 };
 
-// Records where data is copied to.
-class CopyWatchingDisk : public FaultyDisk {
- public:
-  explicit CopyWatchingDisk(Disk& base) : FaultyDisk(base) {}
-  Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
-    copied_to.push_back(to);
-    return FaultyDisk::CopyFile(from, to, sync);
-  }
-  std::vector<std::string> copied_to;
-};
-
 class RunFixture : public ::testing::Test {
  protected:
   RunFixture()

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TempRoot() {
-  const char* t = std::getenv("TMPDIR");
-  return (t && *t) ? t : "/tmp";
-}
-
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
@@ -32,36 +27,13 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-Station::Station() {
-  std::string tmpl = TempRoot() + "/quvix-station-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = std::string(buf.data()) + "/";
-  fs::create_symlink(QUVIX_BINARY, dir_ + "quvix");
-}
-
-Station::~Station() {
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
-}
-
-std::string Station::Path(const std::string& rel) const { return dir_ + rel; }
-
-void Station::Write(const std::string& rel, const std::string& content) const {
-  fs::path p = Path(rel);
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+Station::Station() : TempDir("quvix-station-") { fs::create_symlink(QUVIX_BINARY, Path("quvix")); }
 
 void Station::WriteSized(const std::string& rel, size_t size) const {
   std::string content(size, '\0');
   for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('A' + (i * 7 + i / 251) % 26);
   Write(rel, content);
 }
-
-std::string Station::Read(const std::string& rel) const { return Slurp(Path(rel)); }
 
 bool Station::Exists(const std::string& rel) const {
   struct stat st;
@@ -87,8 +59,8 @@ std::vector<std::string> Station::List(const std::string& rel) const {
 }
 
 void Station::WriteBasicConfig(const std::string& extra) const {
-  Write("QUVIX.CTL", "HOMEDIR \"" + dir_ + "\"\nADDRESS 2:5020/1\nINBOUNDDIR \"" + dir_ +
-                         "in/\"\nLOGFILE \"" + dir_ + "quvix.log\"\nLOGCHARS \"all\"\n" + extra);
+  Write("QUVIX.CTL", "HOMEDIR \"" + dir() + "\"\nADDRESS 2:5020/1\nINBOUNDDIR \"" + dir() +
+                         "in/\"\nLOGFILE \"" + dir() + "quvix.log\"\nLOGCHARS \"all\"\n" + extra);
   for (const char* f : {"areas.ctl", "links.ctl"})
     if (!Exists(f)) Write(f, "");
   if (!Exists("COMPRESS.CFG"))
@@ -98,7 +70,7 @@ void Station::WriteBasicConfig(const std::string& extra) const {
 }
 
 RunResult Station::Run(const std::vector<std::string>& args, const std::string& cwd) const {
-  return RunAs(dir_ + "quvix", args, cwd);
+  return RunAs(dir() + "quvix", args, cwd);
 }
 
 RunResult Station::RunAs(const std::string& argv0, const std::vector<std::string>& args,
@@ -119,7 +91,7 @@ RunResult Station::RunAs(const std::string& argv0, const std::vector<std::string
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::alarm(300);  // a hung run is killed instead of hanging the test suite
-    std::string exe = dir_ + "quvix";
+    std::string exe = dir() + "quvix";
     ::execv(exe.c_str(), argv.data());
     ::_exit(127);
   }
@@ -137,7 +109,7 @@ RunResult Station::RunAs(const std::string& argv0, const std::vector<std::string
 }
 
 pid_t Station::Start(const std::vector<std::string>& args, const std::string& cwd) const {
-  std::string exe = dir_ + "quvix";
+  std::string exe = dir() + "quvix";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace quvix::testing {
 
 struct RunResult {
@@ -17,26 +19,16 @@ struct RunResult {
   std::string err;  // standard error
 };
 
-class Station {
+// The directory, its paths and whole-file writes and reads come from TempDir.
+class Station : public TempDir {
  public:
-  // Creates a fresh directory under $TMPDIR (or /tmp) with a link "quvix" to the binary.
+  // Creates a fresh directory under $TMPDIR (or /tmp) with a link "quvix" to the binary; the
+  // directory goes with everything in it at the end.
   Station();
-  // Removes the whole directory.
-  ~Station();
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
 
-  // The station directory, ending in "/".
-  const std::string& dir() const { return dir_; }
-  // dir() + rel.
-  std::string Path(const std::string& rel) const;
-
-  // Writes a file (parent directories created), replacing it.
-  void Write(const std::string& rel, const std::string& content) const;
   // Writes a file of size bytes of a repeating pattern.
   void WriteSized(const std::string& rel, size_t size) const;
-  // The whole content of a file ("" when missing).
-  std::string Read(const std::string& rel) const;
+  // True when the name exists, a dangling symbolic link included.
   bool Exists(const std::string& rel) const;
   void MakeDir(const std::string& rel) const;
   void SetMtime(const std::string& rel, std::time_t t) const;
@@ -61,9 +53,6 @@ class Station {
   // Sends signal to a run begun by Start (none when 0) and waits for it to end; the exit code
   // as Run reports it (128 + signal number when a signal ended it).
   static int Finish(pid_t pid, int signal = 0);
-
- private:
-  std::string dir_;
 };
 
 // CR LF joined lines: Crlf({"a", "b"}) == "a\r\nb\r\n".

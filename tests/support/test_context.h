@@ -12,39 +12,31 @@
 
 #include "quvix/run/context.h"
 #include "tests/support/fakes.h"
+#include "tests/support/temp_dir.h"
 
 namespace quvix::testing {
 
 class TestContext {
+ private:
+  TempDir tmp_{"quvix-unit-"};
+
  public:
   TestContext() : TestContext(PosixDisk()) {}
   explicit TestContext(Disk& disk)
-      : platform_{disk, clock, console}, log(platform_), ctx(platform_, log, config) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quvix-unit-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    dir += "/";
+      : platform_{disk, clock, console},
+        log(platform_),
+        ctx(platform_, log, config),
+        dir(tmp_.dir()) {
     log.Configure("all", false);
     (void)log.Open(dir + "test.log");
   }
-  ~TestContext() {
-    log.Close();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~TestContext() { log.Close(); }
   TestContext(const TestContext&) = delete;
   TestContext& operator=(const TestContext&) = delete;
 
-  std::string Path(const std::string& rel) const { return dir + rel; }
-  void Write(const std::string& rel, const std::string& content) const {
-    std::filesystem::create_directories(std::filesystem::path(Path(rel)).parent_path());
-    std::ofstream(Path(rel), std::ios::binary) << content;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(Path(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Path(const std::string& rel) const { return tmp_.Path(rel); }
+  void Write(const std::string& rel, const std::string& content) const { tmp_.Write(rel, content); }
+  std::string Read(const std::string& rel) const { return tmp_.Read(rel); }
   std::string LogText() const { return Read("test.log"); }
 
   FakeClock clock{946729800};  // 1 Jan 2000 12:30:00 UTC

@@ -87,20 +87,10 @@ TEST_F(SendTest, CopiesReachTheBoxWhole) {
   EXPECT_EQ(station_.List("boxes"), std::vector<std::string>{"2.5020.2.0"});
 }
 
-// The inbound on another file system than the boxes: renames fail with EXDEV except those of
-// copies completed beside the boxes.
-class CrossDeviceDisk : public testing::CopyWatchingDisk {
- public:
-  using CopyWatchingDisk::CopyWatchingDisk;
-  Status Rename(const std::string& from, const std::string& to) override {
-    if (from.size() > 5 && from.compare(from.size() - 5, 5, ".part") == 0)
-      return CopyWatchingDisk::Rename(from, to);
-    return Status::Error("cross-device", EXDEV);
-  }
-};
-
+// The received files on another file system than the boxes: renames fail with EXDEV except
+// those of copies completed beside the boxes.
 TEST_F(SendTest, MovesAcrossFileSystemsNeverShowAPartInTheBox) {
-  CrossDeviceDisk disk(ctx_.disk);
+  testing::CrossDeviceDisk disk(ctx_.disk, testing::FromAPartialCopy);
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
