@@ -28,20 +28,27 @@ Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
   const std::string part = PartialCopyName(to, staging_dir);
   Status s = disk.CopyFile(from, part, sync == CopySync::kToDisk);
   if (!s.ok()) return s;
-  s = existing == OnExisting::kReplace ? disk.Rename(part, to) : disk.RenameNoReplace(part, to);
+  s = existing == OnExisting::kReplace ? disk.RenameExact(part, to)
+                                       : disk.RenameNoReplace(part, to);
   if (!s.ok()) (void)disk.Remove(part);
   return s;
 }
 
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to,
-                const std::string& staging_dir) {
+                const std::string& staging_dir, Status* error) {
   log.Line('K', " (MyMoveFile)");
-  Status renamed = disk.Rename(from, to);
+  Status renamed = disk.RenameExact(from, to);
   if (renamed.ok()) return true;
-  if (renamed.code() != EXDEV) return false;
+  if (renamed.code() != EXDEV) {
+    if (error) *error = renamed;
+    return false;
+  }
   // The copy is completed and on disk before it is renamed into place, so the destination never
   // holds a part of the file, not even when the run is killed meanwhile.
-  if (!CopyIntoPlace(disk, from, to, staging_dir, CopySync::kToDisk, OnExisting::kReplace).ok()) {
+  Status copied =
+      CopyIntoPlace(disk, from, to, staging_dir, CopySync::kToDisk, OnExisting::kReplace);
+  if (!copied.ok()) {
+    if (error) *error = copied;
     return false;
   }
   if (!disk.Remove(from).ok()) log.Line('!', "Can't delete file (%s)", from.c_str());

@@ -15,14 +15,16 @@ namespace quvix {
 // False only when it neither exists nor can be created.
 bool TouchFile(Disk& disk, const std::string& path);
 
-// Moves a file, replacing the destination. Logs 'K' " (MyMoveFile)". Tries a rename first;
-// across file systems it copies (keeping the modification time, flushed to disk) under
+// Moves a file, replacing the destination. Logs 'K' " (MyMoveFile)". The file takes exactly the
+// name to gives; a namesake in another letter case is left alone. Tries a rename first; across
+// file systems it copies (keeping the modification time, flushed to disk) under
 // PartialCopyName(to, staging_dir), renames the copy over the destination and then deletes the
 // source: a failed delete logs '!' "Can't delete file (%s)" and still counts as moved. A failed
-// copy leaves the source in place and returns false. A run killed during the copy leaves the
-// partial copy, which the next move of the same file replaces.
+// copy leaves the source in place and returns false, with the reason in *error when given. A
+// run killed during the copy leaves the partial copy, which the next move of the same file
+// replaces.
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to,
-                const std::string& staging_dir = "");
+                const std::string& staging_dir = "", Status* error = nullptr);
 
 // The name of the copy that stands in for path while it is being made: a hidden name
 // ".name.part" in staging_dir, or beside path ("dir/.name.part") when staging_dir is empty.
@@ -34,9 +36,10 @@ enum class CopySync { kNone, kToDisk };
 enum class OnExisting { kReplace, kFail };
 
 // Copies from to a complete copy under PartialCopyName(to, staging_dir) (which must be on the
-// file system of to), flushed to disk with CopySync::kToDisk, and renames it over to, or with
-// OnExisting::kFail only into a free name (EEXIST otherwise): a reader of to sees the old file
-// or the whole new one, never a part. A failure leaves no copy behind.
+// file system of to), flushed to disk with CopySync::kToDisk, and renames it over to (under
+// exactly that name), or with OnExisting::kFail only into a free name (EEXIST otherwise): a
+// reader of to sees the old file or the whole new one, never a part. A failure leaves no copy
+// behind.
 [[nodiscard]] Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
                                    const std::string& staging_dir, CopySync sync,
                                    OnExisting existing);

@@ -5,6 +5,7 @@
 
 #include "quvix/base/fatal.h"
 #include "quvix/base/log.h"
+#include "quvix/config/file_names.h"
 #include "quvix/config/load.h"
 #include "quvix/foundation/version.h"
 #include "quvix/kernel/dispatch.h"
@@ -80,7 +81,7 @@ void EnterStation(Context& ctx, const std::string& argv0) {
     }
     // The station holds no program file; HOMEDIR shows that it names the station by holding
     // the station's main configuration file instead.
-    ctx.program_file = "QUVIX.CTL";
+    ctx.program_file = kMainConfigFileName;
   }
   ctx.program_dir = ctx.disk.CurrentDir();
 }

@@ -13,9 +13,8 @@ const LinkRecord* FindLinkRecord(const Config& config, const std::string& addres
   return nullptr;
 }
 
-int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send,
-                    const AfterSend& after_send) {
+std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
+                                            const AreaRecord& area, const DestinationFilter& keep) {
   std::vector<Destination> chosen;
   file.destinations.clear();
   for (const std::string& entry : area.Link) {
@@ -24,8 +23,29 @@ int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const Ar
     chosen.push_back(Destination{*link, entry});
     file.destinations.push_back(entry);
   }
+  return chosen;
+}
+
+bool SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry, const LinkRecord& link,
+                const std::string& scratch_dir) {
+  ForwardedFile file;
+  file.name = entry.name;
+  file.source = entry.source;
+  file.sent_from = entry.sent_from;
+  file.passthrough = entry.passthrough;
+  if (entry.passthrough) file.shared_copy = entry.source;
+  file.scratch_dir = scratch_dir;
+  file.tic_text = [&entry](const Destination&, const std::vector<std::string>&) {
+    return entry.tic;
+  };
+  return SendToLink(ctx, namer, file, Destination{link, entry.address});
+}
+
+int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
+                    const DestinationFilter& keep, const BeforeSend& before_send,
+                    const AfterSend& after_send) {
   int sent = 0;
-  for (const Destination& dest : chosen) {
+  for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
     before_send(dest);
     const bool ok = SendToLink(ctx, namer, file, dest);
     if (ok) ++sent;

@@ -9,6 +9,7 @@
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
@@ -25,6 +26,18 @@ using BeforeSend = std::function<void(const Destination&)>;
 
 // Called for each destination once the writer is done with it: whether it got the file.
 using AfterSend = std::function<void(const Destination&, bool sent)>;
+
+// The destinations of file: for each entry of area.Link in order, keep is asked (and logs its
+// reasons for leaving an entry out); the chosen entries become file.destinations, so that
+// every TIC can name all of them.
+std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
+                                            const AreaRecord& area, const DestinationFilter& keep);
+
+// Hands a queued delivery to its link (link: the configured link of entry.address), its TIC
+// written in scratch_dir first (ending in "/"). False (logged with '!' and the reason) when the
+// link did not get it.
+bool SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry, const LinkRecord& link,
+                const std::string& scratch_dir);
 
 // Hands file to the links of its area in two passes. First the destinations are chosen: for
 // each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry

@@ -79,7 +79,8 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
     if (moved.ok()) return name;
     (void)ctx.disk.Remove(written);
     if (moved.code() != EEXIST) {
-      ctx.log.Line('!', " can't move tic (%s) to (%s)", name.c_str(), dir.c_str());
+      ctx.log.Line('!', " can't move tic (%s) to (%s): %s", name.c_str(), dir.c_str(),
+                   moved.message().c_str());
       return "";
     }
   }
@@ -91,16 +92,20 @@ std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
 // inbound, later ones link or copy it from there. False (logged) when to does not hold it.
 bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   if (file.shared_copy.empty()) {
-    if (!MoveNoReplace(ctx, file.source, to).ok()) {
-      ctx.log.Line('!', " can't move file (%s) to (%s)", file.source.c_str(), to.c_str());
+    Status moved = MoveNoReplace(ctx, file.source, to);
+    if (!moved.ok()) {
+      ctx.log.Line('!', " can't move file (%s) to (%s): %s", file.source.c_str(), to.c_str(),
+                   moved.message().c_str());
       return false;
     }
     file.shared_copy = to;
     return true;
   }
   if (file.shared_copy == to) return true;
-  if (!ShareCopy(ctx, file.shared_copy, to).ok()) {
-    ctx.log.Line('!', " can't copy file (%s) to (%s)", file.shared_copy.c_str(), to.c_str());
+  Status copied = ShareCopy(ctx, file.shared_copy, to);
+  if (!copied.ok()) {
+    ctx.log.Line('!', " can't copy file (%s) to (%s): %s", file.shared_copy.c_str(), to.c_str(),
+                 copied.message().c_str());
     return false;
   }
   return true;
@@ -110,9 +115,10 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
 // earlier destination or an earlier run), so it is replaced by a rename, never rewritten in
 // place under a mailer that is sending it.
 bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
-  if (CopyIntoPlace(ctx.disk, from, to, "", CopySync::kNone, OnExisting::kReplace).ok())
-    return true;
-  ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
+  Status copied = CopyIntoPlace(ctx.disk, from, to, "", CopySync::kNone, OnExisting::kReplace);
+  if (copied.ok()) return true;
+  ctx.log.Line('!', " can't copy file (%s) to (%s): %s", from.c_str(), to.c_str(),
+               copied.message().c_str());
   return false;
 }
 
@@ -120,8 +126,10 @@ bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) 
 // the boxes, in BOXOUTBOUNDDIR itself (no mailer sends from there), and renamed into the box
 // once it is complete: the link never receives a part of a file.
 bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  if (StagedBoxCopy(ctx, from, to).ok()) return true;
-  ctx.log.Line('!', " can't copy file (%s) to (%s)", from.c_str(), to.c_str());
+  Status copied = StagedBoxCopy(ctx, from, to);
+  if (copied.ok()) return true;
+  ctx.log.Line('!', " can't copy file (%s) to (%s): %s", from.c_str(), to.c_str(),
+               copied.message().c_str());
   return false;
 }
 
@@ -322,8 +330,8 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   if (tic_name.empty()) return false;
   const std::string tic_path = tic_dir + tic_name;
 
-  auto out = ctx.disk.OpenWrite(flow, WriteMode::kAppend);
   Status written;
+  auto out = ctx.disk.OpenWrite(flow, WriteMode::kAppend, &written);
   if (out) {
     written =
         out->Write(Absolute(ctx.disk, file_path) + "\r\n^" + Absolute(ctx.disk, tic_path) + "\r\n");
@@ -333,7 +341,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   if (!out || !written.ok()) {
     // A TIC that no flow file names would wait forever; take it back.
     (void)ctx.disk.Remove(tic_path);
-    ctx.log.Line('!', " can't write flow file (%s)", flow.c_str());
+    ctx.log.Line('!', " can't write flow file (%s): %s", flow.c_str(), written.message().c_str());
     return false;
   }
   // A passthrough file has left the inbound for good once one link has it queued; the

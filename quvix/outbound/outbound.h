@@ -62,7 +62,8 @@ struct ForwardedFile {
   std::string name;          // the data file's name in the outbound: the TIC's File
   std::string source;        // where the data file lies now (relative: the working directory)
   std::string sent_from;     // with BinkStyle Old the flow file names this path: where the
-                             // file will lie (its area) or lies (a hatched file)
+                             // file lies (its area: a received file is filed before it is
+                             // forwarded; or where a hatched file lies)
   bool passthrough = false;  // one copy moves out of source and is shared by every link
   std::string received_tic;  // passthrough: the received TIC, deleted once a link has the file
   std::string scratch_dir;   // TICs are written here (ending in "/"; "" for the working

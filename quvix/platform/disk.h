@@ -21,8 +21,8 @@ struct FileInfo {
   bool is_dir = false;
   bool is_regular = false;
   uint64_t size = 0;
-  int64_t mtime = 0;  // seconds since the epoch; what the programs call a file's creation time
-  unsigned mode = 0;  // permission bits
+  int64_t mtime = 0;    // seconds since the epoch; what the programs call a file's creation time
+  unsigned mode = 0;    // permission bits
   uint64_t device = 0;  // with inode: which file this is, whatever name it goes by
   uint64_t inode = 0;
 };
@@ -83,6 +83,13 @@ class Disk {
 
   // rename(2), replacing the destination. Fails with code EXDEV across file systems.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Like Rename, but the destination is the name exactly as given: a file of that spelling is
+  // replaced, a namesake in another letter case is left as it is. A file put in place under a
+  // name that a flow file, a TIC or a description file gives must be found under that name.
+  // A disk without letter-case variants has nothing to tell apart.
+  virtual Status RenameExact(const std::string& from, const std::string& to) {
+    return Rename(from, to);
+  }
   // Like Rename, but fails (code EEXIST) when the destination exists.
   virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // A hard link to an existing file.

@@ -502,6 +502,13 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
+  Status RenameExact(const std::string& from, const std::string& to) override {
+    std::string src = Resolve(from);
+    Changing changing(index_, {src, to});
+    if (::rename(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
+    return Status::Ok();
+  }
+
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
     std::string src = Resolve(from);
     if (Present(Resolve(to))) return PosixError("rename", to, EEXIST);

@@ -10,6 +10,7 @@
 #include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/tic.h"
@@ -43,7 +44,17 @@ struct TossRun {
   std::vector<std::string> diz_lines;
   TicNamer namer;
   AnnounceRun announce;
+  DeliveryQueue* queue = nullptr;  // the deliveries still to be made
+  std::string queue_path;
 };
+
+// Writes the queue anew with the deliveries still to be made.
+void CompactQueue(Context& ctx, TossRun& run) {
+  Status s = run.queue->Compact();
+  if (!s.ok()) {
+    ctx.log.Line('!', " can't update queue (%s): %s", run.queue_path.c_str(), s.message().c_str());
+  }
+}
 
 // The TIC being tossed, with the names its file operations use.
 struct CurrentTic {
@@ -109,11 +120,10 @@ const std::vector<std::string>& DescriptionLines(const TossRun& run, const TicRe
   return tic.desc;
 }
 
-// Hands the received file to every other link of the area that may read it and has not seen
-// it. Returns how many destinations were chosen.
-size_t Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
-  forwarded.scratch_dir = run.inbound;
+// The links of the area that get the received file: every other link that may read it and
+// has not seen it (forwarded.destinations is filled). Logs why an entry is left out.
+std::vector<Destination> ChooseForward(Context& ctx, const CurrentTic& cur, const AreaRecord& area,
+                                       ForwardedFile& forwarded) {
   // The systems the received TIC says have seen the file already; they never get it again,
   // so a file does not go round in circles.
   std::unordered_set<std::string> seen;
@@ -140,10 +150,142 @@ size_t Forward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaReco
     }
     return true;
   };
-  SendToAreaLinks(ctx, run.namer, forwarded, area, keep, [&](const Destination& dest) {
+  return ChooseDestinations(ctx, forwarded, area, keep);
+}
+
+std::string AbsolutePath(const TossRun& run, const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : run.inbound + path;
+}
+
+// Queues the delivery of the file to each destination, the data file described as it lies at
+// data (the inbound copy, or the shared copy of a passthrough file). Returns the entries in
+// the order of dests; one that could not be written to the queue has id 0 (logged).
+std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
+                                            const ForwardedFile& forwarded,
+                                            const std::vector<Destination>& dests,
+                                            const std::string& data) {
+  FileInfo info;
+  (void)ctx.disk.Stat(data, &info);
+  std::vector<QueuedDelivery> entries;
+  for (const Destination& dest : dests) {
+    QueuedDelivery entry;
+    entry.address = dest.address;
+    entry.name = forwarded.name;
+    entry.passthrough = forwarded.passthrough;
+    entry.source =
+        AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source);
+    entry.sent_from = AbsolutePath(run, forwarded.sent_from);
+    entry.size = info.size;
+    entry.mtime = info.mtime;
+    entry.tic = forwarded.tic_text(dest, forwarded.destinations);
+    Status added = run.queue->Add(&entry);
+    if (!added.ok()) {
+      ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
+                   entry.address.c_str(), added.message().c_str());
+      entry.id = 0;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// Makes one queued delivery; it leaves the queue once the link has the file, and stays there
+// for the next run when it failed.
+void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
+                   const LinkRecord& link) {
+  if (SendQueued(ctx, run.namer, entry, link, run.inbound)) {
+    if (entry.id != 0) {
+      Status done = run.queue->Done(entry.id);
+      if (!done.ok()) {
+        ctx.log.Line('!', " can't update queue (%s): %s", run.queue_path.c_str(),
+                     done.message().c_str());
+      }
+    }
+    return;
+  }
+  if (entry.id != 0) {
+    ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
+                 entry.address.c_str());
+  }
+}
+
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area);
+
+// Hands a filed file to every other link of its area that may read it and has not seen it,
+// from its place in the area. Every delivery is queued before the file is filed (a run killed
+// after the filing leaves them to the next run) and taken back when the filing fails, so a
+// file that cannot be filed is handed to nobody. False when the filing failed.
+bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
+  forwarded.source = forwarded.sent_from;
+  forwarded.scratch_dir = run.inbound;
+  const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
+  const std::vector<QueuedDelivery> entries =
+      QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file);
+  if (!FileIntoArea(ctx, run, cur, area)) {
+    for (const QueuedDelivery& entry : entries) {
+      if (entry.id != 0) (void)run.queue->Done(entry.id);
+    }
+    return false;
+  }
+  for (size_t i = 0; i < dests.size(); ++i) {
+    ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str());
+    DeliverQueued(ctx, run, entries[i], dests[i].link);
+  }
+  return true;
+}
+
+// Hands a passthrough file from the inbound to every other link of its area that may read it
+// and has not seen it; the first takes it out of the inbound. A link that did not get it is
+// queued for the next run once another one has it (with its shared copy); when none got it,
+// the file and its TIC stay in the inbound and are tossed again. Returns how many
+// destinations were chosen.
+size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
+                          const AreaRecord& area) {
+  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
+  forwarded.scratch_dir = run.inbound;
+  const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
+  std::vector<Destination> failed;
+  for (const Destination& dest : dests) {
     ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
-  });
-  return forwarded.destinations.size();
+    if (!SendToLink(ctx, run.namer, forwarded, dest)) failed.push_back(dest);
+  }
+  if (!failed.empty() && !forwarded.shared_copy.empty()) {
+    for (const QueuedDelivery& entry :
+         QueueDeliveries(ctx, run, forwarded, failed, forwarded.shared_copy)) {
+      if (entry.id != 0) {
+        ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
+                     entry.name.c_str(), entry.address.c_str());
+      }
+    }
+  }
+  return dests.size();
+}
+
+// The deliveries that earlier runs could not make, made first. One whose link is no longer
+// configured, or whose data file is gone or is no longer the file queued (a run killed before
+// it filed the file: its TIC is tossed again), is dropped.
+void RetryQueuedDeliveries(Context& ctx, TossRun& run) {
+  for (const QueuedDelivery& entry : run.queue->Pending()) {
+    const LinkRecord* link = FindLinkRecord(ctx.config, entry.address);
+    FileInfo info;
+    const std::string& data = entry.source;
+    if (link == nullptr) {
+      ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
+                   entry.name.c_str());
+    } else if (!ctx.disk.Stat(data, &info) || info.size != entry.size ||
+               info.mtime != entry.mtime) {
+      ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped", data.c_str(),
+                   entry.address.c_str());
+    } else {
+      ctx.log.Line('*', " sending queued file (%s) to link: %s", entry.name.c_str(),
+                   link->Link.c_str());
+      DeliverQueued(ctx, run, entry, *link);
+      continue;
+    }
+    (void)run.queue->Done(entry.id);
+  }
+  CompactQueue(ctx, run);
 }
 
 // The TIC as it is taken up: read, and shown in the log.
@@ -303,28 +445,48 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   return true;
 }
 
-// Files the data file into the area (its description extracted and the events run first) and
-// moves or deletes the TIC. A passthrough file has already left with its links; one that no
-// link was chosen for (all of them have seen it, or none may read it) has nowhere to go and is
-// deleted with its TIC, instead of waiting in the inbound to be tossed and announced again by
-// every run. False when the file was neither filed nor passed on: it is not announced, and a
-// file that could not be filed stays in the inbound with its TIC.
-bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
-                  size_t destinations) {
+// A passthrough file has already left with its links; one that no link was chosen for (all of
+// them have seen it, or none may read it) has nowhere to go and is deleted with its TIC,
+// instead of waiting in the inbound to be tossed and announced again by every run. False when
+// it was not passed on: it is not announced.
+bool PassOn(Context& ctx, TossRun& run, const CurrentTic& cur, size_t destinations) {
+  const TicRecord& tic = cur.tic;
+  if (destinations == 0) {
+    ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
+    ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
+    (void)ctx.disk.Remove(cur.listed);
+    ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
+    (void)ctx.disk.Remove(tic.file);
+    return false;
+  }
+  run.tossed = true;
+  return true;
+}
+
+// The area held the file under a name in another letter case (filed is the new file's path,
+// existing that namesake's): the new file replaces it, so the area holds the name that the
+// TICs, the flow files and the description file give, and no stale copy beside it.
+void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std::string& filed) {
+  FileInfo old_info, new_info;
+  if (!ctx.disk.Stat(existing, &old_info) || !ctx.disk.Stat(filed, &new_info)) return;
+  if (old_info.device == new_info.device && old_info.inode == new_info.inode) return;
+  Status removed = ctx.disk.Remove(existing);
+  if (removed.ok()) {
+    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", existing.c_str(), filed.c_str());
+  } else {
+    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", existing.c_str(),
+                 filed.c_str(), removed.message().c_str());
+  }
+}
+
+// Files the data file into the area under exactly the name its TIC gives (its description
+// extracted and the events run first) and moves or deletes the TIC. This comes before any link
+// is handed the file, so a file that cannot be filed leaves no TIC or flow line behind: it
+// stays in the inbound with its TIC (logged with the reason), is not announced, and the next
+// run tries again.
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
-  if (area.Passthrough) {
-    if (destinations == 0) {
-      ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
-      ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
-      (void)ctx.disk.Remove(cur.listed);
-      ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
-      (void)ctx.disk.Remove(tic.file);
-      return false;
-    }
-    run.tossed = true;
-    return true;
-  }
   if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines);
 
   if (!IsNull(m.EVENTSFILE)) {
@@ -333,13 +495,16 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     if (!Enter(ctx, run.inbound)) return false;
   }
 
-  std::string dest = area.Path + tic.file;
-  if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest)) {
-    ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound",
-                 tic.file.c_str(), dest.c_str(), cur.lower.c_str());
+  const std::string dest = area.Path + tic.file;
+  const std::string existing = ctx.disk.Resolve(dest);
+  Status error;
+  if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest, "", &error)) {
+    ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound: %s",
+                 tic.file.c_str(), dest.c_str(), cur.lower.c_str(), error.message().c_str());
     return false;
   }
   ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
+  if (existing != dest) RemoveReplacedNamesake(ctx, existing, dest);
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
@@ -387,8 +552,11 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
   if (!ctx.config.repacks.empty()) RepackFile(ctx, &cur.tic, area, link);
-  const size_t destinations = Forward(ctx, run, cur, *area);
-  if (!FileIntoArea(ctx, run, cur, *area, destinations)) return;
+  if (area->Passthrough) {
+    if (!PassOn(ctx, run, cur, ForwardPassthrough(ctx, run, cur, *area))) return;
+  } else if (!FileAndForward(ctx, run, cur, *area)) {
+    return;
+  }
   RecordNewFile(ctx, run, cur, *area);
 }
 
@@ -412,15 +580,19 @@ void Toss(Context& ctx) {
   run.home = AbsoluteDir(base, m.HOMEDIR);
 
   if (!Enter(ctx, run.inbound)) return;
+  run.queue_path = run.home + kDeliveryQueueFile;
+  DeliveryQueue queue(ctx.disk, run.queue_path);
+  run.queue = &queue;
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
   // Taken once: the TICs the writers create here meanwhile are not tossed.
   const std::vector<std::string> tics = ctx.disk.List(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
+  if (!tics.empty() || !queue.empty()) RemoveUnplacedTics(ctx.disk, run.inbound);
+  if (!queue.empty()) RetryQueuedDeliveries(ctx, run);
   if (tics.empty()) {
     ctx.log.Line('*', " no one of (*.TIC's) not found");
     return;
   }
-  RemoveUnplacedTics(ctx.disk, run.inbound);
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
@@ -437,6 +609,7 @@ void Toss(Context& ctx) {
     TossOne(ctx, run, listed);
   }
 
+  CompactQueue(ctx, run);
   Enter(ctx, run.home);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
   int64_t seconds = ctx.clock.Now() - run.start;

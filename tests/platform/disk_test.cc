@@ -183,6 +183,21 @@ TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   EXPECT_NE(disk.OpenWrite(st.Path("out/d.tic"), WriteMode::kExclusive), nullptr);
 }
 
+TEST_F(DiskTest, RenameExactTakesTheNameAsGiven) {
+  st.Write("new", "new");
+  st.Write("out/README.TXT", "old");
+  st.Write("out/readme.txt.x", "");
+  ASSERT_TRUE(disk.RenameExact(st.Path("NEW"), st.Path("out/readme.txt")).ok());
+  EXPECT_EQ(st.Read("out/readme.txt"), "new");
+  EXPECT_EQ(st.Read("out/README.TXT"), "old");
+  EXPECT_EQ(disk.Resolve(st.Path("out/readme.txt")), st.Path("out/readme.txt"));
+  // A file of exactly that name is replaced.
+  st.Write("newer", "newer");
+  ASSERT_TRUE(disk.RenameExact(st.Path("newer"), st.Path("out/readme.txt")).ok());
+  EXPECT_EQ(st.Read("out/readme.txt"), "newer");
+  EXPECT_FALSE(disk.RenameExact(st.Path("gone"), st.Path("out/x")).ok());
+}
+
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
   EXPECT_EQ(disk.RunCommand("true"), 0);
   EXPECT_EQ(disk.RunCommand("exit 3"), 3);

@@ -28,6 +28,9 @@ class DiskWrapper : public Disk {
     return base_.OpenWrite(p, m, e);
   }
   Status Rename(const std::string& f, const std::string& t) override { return base_.Rename(f, t); }
+  Status RenameExact(const std::string& f, const std::string& t) override {
+    return base_.RenameExact(f, t);
+  }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return base_.RenameNoReplace(f, t);
   }

@@ -35,6 +35,9 @@ class FaultyDisk : public DiskWrapper {
   Status Rename(const std::string& f, const std::string& t) override {
     return Trip() ? Injected() : DiskWrapper::Rename(f, t);
   }
+  Status RenameExact(const std::string& f, const std::string& t) override {
+    return Trip() ? Injected() : DiskWrapper::RenameExact(f, t);
+  }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return Trip() ? Injected() : DiskWrapper::RenameNoReplace(f, t);
   }
@@ -90,6 +93,9 @@ class CrossDeviceDisk : public CopyWatchingDisk {
   CrossDeviceDisk(Disk& base, SameFileSystem same) : CopyWatchingDisk(base), same_(same) {}
   Status Rename(const std::string& f, const std::string& t) override {
     return same_(f, t) ? CopyWatchingDisk::Rename(f, t) : Refused();
+  }
+  Status RenameExact(const std::string& f, const std::string& t) override {
+    return same_(f, t) ? CopyWatchingDisk::RenameExact(f, t) : Refused();
   }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return same_(f, t) ? CopyWatchingDisk::RenameNoReplace(f, t) : Refused();

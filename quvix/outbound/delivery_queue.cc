@@ -1,0 +1,180 @@
+#include "quvix/outbound/delivery_queue.h"
+
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "quvix/platform/line_reader.h"
+
+namespace quvix {
+namespace {
+
+constexpr char kAdded[] = "A";
+constexpr char kDone[] = "D";
+// The last field of every line: a line cut by a kill lacks it and is no change at all.
+constexpr char kEnd[] = ".";
+
+// Backslash, tab and control bytes are written as escapes, so that a field never holds the
+// separator, a line end or a byte that ends a text file.
+std::string Escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Unescape(const std::string& text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      *out += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '\\') {
+      *out += '\\';
+      ++i;
+      continue;
+    }
+    if (i + 3 >= text.size() || text[i + 1] != 'x') return false;
+    const int hi = HexDigit(text[i + 2]), lo = HexDigit(text[i + 3]);
+    if (hi < 0 || lo < 0) return false;
+    *out += static_cast<char>(hi * 16 + lo);
+    i += 3;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    fields.push_back(
+        line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+template <typename T>
+bool ParseNumber(const std::string& text, T* value) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseDone(const std::string& line, uint64_t* id) {
+  const std::vector<std::string> f = SplitTabs(line);
+  return f.size() == 3 && f[0] == kDone && f[2] == kEnd && ParseNumber(f[1], id);
+}
+
+}  // namespace
+
+std::string FormatQueuedDelivery(const QueuedDelivery& e) {
+  return std::string(kAdded) + "\t" + std::to_string(e.id) + "\t" + Escape(e.address) + "\t" +
+         Escape(e.name) + "\t" + Escape(e.source) + "\t" + Escape(e.sent_from) + "\t" +
+         (e.passthrough ? "P" : "-") + "\t" + std::to_string(e.size) + "\t" +
+         std::to_string(e.mtime) + "\t" + Escape(e.tic) + "\t" + kEnd;
+}
+
+bool ParseQueuedDelivery(const std::string& line, QueuedDelivery* e) {
+  const std::vector<std::string> f = SplitTabs(line);
+  if (f.size() != 11 || f[0] != kAdded || f[10] != kEnd) return false;
+  if (f[6] != "P" && f[6] != "-") return false;
+  e->passthrough = f[6] == "P";
+  return ParseNumber(f[1], &e->id) && e->id != 0 && Unescape(f[2], &e->address) &&
+         !e->address.empty() && Unescape(f[3], &e->name) && !e->name.empty() &&
+         Unescape(f[4], &e->source) && Unescape(f[5], &e->sent_from) &&
+         ParseNumber(f[7], &e->size) && ParseNumber(f[8], &e->mtime) && Unescape(f[9], &e->tic);
+}
+
+DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
+  std::unique_ptr<InputFile> in = disk_.OpenRead(path_);
+  if (!in) return;
+  LineReader reader(std::move(in));
+  std::string line;
+  while (reader.Next(&line)) {
+    QueuedDelivery entry;
+    uint64_t id = 0;
+    if (ParseQueuedDelivery(line, &entry)) {
+      id = entry.id;
+      pending_[id] = std::move(entry);
+    } else if (ParseDone(line, &id)) {
+      pending_.erase(id);
+    }
+    if (id >= next_id_) next_id_ = id + 1;
+  }
+}
+
+std::vector<QueuedDelivery> DeliveryQueue::Pending() const {
+  std::vector<QueuedDelivery> out;
+  out.reserve(pending_.size());
+  for (const auto& [id, entry] : pending_) out.push_back(entry);
+  return out;
+}
+
+Status DeliveryQueue::Append(const std::string& line) {
+  if (!out_) {
+    Status error;
+    out_ = disk_.OpenWrite(path_, WriteMode::kAppend, &error);
+    if (!out_) return error;
+  }
+  // A line cut by a kill in an earlier run must not swallow this one.
+  return out_->Write("\n" + line + "\n");
+}
+
+Status DeliveryQueue::Add(QueuedDelivery* entry) {
+  entry->id = next_id_++;
+  Status s = Append(FormatQueuedDelivery(*entry));
+  if (s.ok()) pending_[entry->id] = *entry;
+  return s;
+}
+
+Status DeliveryQueue::Done(uint64_t id) {
+  if (pending_.erase(id) == 0) return Status::Ok();
+  return Append(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
+}
+
+Status DeliveryQueue::Compact() {
+  if (out_) {
+    Status closed = out_->Close();
+    out_.reset();
+    if (!closed.ok()) return closed;
+  }
+  if (pending_.empty()) {
+    if (disk_.FileClass(path_) == 0) return Status::Ok();
+    return disk_.Remove(path_);
+  }
+  const std::string temp = path_ + ".new";
+  Status error;
+  std::unique_ptr<OutputFile> out = disk_.OpenWrite(temp, WriteMode::kTruncate, &error);
+  if (!out) return error;
+  std::string text;
+  for (const auto& [id, entry] : pending_) text += FormatQueuedDelivery(entry) + "\n";
+  Status s = out->Write(text);
+  Status closed = out->Close();
+  if (s.ok()) s = closed;
+  if (s.ok()) s = disk_.RenameExact(temp, path_);
+  if (!s.ok()) (void)disk_.Remove(temp);
+  return s;
+}
+
+}  // namespace quvix

@@ -1,0 +1,78 @@
+// The deliveries of filed files to links that are still to be made, kept in a small file of the
+// station (kDeliveryQueueFile in HOMEDIR) so that neither a failed delivery nor a killed run
+// costs a link its file.
+//
+// The toss queues every destination of a file before it files the file into its area, and
+// marks each one done once the link has the file and its TIC. A delivery that failed (a full
+// box, outbound or inbound file system) stays queued and is made again by the next toss, which
+// reads the queue first; a link that already has the file is never sent it again. A run killed
+// after the filing leaves the rest queued as well; one killed before it leaves entries whose
+// file has not reached its place: they are dropped, and the TIC, still in the inbound, is
+// tossed again.
+//
+// The file is written by appending one line per change ("A" adds an entry, "D" marks one done),
+// each in one write, so a kill never leaves a half-changed entry; a cut last line is ignored.
+// Reading it and writing it anew with the pending entries only keeps it small.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quvix/platform/disk.h"
+#include "quvix/platform/status.h"
+
+namespace quvix {
+
+inline constexpr char kDeliveryQueueFile[] = "quvix.que";
+
+// One delivery of a data file and its TIC to one link.
+struct QueuedDelivery {
+  uint64_t id = 0;           // given by the queue
+  std::string address;       // the link as written in the area's link list
+  std::string name;          // the data file's name in the outbound (the TIC's File)
+  std::string source;        // where the data file lies (absolute)
+  std::string sent_from;     // with BinkStyle Old the path the flow file names (absolute)
+  bool passthrough = false;  // source is the shared copy of a passthrough file
+  uint64_t size = 0;         // the data file when it was queued: a file found at source that
+  int64_t mtime = 0;         // differs is not the one queued
+  std::string tic;           // the TIC the link receives, as text
+};
+
+// Encodes one entry as a line of the queue (without its line end) and back; Parse is false
+// for a line that is no whole entry. Pure.
+std::string FormatQueuedDelivery(const QueuedDelivery& entry);
+bool ParseQueuedDelivery(const std::string& line, QueuedDelivery* entry);
+
+class DeliveryQueue {
+ public:
+  // Reads the queue file at path (absolute): the entries added and not yet done.
+  DeliveryQueue(Disk& disk, std::string path);
+  DeliveryQueue(const DeliveryQueue&) = delete;
+  DeliveryQueue& operator=(const DeliveryQueue&) = delete;
+
+  // The pending entries, oldest first.
+  std::vector<QueuedDelivery> Pending() const;
+  bool empty() const { return pending_.empty(); }
+
+  // Adds an entry (its id is set) and appends it to the file.
+  Status Add(QueuedDelivery* entry);
+  // The delivery was made (or can never be made): the entry goes.
+  Status Done(uint64_t id);
+  // Writes the file anew with the pending entries only (a complete file renamed over the old
+  // one), or removes it when none is left.
+  Status Compact();
+
+ private:
+  Status Append(const std::string& line);
+
+  Disk& disk_;
+  std::string path_;
+  std::map<uint64_t, QueuedDelivery> pending_;
+  uint64_t next_id_ = 1;
+  std::unique_ptr<OutputFile> out_;
+};
+
+}  // namespace quvix

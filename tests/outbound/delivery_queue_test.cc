@@ -1,0 +1,98 @@
+#include "quvix/outbound/delivery_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "quvix/platform/platform.h"
+#include "tests/support/station.h"
+
+namespace quvix {
+namespace {
+
+using testing::Station;
+
+QueuedDelivery Entry(const std::string& address, const std::string& tic) {
+  QueuedDelivery e;
+  e.address = address;
+  e.name = "news.zip";
+  e.source = "/ftn/area/news/news.zip";
+  e.sent_from = "/ftn/area/news/news.zip";
+  e.size = 4096;
+  e.mtime = 1700000000;
+  e.tic = tic;
+  return e;
+}
+
+TEST(DeliveryQueueFormat, EveryByteOfAnEntrySurvivesItsLine) {
+  QueuedDelivery e = Entry("2:5020/3", "Area NEWS\r\nDesc a\ttab \\ and \x1a\r\nFile news.zip\r\n");
+  e.id = 7;
+  e.passthrough = true;
+  e.source = "/ftn/pass\tthrough/news.zip";
+  const std::string line = FormatQueuedDelivery(e);
+  for (char c : line) {
+    EXPECT_TRUE(c == '\t' || static_cast<unsigned char>(c) >= 0x20) << line;
+  }
+  QueuedDelivery back;
+  ASSERT_TRUE(ParseQueuedDelivery(line, &back)) << line;
+  EXPECT_EQ(back.id, 7u);
+  EXPECT_EQ(back.address, e.address);
+  EXPECT_EQ(back.source, e.source);
+  EXPECT_EQ(back.sent_from, e.sent_from);
+  EXPECT_TRUE(back.passthrough);
+  EXPECT_EQ(back.size, e.size);
+  EXPECT_EQ(back.mtime, e.mtime);
+  EXPECT_EQ(back.tic, e.tic);
+  // A line cut anywhere is no entry.
+  for (size_t cut = 0; cut < line.size(); ++cut) {
+    QueuedDelivery part;
+    EXPECT_FALSE(ParseQueuedDelivery(line.substr(0, cut), &part)) << line.substr(0, cut);
+  }
+}
+
+TEST(DeliveryQueue, KeepsWhatIsNotDoneAcrossRunsAndIgnoresACutLine) {
+  Station st;
+  Disk& disk = PosixDisk();
+  const std::string path = st.Path("quvix.que");
+  uint64_t second = 0;
+  {
+    DeliveryQueue q(disk, path);
+    EXPECT_TRUE(q.empty());
+    QueuedDelivery a = Entry("2:5020/2", "first"), b = Entry("2:5020/3", "second");
+    ASSERT_TRUE(q.Add(&a).ok());
+    ASSERT_TRUE(q.Add(&b).ok());
+    EXPECT_NE(a.id, b.id);
+    ASSERT_TRUE(q.Done(a.id).ok());
+    second = b.id;
+  }
+  // A run killed in the middle of an append left part of a line (marking the second done).
+  const std::string whole = st.Read("quvix.que");
+  st.Write("quvix.que", whole + "D\t" + std::to_string(second) + "\t");
+  uint64_t next = 0;
+  {
+    DeliveryQueue q(disk, path);
+    std::vector<QueuedDelivery> pending = q.Pending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].address, "2:5020/3");
+    EXPECT_EQ(pending[0].tic, "second");
+    QueuedDelivery c = Entry("2:5020/5", "third");
+    ASSERT_TRUE(q.Add(&c).ok());
+    EXPECT_GT(c.id, pending[0].id);
+    next = c.id;
+    ASSERT_TRUE(q.Compact().ok());
+    const std::string compacted = st.Read("quvix.que");
+    EXPECT_EQ(std::count(compacted.begin(), compacted.end(), '\n'), 2) << compacted;
+    ASSERT_TRUE(q.Done(pending[0].id).ok());
+  }
+  {
+    DeliveryQueue q(disk, path);
+    ASSERT_EQ(q.Pending().size(), 1u);
+    EXPECT_EQ(q.Pending()[0].id, next);
+    ASSERT_TRUE(q.Done(next).ok());
+    ASSERT_TRUE(q.Compact().ok());
+  }
+  EXPECT_FALSE(st.Exists("quvix.que"));
+}
+
+}  // namespace
+}  // namespace quvix
