@@ -3,7 +3,7 @@
 # are missing. apt's output goes to a log file, shown only when apt fails.
 set -euo pipefail
 packages=(cmake g++ make zlib1g-dev libgtest-dev zip unzip binkd crashmail python3 strace
-  dpkg-dev file man-db logrotate)
+  time libisal-dev dpkg-dev file man-db logrotate)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -51,12 +51,21 @@ std::string FormatMessage(const char* format, va_list args) {
 
 Log::Log(Platform& platform) : platform_(platform) {}
 
+Log::~Log() { Flush(); }
+
+void Log::Flush() {
+  if (held_.empty()) return;
+  if (file_) (void)file_->Write(held_);  // a failed log write does not stop the run
+  held_.clear();
+}
+
 void Log::Configure(const std::string& log_chars, bool write_mode) {
   log_chars_ = log_chars;
   write_mode_ = write_mode;
 }
 
 Status Log::Open(const std::string& path) {
+  Flush();
   file_.reset();
   if (EqualsNoCase(path, "NULL")) return Status::Ok();
   Status error;
@@ -84,11 +93,17 @@ void Log::LineV(char mark, const char* format, va_list args) {
   std::string line =
       Head(mark, t.tm_mday, kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_hour, t.tm_min, t.tm_sec) +
       message + "\n";
-  if (file_) (void)file_->Write(line);  // a failed log write does not stop the run
+  if (file_ && batches_ > 0) {
+    held_ += line;
+    if (held_.size() >= kHeldRoom) Flush();
+  } else if (file_) {
+    (void)file_->Write(line);  // a failed log write does not stop the run
+  }
   if (write_mode_) platform_.console.Write(line);
 }
 
 void Log::Close() {
+  Flush();
   if (!file_) return;
   (void)file_->Write("\n");
   (void)file_->Close();

@@ -22,6 +22,29 @@ std::string FormatMessage(const char* format, va_list args);
 class Log {
  public:
   explicit Log(Platform& platform);
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+  // While a Batch lives, the lines for the log file are held and written with one call when
+  // it ends (or when kHeldRoom bytes are held): a toss holds the lines of one TIC, so it makes
+  // one write per TIC and a killed run loses at most the lines of the TIC it was in. The
+  // order of the lines stays; the WRITEMODE echo is not held.
+  class Batch {
+   public:
+    explicit Batch(Log& log) : log_(log) { ++log_.batches_; }
+    ~Batch() {
+      if (--log_.batches_ == 0) log_.Flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Log& log_;
+  };
+
+  // Writes the held lines now.
+  void Flush();
 
   // LOGCHARS as configured (upper-cased by the caller) and WRITEMODE.
   void Configure(const std::string& log_chars, bool write_mode);
@@ -44,6 +67,9 @@ class Log {
   std::string log_chars_ = "*!";
   bool write_mode_ = false;
   std::unique_ptr<OutputFile> file_;
+  int batches_ = 0;
+  std::string held_;
+  static constexpr size_t kHeldRoom = 64 * 1024;
 };
 
 }  // namespace quvix

@@ -2,45 +2,76 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <vector>
+
+#if QUVIX_HAVE_ISAL
+#include <isa-l/crc.h>
+#endif
 
 namespace quvix {
 namespace {
 
-constexpr size_t kCrcBlock = 32767;
+// Large blocks: a big file is read at the page cache's rate, not one system call per 32 KiB.
+constexpr size_t kCrcBlock = 1 << 20;
+
+// Not cleared first: a small file would pay for clearing the whole block.
+std::unique_ptr<char[]> CrcBlock() { return std::make_unique_for_overwrite<char[]>(kCrcBlock); }
 
 }  // namespace
+
+uint32_t Crc32UpdateZlib(uint32_t crc, const void* data, size_t size) {
+  const Bytef* p = static_cast<const Bytef*>(data);
+  uLong c = crc;
+  // zlib takes at most a uInt of bytes at once.
+  while (size > 0) {
+    const size_t n = std::min<size_t>(size, 1u << 30);
+    c = crc32(c, p, static_cast<uInt>(n));
+    p += n;
+    size -= n;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t size) {
+#if QUVIX_HAVE_ISAL
+  return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size);
+#else
+  return Crc32UpdateZlib(crc, data, size);
+#endif
+}
+
+bool Crc32UsesIsal() { return QUVIX_HAVE_ISAL != 0; }
 
 uint32_t FileCrc32(Disk& disk, const std::string& path) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
   if (!in) return 0;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::vector<char> buf(kCrcBlock);
+  uint32_t crc = 0;
+  std::unique_ptr<char[]> buf = CrcBlock();
   for (;;) {
-    long got = in->Read(buf.data(), buf.size());
+    long got = in->Read(buf.get(), kCrcBlock);
     if (got <= 0) break;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
+    crc = Crc32Update(crc, buf.get(), static_cast<size_t>(got));
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 Status FileSizeAndCrc32(Disk& disk, const std::string& path, uint64_t* size, uint32_t* crc) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
   if (!in) return Status::Error("can't open " + path, ENOENT);
-  uLong sum = crc32(0L, Z_NULL, 0);
+  uint32_t sum = 0;
   uint64_t bytes = 0;
-  std::vector<char> buf(kCrcBlock);
+  std::unique_ptr<char[]> buf = CrcBlock();
   for (;;) {
-    long got = in->Read(buf.data(), buf.size());
+    long got = in->Read(buf.get(), kCrcBlock);
     if (got == 0) break;
     if (got < 0) return Status::Error("can't read " + path, EIO);
-    sum = crc32(sum, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(got));
+    sum = Crc32Update(sum, buf.get(), static_cast<size_t>(got));
     bytes += static_cast<uint64_t>(got);
   }
   *size = bytes;
-  *crc = static_cast<uint32_t>(sum);
+  *crc = sum;
   return Status::Ok();
 }
 

@@ -1,7 +1,10 @@
-// The CRC-32 of a file (zlib's crc32, the standard polynomial), read in blocks. The toss
-// checks received files with it and the hatch writes it into the TICs of local files.
+// The CRC-32 (zlib's crc32, the standard polynomial) of bytes in memory and of files, read in
+// large blocks. The toss checks received files with it and the hatch writes it into the TICs
+// of local files. Built with Intel's ISA-L (libisal-dev) when it is installed, whose
+// crc32_gzip_refl gives the same value several times as fast; zlib's crc32 otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +12,15 @@
 #include "quvix/platform/status.h"
 
 namespace quvix {
+
+// The CRC of data following the CRC of the bytes before it (0 for none).
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t size);
+
+// The same through zlib, whichever Crc32Update uses.
+uint32_t Crc32UpdateZlib(uint32_t crc, const void* data, size_t size);
+
+// Whether Crc32Update uses ISA-L.
+bool Crc32UsesIsal();
 
 // The CRC-32 of a whole file; 0 when the file cannot be opened. A read error ends the file
 // there.

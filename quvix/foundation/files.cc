@@ -59,6 +59,8 @@ void MyMkDir(Disk& disk, Log& log, const std::string& path) {
   log.Line('K', " (MyMkDir)");
   std::string full = path;
   AddBackslash(full);
+  // The whole path is there in the common case: then every level above it is too.
+  if (full.size() > 1 && disk.FileClass(full.substr(0, full.size() - 1)) != 0) return;
   for (size_t i = 1; i < full.size(); ++i) {
     if (full[i] != '/') continue;
     std::string level = full.substr(0, i);

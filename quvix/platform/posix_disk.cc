@@ -1,6 +1,7 @@
 // The real file system, through POSIX calls. Names ignore ASCII case the way the stations'
 // original file systems did: a path whose last component does not exist under exactly that
-// name resolves to the entry that equals it ignoring case.
+// name resolves to the entry that equals it ignoring case (dir_index.h keeps the directories'
+// names for that).
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,23 +13,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "quvix/platform/dir_index.h"
 #include "quvix/platform/platform.h"
 
 namespace quvix {
 namespace {
 
 constexpr size_t kCopyBlock = 32 * 1024;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool Present(const std::string& path) {
   struct stat st;
@@ -59,223 +56,6 @@ std::vector<std::string> ReadNames(const std::string& dir) {
   ::closedir(d);
   return names;
 }
-
-// Hash and equality of names ignoring ASCII case.
-struct NoCaseHash {
-  size_t operator()(const std::string& s) const {
-    size_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
-    return h;
-  }
-};
-struct NoCaseEqual {
-  bool operator()(const std::string& a, const std::string& b) const {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-  }
-};
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// A modification time that a further change could leave as it is (a file system that keeps
-// whole seconds, within the current second or the next) cannot vouch for an index.
-bool TimeVouches(const struct timespec& t) {
-  return t.tv_nsec != 0 || t.tv_sec + 2 < std::time(nullptr);
-}
-
-// The directory and the name of the entry a path names ("a/b/" names b in "a/").
-struct Entry {
-  explicit Entry(const std::string& p) : path(p) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    SplitPath(path, &dir, &name);
-  }
-  std::string path, dir, name;
-};
-
-// A multiset of 64-bit hashes in one array with open addressing (16 to 32 bytes an entry).
-class HashBag {
- public:
-  void Add(uint64_t h) {
-    if ((used_ + 1) * 2 > slots_.size()) Rehash();
-    size_t i = Key(h) & (slots_.size() - 1);
-    while (slots_[i] > kRemoved) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i] == kEmpty) ++used_;
-    slots_[i] = Key(h);
-    ++live_;
-  }
-  bool Contains(uint64_t h) const { return Find(h) != kNone; }
-  void RemoveOne(uint64_t h) {
-    size_t i = Find(h);
-    if (i == kNone) return;
-    slots_[i] = kRemoved;
-    --live_;
-  }
-
- private:
-  static constexpr uint64_t kEmpty = 0, kRemoved = 1;
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-  static uint64_t Key(uint64_t h) { return h <= kRemoved ? h + 2 : h; }
-
-  size_t Find(uint64_t h) const {
-    if (slots_.empty()) return kNone;
-    for (size_t i = Key(h) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == kEmpty) return kNone;
-      if (slots_[i] == Key(h)) return i;
-    }
-  }
-  void Rehash() {
-    size_t capacity = 16;
-    while (capacity < (live_ + 1) * 4) capacity *= 2;
-    std::vector<uint64_t> old(capacity, kEmpty);
-    old.swap(slots_);
-    used_ = live_ = 0;
-    for (uint64_t k : old)
-      if (k > kRemoved) Add(k);
-  }
-
-  std::vector<uint64_t> slots_;
-  size_t used_ = 0;  // slots not empty (live or removed)
-  size_t live_ = 0;
-};
-
-// Looking up a name that does not exist under exactly that spelling means reading its whole
-// directory for a variant in another letter case, and a toss makes several such lookups per
-// TIC in directories that hold thousands of files. DirIndexes keeps, for the directories read
-// so (by device and inode), the hashes of their names ignoring case; the names themselves are
-// kept only for a directory where a variant was found. An index is used only while its
-// directory's modification time is the one it was read or last updated at, so entries that
-// other programs add or remove are seen; the changes made through this disk are applied to it.
-class DirIndexes {
- public:
-  using Key = std::pair<dev_t, ino_t>;
-
-  // The entry of dir (a directory path, "" for the working directory) that equals name
-  // ignoring case and comes first in listing order; "" when there is none.
-  std::string FirstNoCase(const std::string& dir, const std::string& name) {
-    std::lock_guard<std::mutex> lock(mu_);
-    struct stat st;
-    if (::stat(DirArg(dir), &st) != 0) return "";
-    const Key key{st.st_dev, st.st_ino};
-    auto it = indexes_.find(key);
-    if (it == indexes_.end() || !Current(it->second, st)) {
-      if (it != indexes_.end()) indexes_.erase(it);
-      if (!TimeVouches(st.st_mtim)) return First(Read(dir, st, true), name);
-      if (indexes_.size() >= kMaxIndexes) indexes_.clear();
-      it = indexes_.emplace(key, Read(dir, st, false)).first;
-    }
-    Index& index = it->second;
-    if (!index.hashes.Contains(NoCaseHash{}(name))) return "";
-    if (!index.full) index = Read(dir, st, true);
-    return First(index, name);
-  }
-
-  // Taken before a change of the entry: whether its directory's index is current and whether
-  // the entry exists.
-  struct Pending {
-    bool current = false;
-    bool existed = false;
-    Key key{};
-  };
-  Pending Before(const Entry& e) {
-    std::lock_guard<std::mutex> lock(mu_);
-    Pending p;
-    struct stat st;
-    if (::stat(DirArg(e.dir), &st) != 0) return p;
-    p.key = Key{st.st_dev, st.st_ino};
-    auto it = indexes_.find(p.key);
-    p.current = it != indexes_.end() && Current(it->second, st);
-    p.existed = Present(e.path);
-    return p;
-  }
-
-  // After the change (whether it worked or not): the index follows what became of the entry.
-  void After(const Pending& p, const Entry& e) {
-    std::lock_guard<std::mutex> lock(mu_);
-    auto it = indexes_.find(p.key);
-    if (it == indexes_.end()) return;
-    Index& index = it->second;
-    struct stat st;
-    if (!p.current || ::stat(DirArg(e.dir), &st) != 0) {
-      indexes_.erase(it);
-      return;
-    }
-    const bool exists = Present(e.path);
-    if (exists == p.existed) {
-      // No change of this entry: any other change is someone else's.
-      if (!SameTime(index.mtime, st.st_mtim)) indexes_.erase(it);
-      return;
-    }
-    if (!TimeVouches(st.st_mtim)) {
-      indexes_.erase(it);
-      return;
-    }
-    const uint64_t h = NoCaseHash{}(e.name);
-    if (index.full) {
-      auto [first, last] = index.names.equal_range(e.name);
-      auto at = std::find(first, last, e.name);
-      if (exists && at == last) index.names.insert(e.name);
-      if (!exists && at != last) index.names.erase(at);
-    }
-    if (exists) {
-      index.hashes.Add(h);
-    } else {
-      index.hashes.RemoveOne(h);
-    }
-    index.mtime = st.st_mtim;
-  }
-
- private:
-  using Names = std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual>;
-  struct Index {
-    struct timespec mtime {};
-    std::chrono::steady_clock::time_point read_at;
-    HashBag hashes;     // of every entry
-    bool full = false;  // names holds every entry as well
-    Names names;
-  };
-
-  // The index of dir as it is now; st is dir's status taken before.
-  static Index Read(const std::string& dir, const struct stat& st, bool full) {
-    Index index;
-    index.mtime = st.st_mtim;
-    index.read_at = std::chrono::steady_clock::now();
-    index.full = full;
-    std::vector<std::string> names = ReadNames(dir);
-    for (const std::string& n : names) index.hashes.Add(NoCaseHash{}(n));
-    if (full) {
-      index.names.reserve(names.size());
-      for (std::string& n : names) index.names.insert(std::move(n));
-    }
-    return index;
-  }
-
-  // A file system stamps times from a clock that ticks every few milliseconds, so a change by
-  // another program in the same tick as one made here leaves the time as it was; reading the
-  // directory afresh every second bounds how long such a change goes unseen.
-  static bool Current(const Index& index, const struct stat& st) {
-    return SameTime(index.mtime, st.st_mtim) &&
-           std::chrono::steady_clock::now() - index.read_at < std::chrono::seconds(1);
-  }
-  // Bounds the memory: a run touches a handful of directories per area and link.
-  static constexpr size_t kMaxIndexes = 256;
-
-  static const char* DirArg(const std::string& dir) { return dir.empty() ? "." : dir.c_str(); }
-
-  static std::string First(const Index& index, const std::string& name) {
-    auto [first, last] = index.names.equal_range(name);
-    std::string best;
-    for (auto it = first; it != last; ++it)
-      if (best.empty() || ListingLess(*it, best)) best = *it;
-    return best;
-  }
-
-  std::mutex mu_;
-  std::map<Key, Index> indexes_;
-};
 
 bool IsHiddenName(const std::string& path) {
   std::string p = path;
@@ -373,47 +153,22 @@ Status CopyBytes(int in, int out, const std::string& to) {
   }
 }
 
-// A change of entries kept in step with the directory indexes: construct it before the change
-// (naming every entry it may add or remove), destroy it after.
-class Changing {
- public:
-  Changing(DirIndexes& index, std::initializer_list<std::string> paths) : index_(index) {
-    for (const std::string& p : paths) entries_.emplace_back(p);
-    for (const Entry& e : entries_) pending_.push_back(index_.Before(e));
-  }
-  ~Changing() {
-    for (size_t i = 0; i < entries_.size(); ++i) index_.After(pending_[i], entries_[i]);
-  }
-  Changing(const Changing&) = delete;
-  Changing& operator=(const Changing&) = delete;
-
- private:
-  DirIndexes& index_;
-  std::vector<Entry> entries_;
-  std::vector<DirIndexes::Pending> pending_;
-};
-
+// Paths are taken relative to the disk's own working directory (ChangeDir), which is the
+// process's only while a command runs: changing between the inbound and the other directories
+// of a run then costs no system call, and every call gets an absolute path.
 class PosixDiskImpl : public Disk {
  public:
   std::string Resolve(const std::string& path) override {
-    if (path.empty() || Present(path)) return path;
-    std::string trimmed = path;
-    bool slash = false;
-    while (trimmed.size() > 1 && trimmed.back() == '/') {
-      trimmed.pop_back();
-      slash = true;
-    }
-    if (slash && Present(trimmed)) return path;
-    std::string dir, name;
-    SplitPath(trimmed, &dir, &name);
-    if (name.empty()) return path;
-    std::string best = index_.FirstNoCase(dir, name);
-    if (best.empty()) return path;
-    return dir + best + (slash ? "/" : "");
+    std::lock_guard<std::mutex> lock(mu_);
+    return Find(path).given;
   }
 
   std::vector<std::string> List(const std::string& dir, const std::string& mask) override {
-    std::vector<std::string> names = ReadNames(dir.empty() ? dir : Resolve(dir));
+    std::vector<std::string> names;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      names = ReadNames(dir.empty() ? Abs(dir) : Find(dir).abs);
+    }
     std::vector<std::string> out;
     out.reserve(names.size());
     for (std::string& n : names)
@@ -423,8 +178,10 @@ class PosixDiskImpl : public Disk {
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
     struct stat st;
-    if (::stat(Resolve(path).c_str(), &st) != 0) return false;
+    if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return false;
     info->is_dir = S_ISDIR(st.st_mode);
     info->is_regular = S_ISREG(st.st_mode);
     info->size = static_cast<uint64_t>(st.st_size);
@@ -436,15 +193,18 @@ class PosixDiskImpl : public Disk {
   }
 
   bool IsSymlink(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
     struct stat st;
-    return ::lstat(Resolve(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return !f.absent && ::lstat(f.abs.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
 
   int FileClass(const std::string& path) override {
-    std::string real = Resolve(path);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
     struct stat st;
-    if (::stat(real.c_str(), &st) != 0) return 0;
-    bool hidden = IsHiddenName(real);
+    if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return 0;
+    bool hidden = IsHiddenName(f.given);
     bool writable = (st.st_mode & S_IWUSR) != 0;
     if (S_ISREG(st.st_mode)) {
       if (!hidden) return writable ? 1 : 2;
@@ -455,7 +215,10 @@ class PosixDiskImpl : public Disk {
   }
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
-    int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
+    if (f.absent) return nullptr;
+    int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -467,8 +230,9 @@ class PosixDiskImpl : public Disk {
 
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
+    std::lock_guard<std::mutex> lock(mu_);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    std::string real = Resolve(path);
+    Found f = Find(path, mode != WriteMode::kExclusive);
     switch (mode) {
       case WriteMode::kTruncate:
         flags |= O_TRUNC;
@@ -478,27 +242,29 @@ class PosixDiskImpl : public Disk {
         break;
       case WriteMode::kExclusive:
         // A namesake in another letter case counts as taken.
-        if (Present(real)) {
+        if (f.variant && Present(f.abs)) {
           if (error) *error = PosixError("create", path, EEXIST);
           return nullptr;
         }
-        real = path;
+        f = Exact(path);
         flags |= O_EXCL;
         break;
     }
-    Changing changing(index_, {real});
-    int fd = ::open(real.c_str(), flags, 0666);
+    int fd = ::open(f.abs.c_str(), flags, 0666);
     if (fd < 0) {
-      if (error) *error = PosixError("open", path, errno);
+      if (error) *error = PosixError(errno == EEXIST ? "create" : "open", path, errno);
       return nullptr;
     }
-    return std::make_unique<PosixOutputFile>(fd, real);
+    Added(f);
+    return std::make_unique<PosixOutputFile>(fd, f.given);
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    std::string src = Resolve(from), dst = Resolve(to);
-    Changing changing(index_, {src, dst});
-    if (::rename(src.c_str(), dst.c_str()) != 0) return PosixError("rename", from, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found src = Find(from), dst = Find(to);
+    if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
+    Removed(src);
+    Added(dst);
     return Status::Ok();
   }
 
@@ -510,41 +276,50 @@ class PosixDiskImpl : public Disk {
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    std::string src = Resolve(from);
-    if (Present(Resolve(to))) return PosixError("rename", to, EEXIST);
-    Changing changing(index_, {src, to});
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-      return Status::Ok();
-    if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
-    // File systems without RENAME_NOREPLACE: a hard link claims the name atomically.
-    if (::link(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
-    ::unlink(src.c_str());
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found src = Find(from), taken = Find(to, false);
+    if (taken.variant && Present(taken.abs)) return PosixError("rename", to, EEXIST);
+    const Found dst = Exact(to);
+    if (::renameat2(AT_FDCWD, src.abs.c_str(), AT_FDCWD, dst.abs.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return PosixError("rename", to, EEXIST);
+      if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
+      // File systems without RENAME_NOREPLACE: a hard link claims the name atomically.
+      if (::link(src.abs.c_str(), dst.abs.c_str()) != 0) {
+        return PosixError("rename", errno == EEXIST ? to : from, errno);
+      }
+      ::unlink(src.abs.c_str());
+    }
+    Removed(src);
+    Added(dst);
     return Status::Ok();
   }
 
   Status HardLink(const std::string& from, const std::string& to) override {
-    Changing changing(index_, {to});
-    if (::link(Resolve(from).c_str(), to.c_str()) != 0) return PosixError("link", from, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found src = Find(from), dst = Exact(to);
+    if (::link(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("link", from, errno);
+    Added(dst);
     return Status::Ok();
   }
 
   Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
-    std::string src = Resolve(from), dst = Resolve(to);
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return PosixError("open", from, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found src = Find(from), dst = Find(to);
+    int in = src.absent ? -1 : ::open(src.abs.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return PosixError("open", from, src.absent ? ENOENT : errno);
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
       int err = errno ? errno : EINVAL;
       ::close(in);
       return PosixError("copy", from, err);
     }
-    Changing changing(index_, {dst});
-    int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {
       int err = errno;
       ::close(in);
       return PosixError("create", to, err);
     }
+    Added(dst);
     Status s = CopyBytes(in, out, to);
     if (s.ok()) {
       struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -553,62 +328,88 @@ class PosixDiskImpl : public Disk {
     if (s.ok() && sync && ::fsync(out) != 0) s = PosixError("fsync", to, errno);
     if (::close(out) != 0 && s.ok()) s = PosixError("close", to, errno);
     ::close(in);
-    if (!s.ok()) ::unlink(dst.c_str());
+    if (!s.ok() && ::unlink(dst.abs.c_str()) == 0) Removed(dst);
     return s;
   }
 
   Status Remove(const std::string& path) override {
-    std::string real = Resolve(path);
-    Changing changing(index_, {real});
-    if (::unlink(real.c_str()) != 0) return PosixError("delete", path, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
+    if (f.absent) return PosixError("delete", path, ENOENT);
+    if (::unlink(f.abs.c_str()) != 0) return PosixError("delete", path, errno);
+    Removed(f);
     return Status::Ok();
   }
 
   Status MakeDir(const std::string& path) override {
-    std::string real = Resolve(path);
-    Changing changing(index_, {real});
-    if (::mkdir(real.c_str(), 0777) == 0) return Status::Ok();
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
+    if (::mkdir(f.abs.c_str(), 0777) == 0) {
+      Added(f);
+      return Status::Ok();
+    }
     int err = errno;
     struct stat st;
-    if (err == EEXIST && ::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
+    if (err == EEXIST && ::stat(f.abs.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return Status::Ok();
     return PosixError("mkdir", path, err);
   }
 
   Status SetModTime(const std::string& path, int64_t mtime) override {
+    std::lock_guard<std::mutex> lock(mu_);
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    if (::utimensat(AT_FDCWD, Resolve(path).c_str(), times, 0) != 0)
+    if (::utimensat(AT_FDCWD, Find(path).abs.c_str(), times, 0) != 0)
       return PosixError("time", path, errno);
     return Status::Ok();
   }
 
   Status SetMode(const std::string& path, unsigned mode) override {
-    if (::chmod(Resolve(path).c_str(), mode) != 0) return PosixError("chmod", path, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
   }
 
   Status ChangeDir(const std::string& path) override {
-    if (::chdir(Resolve(path).c_str()) != 0) return PosixError("chdir", path, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    const std::string target = Find(path).abs;
+    const auto now = std::chrono::steady_clock::now();
+    auto known = dirs_.find(target);
+    if (known != dirs_.end() && now - known->second.checked < kDirRecheck) {
+      cwd_ = known->second.physical;
+      return Status::Ok();
+    }
+    // The first change to a directory (and one a second later) is made for real: it checks
+    // that the directory is there and learns its name as the system spells it.
+    if (::chdir(target.c_str()) != 0) return PosixError("chdir", path, errno);
+    process_cwd_ = cwd_ = GetCwd();
+    if (cwd_.empty()) return Status::Ok();  // relative names go to the process's directory
+    if (dirs_.size() >= kMaxDirs) dirs_.clear();
+    dirs_[target] = KnownDir{cwd_, now};
     return Status::Ok();
   }
 
   std::string CurrentDir() override {
-    std::vector<char> buf(4096);
-    for (;;) {
-      if (::getcwd(buf.data(), buf.size()) != nullptr) break;
-      if (errno != ERANGE) return "./";
-      buf.resize(buf.size() * 2);
-    }
-    std::string dir = buf.data();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
+    std::lock_guard<std::mutex> lock(mu_);
+    KnowCwd();
+    return cwd_.empty() ? "./" : cwd_;
   }
 
   int RunCommand(const std::string& command) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      // The command runs in the disk's working directory.
+      if (!cwd_.empty() && process_cwd_ != cwd_ && ::chdir(cwd_.c_str()) == 0) process_cwd_ = cwd_;
+    }
     std::fflush(stdout);
     int rc = std::system(command.c_str());
+    {
+      // What the command made or removed is seen by the next lookup.
+      std::lock_guard<std::mutex> lock(mu_);
+      index_.Refresh();
+    }
     if (rc == -1) return 127;
     if (WIFEXITED(rc)) return WEXITSTATUS(rc);
     if (WIFSIGNALED(rc)) return 128 + WTERMSIG(rc);
@@ -616,7 +417,129 @@ class PosixDiskImpl : public Disk {
   }
 
  private:
+  // A path as the calls take it.
+  struct Found {
+    std::string given;     // as the caller wrote it, the last component resolved
+    std::string abs;       // the same, absolute
+    std::string dir;       // the absolute directory of the entry (a key of the indexes)
+    std::string name;      // the entry's name in dir ("" for the root)
+    bool absent = false;   // known not to exist in any letter case
+    bool variant = false;  // the last component was resolved to another letter case
+  };
+
+  static std::string GetCwd() {
+    std::vector<char> buf(4096);
+    for (;;) {
+      if (::getcwd(buf.data(), buf.size()) != nullptr) break;
+      if (errno != ERANGE) return "";
+      buf.resize(buf.size() * 2);
+    }
+    std::string dir = buf.data();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+  }
+
+  void KnowCwd() {
+    if (cwd_known_) return;
+    cwd_known_ = true;
+    process_cwd_ = cwd_ = GetCwd();
+  }
+
+  std::string Abs(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    KnowCwd();
+    return cwd_ + path;
+  }
+
+  // The directory part of an absolute path, with runs of '/' and "/./" folded, so that the
+  // usual spellings of one directory share one key.
+  static std::string DirKey(const std::string& abs_dir) {
+    std::string key;
+    key.reserve(abs_dir.size() + 1);
+    for (size_t i = 0; i < abs_dir.size(); ++i) {
+      const char c = abs_dir[i];
+      if (c == '/' && !key.empty() && key.back() == '/') continue;
+      if (c == '.' && !key.empty() && key.back() == '/' &&
+          (i + 1 == abs_dir.size() || abs_dir[i + 1] == '/')) {
+        continue;
+      }
+      key.push_back(c);
+    }
+    if (key.empty() || key.back() != '/') key.push_back('/');
+    return key;
+  }
+
+  // The path taken exactly as written.
+  Found Exact(const std::string& path) {
+    Found f;
+    f.given = path;
+    f.abs = Abs(path);
+    std::string trimmed = f.abs;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    std::string dir;
+    SplitPath(trimmed, &dir, &f.name);
+    // Without a known working directory a relative name stays relative and is not indexed.
+    if (!f.abs.empty() && f.abs[0] == '/') f.dir = DirKey(dir);
+    return f;
+  }
+
+  // The path with its last component resolved ignoring case. An entry the index of its
+  // directory holds under exactly that spelling is taken as it is; otherwise one lstat probes
+  // the exact spelling, and only when that misses does the index say whether a variant in
+  // another case exists (a directory without an index is read, and from then on watched).
+  // Entries that other programs add in other letter case reach the index within
+  // DirIndexes::kNoticeDelayMillis.
+  // Without probe (for a call that fails by itself on an exact namesake: an exclusive
+  // create, a rename that replaces nothing) the lstat is left out.
+  Found Find(const std::string& path, bool probe = true) {
+    Found f = Exact(path);
+    if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
+    DirIndexes::Lookup l = index_.Find(f.dir, f.name, false);
+    if (l.answer == DirIndexes::Answer::kExact) return f;
+    const bool slash = f.abs.size() > 1 && f.abs.back() == '/';
+    if (probe && Present(f.abs)) return f;
+    if (probe && slash && Present(f.dir + f.name)) return f;
+    if (l.answer == DirIndexes::Answer::kUnknown) l = index_.Find(f.dir, f.name, true);
+    if (l.answer != DirIndexes::Answer::kVariant) {
+      f.absent = true;  // the exact spelling is missing, and no variant is known
+      return f;
+    }
+    // Only the last component changes: the given and the absolute form end alike.
+    std::string given = path, abs = f.abs;
+    while (given.size() > 1 && given.back() == '/') {
+      given.pop_back();
+      abs.pop_back();
+    }
+    given.resize(given.size() - f.name.size());
+    abs.resize(abs.size() - f.name.size());
+    f.given = given + l.variant + (slash ? "/" : "");
+    f.abs = abs + l.variant + (slash ? "/" : "");
+    f.name = l.variant;
+    f.variant = true;
+    return f;
+  }
+
+  void Added(const Found& f) {
+    if (!f.dir.empty() && !f.name.empty()) index_.Added(f.dir, f.name);
+  }
+  void Removed(const Found& f) {
+    if (!f.dir.empty() && !f.name.empty()) index_.Removed(f.dir, f.name);
+  }
+
+  struct KnownDir {
+    std::string physical;
+    std::chrono::steady_clock::time_point checked;
+  };
+  // How long a directory changed to is trusted to be there without a chdir.
+  static constexpr auto kDirRecheck = std::chrono::seconds(1);
+  static constexpr size_t kMaxDirs = 64;
+
+  std::mutex mu_;
   DirIndexes index_;
+  bool cwd_known_ = false;
+  std::string cwd_;          // the disk's working directory, ending in '/'; "" when unknown
+  std::string process_cwd_;  // where the process is
+  std::map<std::string, KnownDir> dirs_;
 };
 
 }  // namespace

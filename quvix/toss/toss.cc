@@ -602,6 +602,7 @@ void Toss(Context& ctx) {
     if (m.PROGRESSBAR) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
     }
+    Log::Batch batch(ctx.log);  // the log lines of one TIC go out with one write
     if (!IsRegularFile(ctx.disk, listed)) {
       ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
       continue;

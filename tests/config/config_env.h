@@ -32,15 +32,15 @@ class ConfigEnv {
         log(platform_),
         ctx(platform_, log, config),
         dir(tmp_.dir()) {
-    old_cwd_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
+    // Through the disk: the disk keeps the working directory that relative names start from.
+    old_cwd_ = disk.CurrentDir();
+    (void)disk.ChangeDir(dir);
     ctx.program_dir = dir;
     ctx.program_file = "quvix";
     Write("quvix", "");
   }
   ~ConfigEnv() {
-    std::error_code ec;
-    std::filesystem::current_path(old_cwd_, ec);
+    (void)platform_.disk.ChangeDir(old_cwd_);
   }
   ConfigEnv(const ConfigEnv&) = delete;
   ConfigEnv& operator=(const ConfigEnv&) = delete;

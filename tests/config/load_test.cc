@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/config/config_env.h"
 
 namespace quvix {
@@ -124,6 +127,8 @@ TEST(LoadConfigurationTest, FirstMissingFileStops) {
   EXPECT_EQ(FatalOf([&] { LoadConfiguration(env.ctx); }),
             "OPEN|-1|configuration file (AREAS.CTL) not found");
   env.Write("AREAS.CTL", "");  // found in any case
+  // A name that another program adds in another letter case is seen after a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(FatalOf([&] { LoadConfiguration(env.ctx); }),
             "OPEN|-1|configuration file (LINKS.CTL) not found");
   env.Write("links.ctl", "");

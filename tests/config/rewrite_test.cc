@@ -455,11 +455,11 @@ TEST_F(ReplaceTest, WritesInHomeAndEndsInNetmailIn) {
   env_.Write("areas.ctl", "old areas\r\n");
   ::chmod(env_.Path("links.ctl").c_str(), 0600);
   ::chmod(env_.Path("areas.ctl").c_str(), 0640);
-  std::filesystem::current_path("/");
+  (void)disk_.ChangeDir("/");
   WriteLinks(env_.ctx);
   EXPECT_EQ(disk_.mode_at_first_write, 0600u);  // never readable by others, not for a moment
   EXPECT_EQ(disk_.CurrentDir(), env_.config.main.NETMAILIN);
-  std::filesystem::current_path("/");
+  (void)disk_.ChangeDir("/");
   WriteAreas(env_.ctx);
   EXPECT_EQ(disk_.CurrentDir(), env_.config.main.NETMAILIN);
 

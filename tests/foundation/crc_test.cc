@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/foundation/test_env.h"
 
@@ -45,6 +48,43 @@ TEST(FileCrc32Test, SizeAndCrcReportUnreadableFiles) {
   EXPECT_FALSE(FileSizeAndCrc32(disk, t.Path("dir"), &size, &crc).ok());  // read fails
   EXPECT_EQ(size, 7u);
   EXPECT_EQ(crc, 7u);
+}
+
+TEST(Crc32, KnownValue) {
+  const std::string check = "123456789";
+  EXPECT_EQ(Crc32Update(0, check.data(), check.size()), 0xCBF43926u);
+  EXPECT_EQ(Crc32UpdateZlib(0, check.data(), check.size()), 0xCBF43926u);
+  EXPECT_EQ(Crc32Update(0, check.data(), 0), 0u);
+}
+
+// Whichever implementation is built in gives zlib's value for every length, start and split
+// (the fast ones take different paths for short tails and unaligned starts).
+TEST(Crc32, AgreesWithZlibOnEveryLengthStartAndSplit) {
+  std::mt19937 rng(13);
+  std::vector<unsigned char> data(70000);
+  for (unsigned char& c : data) c = static_cast<unsigned char>(rng());
+  for (size_t start = 0; start < 9; ++start) {
+    for (size_t len : {0, 1, 3, 15, 16, 17, 63, 64, 65, 255, 256, 1023, 4096, 65537, 69990}) {
+      if (start + len > data.size()) continue;
+      const unsigned char* p = data.data() + start;
+      const uint32_t zlib = Crc32UpdateZlib(0, p, len);
+      EXPECT_EQ(Crc32Update(0, p, len), zlib) << start << "+" << len;
+      const size_t split = len / 3;
+      EXPECT_EQ(Crc32Update(Crc32Update(0, p, split), p + split, len - split), zlib)
+          << start << "+" << len << " split at " << split;
+    }
+  }
+  std::printf("CRC-32 through %s\n", Crc32UsesIsal() ? "ISA-L" : "zlib");
+}
+
+// A file of several read blocks gives the CRC of its bytes in one piece.
+TEST(FileCrc32Test, SeveralBlocks) {
+  TempDir t;
+  std::mt19937 rng(7);
+  std::string data(2500000, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  t.Write("large", data);
+  EXPECT_EQ(FileCrc32(PosixDisk(), t.Path("large")), Crc32UpdateZlib(0, data.data(), data.size()));
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ class DiskTest : public ::testing::Test {
 
 TEST_F(DiskTest, ResolvesNamesIgnoringCase) {
   st.Write("in/FILE.ZIP", "x");
+  st.Write("AREAS.CTL", "one\n");
   EXPECT_EQ(disk.Resolve(st.Path("in/file.zip")), st.Path("in/FILE.ZIP"));
   EXPECT_EQ(disk.Resolve(st.Path("in/FILE.ZIP")), st.Path("in/FILE.ZIP"));
   EXPECT_EQ(disk.Resolve(st.Path("in/missing.zip")), st.Path("in/missing.zip"));
   EXPECT_EQ(disk.Resolve(st.Path("IN/")), st.Path("in/"));
   // Appending to "areas.ctl" extends an existing AREAS.CTL.
-  st.Write("AREAS.CTL", "one\n");
   auto f = disk.OpenWrite(st.Path("areas.ctl"), WriteMode::kAppend);
   ASSERT_TRUE(f);
   ASSERT_TRUE(f->Write("two\n").ok());

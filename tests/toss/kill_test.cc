@@ -185,23 +185,30 @@ TEST(KillTest, NothingIsLostWhereverTheTossIsKilled) {
   }
 
   int killed = 0;
-  for (int k = 0; k < kKillPoints; ++k) {
+  for (int k = 0; k < kKillPoints && !::testing::Test::HasFailure(); ++k) {
     // Over the first 80%: later runs are faster than the first, with the files in the cache.
     auto delay = full * 4 * (2 * k + 1) / (10 * kKillPoints);
-    const std::string when =
-        "killed after " + std::to_string(delay.count()) + " us of " + std::to_string(full.count());
-    auto st = MakeStation(items);
-    if (TossKilledAfter(*st, delay)) ++killed;
-    ExpectNothingLost(*st, items, when);
-    // The killed run's busy flag and node busy files name a process that is gone: the next
-    // run replaces them by itself.
-    RunResult r = st->Run({"TOSS"});
-    EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
-    ExpectAllDone(*st, items, when);
-    if (::testing::Test::HasFailure()) {
-      std::string log = st->Read("quvix.log") + st->Read("error.log");
-      std::printf("%s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
-      break;
+    // A busy machine wakes the killer late; a run that ended first is tried again earlier.
+    for (int attempt = 0; attempt < 3; ++attempt, delay /= 2) {
+      const std::string when = "killed after " + std::to_string(delay.count()) + " us of " +
+                               std::to_string(full.count());
+      auto st = MakeStation(items);
+      const bool was_killed = TossKilledAfter(*st, delay);
+      ExpectNothingLost(*st, items, when);
+      // The killed run's busy flag and node busy files name a process that is gone: the next
+      // run replaces them by itself.
+      RunResult r = st->Run({"TOSS"});
+      EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
+      ExpectAllDone(*st, items, when);
+      if (::testing::Test::HasFailure()) {
+        std::string log = st->Read("quvix.log") + st->Read("error.log");
+        std::printf("%s\n", log.substr(log.size() > 6000 ? log.size() - 6000 : 0).c_str());
+        break;
+      }
+      if (was_killed) {
+        ++killed;
+        break;
+      }
     }
   }
   // Most points fall inside the run; a slower machine only moves them earlier.
