@@ -269,9 +269,11 @@ class PosixDiskImpl : public Disk {
   }
 
   Status RenameExact(const std::string& from, const std::string& to) override {
-    std::string src = Resolve(from);
-    Changing changing(index_, {src, to});
-    if (::rename(src.c_str(), to.c_str()) != 0) return PosixError("rename", from, errno);
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found src = Find(from), dst = Exact(to);
+    if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
+    Removed(src);
+    Added(dst);
     return Status::Ok();
   }
 
