@@ -177,8 +177,9 @@
 
 ; AUTOHATCH "DEMO.NEWS"         hatches files from local directories in daily portions
 ; {
-;   FILE "/ftn/upload/*.zip"    the files to hatch (masks, up to 20 lines)
-;   FILESLIMIT 10               required. Files per day.
+;   FILE "/ftn/upload/*.zip"    the files to hatch (masks, up to 20 lines; relative ones are
+;                               taken in the area's directory)
+;   FILESLIMIT 10               required. Files per day (the file that crosses it still goes).
 ;   SIZELIMIT 10000000          required. Bytes per day.
 ; }
 

@@ -194,7 +194,6 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
 }  // namespace
 
 HatchRun::HatchRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {
-  TouchFile(ctx.disk, ctx.config.main.WORKFLAG);
   home = AbsoluteDir(ctx.disk.CurrentDir(), ctx.config.main.HOMEDIR);
   RemoveUnplacedTics(ctx.disk, home);
 }
@@ -213,7 +212,6 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
   const std::string file_dir = mask_path.substr(0, slash + 1);
   const std::string name_mask = mask_path.substr(slash + 1);
 
-  TouchFile(ctx.disk, m.WORKFLAG);
   std::vector<std::string> names;
   if (!name_mask.empty()) names = ctx.disk.List(file_dir, name_mask);
   if (names.empty()) {

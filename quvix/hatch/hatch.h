@@ -20,8 +20,8 @@ namespace quvix {
 
 // What one HATCH or AUTOHATCH command keeps from one Hatch call to the next.
 struct HatchRun {
-  // Creates the busy flag (WORKFLAG), takes HOMEDIR as an absolute directory and removes the
-  // scratch TICs that a killed run left there.
+  // Takes HOMEDIR as an absolute directory and removes the scratch TICs that a killed run left
+  // there. REQUIRES: the run holds the busy flag (start-up takes it for HATCH and AUTOHATCH).
   explicit HatchRun(Context& ctx);
 
   std::string home;  // HOMEDIR, absolute, ending in "/": where the TICs are written first
