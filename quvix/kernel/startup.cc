@@ -134,8 +134,10 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     EnterStation(ctx, argv.empty() ? std::string() : argv[0]);
     platform.console.Write(BannerText());
 
-    LoadConfiguration(ctx);
+    // The files are stamped before they are read: a change made while they are read (a toss
+    // appending a created area) then shows as a change once the busy flag is held.
     const ConfigStamps stamps = StampConfigFiles(ctx);
+    LoadConfiguration(ctx);
     AnchorBusyFlag(ctx);
 
     BusyFlag::Outcome outcome;

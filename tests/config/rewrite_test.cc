@@ -378,7 +378,7 @@ TEST(RewriteRoundTripTest, GeneratedTablesReadBackTheSame) {
 class WatchedDisk : public testing::FaultyDisk {
  public:
   enum class Fault { kNone, kWrite, kSync, kClose };
-  explicit WatchedDisk(Disk& base) : FaultyDisk(base), base_(base) {}
+  explicit WatchedDisk(Disk& base) : FaultyDisk(base) {}
 
   Fault fault = Fault::kNone;
   unsigned mode_at_first_write = 0;
@@ -397,7 +397,7 @@ class WatchedDisk : public testing::FaultyDisk {
     Status Write(std::string_view data) override {
       if (first_) {
         FileInfo info;
-        if (disk_.base_.Stat(path_, &info)) disk_.mode_at_first_write = info.mode;
+        if (disk_.base().Stat(path_, &info)) disk_.mode_at_first_write = info.mode;
         first_ = false;
       }
       if (disk_.fault == Fault::kWrite) {
@@ -420,7 +420,6 @@ class WatchedDisk : public testing::FaultyDisk {
     std::unique_ptr<OutputFile> file_;
     bool first_ = true;
   };
-  Disk& base_;
 };
 
 unsigned ModeOf(const std::string& path) {

@@ -20,13 +20,13 @@ using testing::RunFixture;
 // destination (another program won the race), or with EIO.
 class RaceDisk : public testing::FaultyDisk {
  public:
-  RaceDisk(Disk& base, int code) : FaultyDisk(base), base_(base), code_(code) {}
+  RaceDisk(Disk& base, int code) : FaultyDisk(base), code_(code) {}
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    if (tripped_) return base_.RenameNoReplace(from, to);
+    if (tripped_) return base().RenameNoReplace(from, to);
     tripped_ = true;
     raced_name = to;
     if (code_ == EEXIST) {
-      if (auto out = base_.OpenWrite(to, WriteMode::kExclusive)) {
+      if (auto out = base().OpenWrite(to, WriteMode::kExclusive)) {
         (void)out->Write("waiting");
         (void)out->Close();
       }
@@ -36,7 +36,6 @@ class RaceDisk : public testing::FaultyDisk {
   std::string raced_name;
 
  private:
-  Disk& base_;
   int code_;
   bool tripped_ = false;
 };
