@@ -59,14 +59,17 @@ uint32_t FileCrc32(Disk& disk, const std::string& path) {
 
 Status FileSizeAndCrc32(Disk& disk, const std::string& path, uint64_t* size, uint32_t* crc) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
-  if (!in) return Status::Error("can't open " + path, ENOENT);
+  if (!in) {
+    Status why = disk.ReadError(path);
+    return why.ok() ? Status::Error("open (" + path + "): can't be read", EIO) : why;
+  }
   uint32_t sum = 0;
   uint64_t bytes = 0;
   std::unique_ptr<char[]> buf = CrcBlock();
   for (;;) {
     long got = in->Read(buf.get(), kCrcBlock);
     if (got == 0) break;
-    if (got < 0) return Status::Error("can't read " + path, EIO);
+    if (got < 0) return Status::Error("read (" + path + "): input/output error", EIO);
     sum = Crc32Update(sum, buf.get(), static_cast<size_t>(got));
     bytes += static_cast<uint64_t>(got);
   }

@@ -111,11 +111,40 @@ std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std:
   return sum;
 }
 
-// How many destinations a file was handed to, and how many of them got it.
+// How many destinations a file was handed to, how many of them got it, and how many that did
+// not were queued for a later run.
 struct Sent {
   int tried = 0;
   int got = 0;
+  int queued = 0;
 };
+
+// Queues the delivery that just failed, with the TIC the link was to get. False (logged) when
+// the queue could not take it.
+bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
+                         const Destination& dest) {
+  const std::string path = run.home + kDeliveryQueueFile;
+  if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
+  QueuedDelivery entry;
+  entry.address = dest.address;
+  entry.name = file.name;
+  entry.source = file.source;
+  entry.sent_from = file.sent_from;
+  FileInfo info;
+  (void)ctx.disk.Stat(file.source, &info);
+  entry.size = info.size;
+  entry.mtime = info.mtime;
+  entry.tic = file.tic_text(dest, file.destinations);
+  Status added = run.queue->Add(&entry);
+  if (!added.ok()) {
+    ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
+                 entry.address.c_str(), added.message().c_str());
+    return false;
+  }
+  ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
+               entry.address.c_str());
+  return true;
+}
 
 // Hands one accepted file to every configured link of the area.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
@@ -149,8 +178,12 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
   };
-  auto after = [&ctx](const Destination&, bool sent) {
-    if (sent) ctx.log.Line('*', " hatch complete");
+  auto after = [&](const Destination& dest, bool ok) {
+    if (ok) {
+      ctx.log.Line('*', " hatch complete");
+    } else if (QueueFailedDelivery(ctx, run, file, dest)) {
+      ++sent.queued;
+    }
   };
   sent.got = SendToAreaLinks(ctx, run.namer, file, area, keep, before, after);
   return sent;
@@ -170,9 +203,9 @@ void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
   AddNewFile(ctx, run.announce, std::move(entry));
 }
 
-// AutoHatch: the file counts toward the block's portion and, when every link got it, is
-// remembered as hatched (otherwise a later portion hands it out again). True when the
-// portion is used up.
+// AutoHatch: the file counts toward the block's portion and, when every link got it or has it
+// queued, is remembered as hatched (otherwise a later portion hands it out again). True when
+// the portion is used up.
 bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
                       bool everywhere) {
   AutohatchRecord& block = *run.block;
@@ -244,7 +277,9 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
       }
       CountRunFile(run.announce, std::to_string(sum->size));
     }
-    if (with_list && CountTowardBlock(ctx, run, name, sum->size, sent.got == sent.tried)) break;
+    if (with_list &&
+        CountTowardBlock(ctx, run, name, sum->size, sent.got + sent.queued == sent.tried))
+      break;
   }
   (void)ctx.disk.ChangeDir(run.home);
 

@@ -4,15 +4,18 @@
 // stays where it lies; with BinkStyle Old the flow file names it there, by its absolute path.
 //
 // A link's data file is placed before its TIC and the TIC is taken back when the file could
-// not be placed, so no link receives a TIC without its file.
+// not be placed, so no link receives a TIC without its file. A delivery that failed is put into
+// the station's delivery queue, which the next toss works off, as it does for its own files.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "quvix/announce/announce_run.h"
 #include "quvix/config/blocks.h"
 #include "quvix/hatch/hatch_list.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
 
@@ -28,6 +31,9 @@ struct HatchRun {
   TicNamer namer;
   AnnounceRun announce;
   bool hatched = false;  // a file was accepted in this run (never cleared)
+  // The station's delivery queue (HOMEDIR + kDeliveryQueueFile), read when a delivery first
+  // fails: a link that did not get its file is queued there and the next toss sends it.
+  std::unique_ptr<DeliveryQueue> queue;
   // AutoHatch: the block being worked on, its AlreadyHatched names, and the names of its own
   // files (hatch list, completion marker), which are never hatched.
   AutohatchRecord* block = nullptr;

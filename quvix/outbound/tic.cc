@@ -77,6 +77,7 @@ void TakeLine(TicRecord* tic, std::string_view line) {
     std::string_view v = ValueAfter(line, k.word.size());
     if (k.single != nullptr) {
       tic->*k.single = Cut(v, k.room, k.single != &TicRecord::file);
+      if (k.single == &TicRecord::file) tic->file_cut = v.size() > k.room;
       if (k.single == &TicRecord::size) tic->size_given = true;
     } else if ((tic->*k.list).size() < k.max_entries) {
       (tic->*k.list).push_back(Cut(v, k.room, true));
@@ -97,7 +98,10 @@ void Validate(TicRecord* tic) {
       return;
     }
   }
-  if (!IsPlainFileName(tic->file)) {
+  if (tic->file_cut) {
+    tic->valid = false;
+    tic->bad_reason = kBadFileCut;
+  } else if (!IsPlainFileName(tic->file)) {
     tic->valid = false;
     tic->bad_reason = kBadFileUnsafe;
   }

@@ -43,6 +43,8 @@ inline constexpr char kBadPwNull[] = "pw = null";
 inline constexpr char kBadFileUnsafe[] = "file = unsafe name";
 // The File line names a symbolic link, a directory, a fifo or a device.
 inline constexpr char kBadFileNotRegular[] = "file = not a regular file";
+// The File name is longer than kTicFileRoom: cut there, it names no file that could arrive.
+inline constexpr char kBadFileCut[] = "file = name too long";
 
 // The TIC read last. The list fields hold exactly the entries read; the *Entry0 accessors give
 // what the first slot shows when no entry was read ("default file", "null").
@@ -50,6 +52,7 @@ struct TicRecord {
   std::string area = "null";
   std::string area_desc = "default area";
   std::string file = "null";
+  bool file_cut = false;  // the File name was longer than kTicFileRoom and was cut there
   std::string crc = "null";
   std::string replaces = "null";
   std::vector<std::string> desc;
@@ -83,8 +86,8 @@ bool TicSizeIs(const std::string& text, uint64_t size);
 // Reads a TIC file (relative names from the working directory). A file that cannot be opened
 // reads as empty: all defaults, invalid with "area = null". The first required field found
 // missing (Area, File, Crc, Origin, From, Pw, in that order) sets bad_reason; a TIC whose
-// required fields are all there but whose File is not a plain name is invalid with
-// kBadFileUnsafe.
+// required fields are all there but whose File was cut at its room is invalid with
+// kBadFileCut, one whose File is not a plain name with kBadFileUnsafe.
 TicRecord ReadTic(Disk& disk, const std::string& path);
 
 // The current UTC time as asctime writes it, without the newline and with a zero in place of

@@ -80,6 +80,11 @@ class Disk {
   virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
   virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                                 Status* error = nullptr) = 0;
+  // Why a file or a directory cannot be opened for reading, with its path and the system's
+  // reason; Ok when it can. Asked after an open or a listing came back empty-handed.
+  virtual Status ReadError(const std::string& path) {
+    return OpenRead(path) ? Status::Ok() : Status::Error("open (" + path + "): can't be read");
+  }
 
   // rename(2), replacing the destination. Fails with code EXDEV across file systems.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;

@@ -228,6 +228,17 @@ class PosixDiskImpl : public Disk {
     return std::make_unique<PosixInputFile>(fd);
   }
 
+  Status ReadError(const std::string& path) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
+    if (f.absent) return PosixError("open", path, ENOENT);
+    // Non-blocking, so that a fifo cannot hang the question.
+    int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return PosixError("open", path, errno);
+    ::close(fd);
+    return Status::Ok();
+  }
+
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
     std::lock_guard<std::mutex> lock(mu_);

@@ -83,7 +83,12 @@ uint32_t ParseTicCrc(const std::string& text) {
 }
 
 uint32_t ReceivedCrc::Get() {
-  if (!crc_) crc_ = FileCrc32(disk_, path_);
+  if (!crc_) {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    error_ = FileSizeAndCrc32(disk_, path_, &size, &crc);
+    crc_ = error_.ok() ? crc : 0;
+  }
   return *crc_;
 }
 
@@ -116,7 +121,9 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
                const RefusedTic& current, ReceivedCrc& crc) {
   std::string target = area_path + current.file;
   if (ctx.disk.FileClass(target) == 0) return false;
-  if (crc.Get() != FileCrc32(ctx.disk, target)) return false;
+  // A received file that cannot be read is no dupe of anything (an empty file's CRC is 0 too).
+  const uint32_t received = crc.Get();
+  if (crc.failed() || received != FileCrc32(ctx.disk, target)) return false;
   if (link.OverWriteFiles) return false;
   ctx.log.Line('*', " dupe catched");
   const MainSettings& m = ctx.config.main;

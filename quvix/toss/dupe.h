@@ -9,6 +9,7 @@
 
 #include "quvix/config/main_settings.h"
 #include "quvix/foundation/crc.h"
+#include "quvix/platform/status.h"
 
 namespace quvix {
 
@@ -21,16 +22,20 @@ class Disk;
 uint32_t ParseTicCrc(const std::string& text);
 
 // The CRC of the received data file, computed at most once per TIC and shared by the dupe check
-// and the CRC test.
+// and the CRC test. A file that cannot be read has no CRC: Get gives 0 and failed() is true,
+// with the path and the reason in error().
 class ReceivedCrc {
  public:
   ReceivedCrc(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
   uint32_t Get();
+  bool failed() const { return !error_.ok(); }
+  const Status& error() const { return error_; }
 
  private:
   Disk& disk_;
   std::string path_;
   std::optional<uint32_t> crc_;
+  Status error_;
 };
 
 // The two TIC files and the data file a disposition acts on. Relative names resolve in the

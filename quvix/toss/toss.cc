@@ -13,6 +13,7 @@
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/outbound/stranded_tics.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
 #include "quvix/toss/autocreate.h"
@@ -71,7 +72,9 @@ std::string AbsoluteDir(const std::string& base, std::string dir) {
 
 bool Enter(Context& ctx, const std::string& dir) {
   Status s = ctx.disk.ChangeDir(dir);
-  if (!s.ok()) ctx.log.Line('!', " couldn't change to directory (%s)", dir.c_str());
+  if (!s.ok()) {
+    ctx.log.Line('!', " couldn't change to directory (%s): %s", dir.c_str(), s.message().c_str());
+  }
   return s.ok();
 }
 
@@ -325,6 +328,15 @@ void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
 // was disposed of or waits for its file.
 bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
   const TicRecord& tic = cur.tic;
+  // A name cut at its room is not the name of the file that was sent (and may be another's).
+  if (tic.file_cut) {
+    ctx.log.Line('!',
+                 " file name in tic (%s) is longer than %d characters: cut there, it names no file "
+                 "that can arrive",
+                 cur.lower.c_str(), static_cast<int>(kTicFileRoom));
+    RefuseTicOnly(ctx, cur, kBadFileCut);
+    return false;
+  }
   // A File that is no plain name never reaches a path operation.
   if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
     RefuseTicOnly(ctx, cur, kBadFileUnsafe);
@@ -424,7 +436,8 @@ void CheckReceivedSize(Context& ctx, TicRecord* tic) {
 }
 
 // The received file is no dupe, the sender may write it and its CRC is right; its Size is the
-// file's (CheckReceivedSize). False when the TIC was refused or left alone.
+// file's (CheckReceivedSize). False when the TIC was refused or left alone (a data file that
+// cannot be read stays in the inbound with its TIC for the next run).
 bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
                        const AreaRecord& area) {
   const TicRecord& tic = cur.tic;
@@ -437,7 +450,15 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
     return false;
   }
   CheckReceivedSize(ctx, &cur.tic);
-  if (link.TestCRC32 && ParseTicCrc(tic.crc) != crc.Get()) {
+  if (!link.TestCRC32) return true;
+  const uint32_t received = crc.Get();
+  if (crc.failed()) {
+    // No wrong CRC: the file may be readable on the next run.
+    ctx.log.Line('!', " file (%s) can't be read, tic (%s) left in inbound: %s", tic.file.c_str(),
+                 cur.lower.c_str(), crc.error().message().c_str());
+    return false;
+  }
+  if (ParseTicCrc(tic.crc) != received) {
     ctx.log.Line('!', " file (%s) has incorrect crc", tic.file.c_str());
     ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());
     return false;
@@ -588,8 +609,16 @@ void Toss(Context& ctx) {
   const std::vector<std::string> tics = ctx.disk.List(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
   if (!tics.empty() || !queue.empty()) RemoveUnplacedTics(ctx.disk, run.inbound);
+  RemoveStrandedTics(ctx);
   if (!queue.empty()) RetryQueuedDeliveries(ctx, run);
   if (tics.empty()) {
+    // An inbound that cannot be read is not an empty one.
+    Status readable = ctx.disk.ReadError(run.inbound);
+    if (!readable.ok()) {
+      ctx.log.Line('!', " inbound directory (%s) can't be read: %s", run.inbound.c_str(),
+                   readable.message().c_str());
+      return;
+    }
     ctx.log.Line('*', " no one of (*.TIC's) not found");
     return;
   }

@@ -11,6 +11,7 @@
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
 #include "quvix/hatch/hatch_list.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "tests/hatch/hatch_fixture.h"
 
 namespace quvix {
@@ -38,6 +39,15 @@ TEST_F(HatchRunTest, UnreadableFileAndFailedCopies) {
 
   EXPECT_TRUE(Logged(" can't read file (a.txt), not hatched")) << LogText();
   EXPECT_TRUE(Logged(" can't copy file (")) << LogText();
+  // The two box links that did not get b.txt wait for it in the delivery queue.
+  DeliveryQueue queue(PosixDisk(), st_.Path("quvix.que"));
+  std::vector<std::string> queued;
+  for (const QueuedDelivery& entry : queue.Pending()) {
+    queued.push_back(entry.address + " " + entry.name);
+    EXPECT_EQ(entry.source, st_.Path("files/b.txt"));
+    EXPECT_NE(entry.tic.find("\r\nFile b.txt\r\n"), std::string::npos) << entry.tic;
+  }
+  EXPECT_EQ(queued, (std::vector<std::string>{"2:5020/3 b.txt", "2:5020/4 b.txt"}));
   EXPECT_EQ(TicFiles("out"), std::vector<std::string>{"b.txt"});
   EXPECT_EQ(st_.List(kShortBox), std::vector<std::string>{});
   EXPECT_EQ(st_.List(kLongBox), std::vector<std::string>{});
@@ -89,7 +99,8 @@ TEST_F(AutoHatchRunTest, MonthChange) {
 }
 
 // Whichever change of the run fails, the hatch list is the old one or a complete new one, a
-// name in it has its TICs, and every data file in a box has its TIC beside it.
+// name in it has its TICs or is queued for the link that lacks it, and every data file in a
+// box has its TIC beside it.
 TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
   config_.autohatches[0].FILESLIMIT = 100;
   const std::string old_list = FormatHatchList({"old.txt"}, false, clock_.Local(clock_.Now()));
@@ -97,6 +108,7 @@ TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
     std::error_code ec;
     std::filesystem::remove_all(st_.Path("boxes"), ec);
     std::filesystem::remove_all(st_.Path("out"), ec);
+    std::filesystem::remove(st_.Path("quvix.que"), ec);
     for (const char* name : {"old.txt", "f1.txt", "f2.txt", "f3.txt"})
       st_.Write(std::string("area/news/") + name, name);
     st_.Write("area/news/NEWS.qvx", old_list);
@@ -121,8 +133,15 @@ TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
     std::set<std::string> boxed_tics, bso_tics;
     for (const std::string& f : TicFiles(kShortBox)) boxed_tics.insert(f);
     for (const std::string& f : TicFiles("out")) bso_tics.insert(f);
+    std::set<std::string> queued;
+    DeliveryQueue queue(PosixDisk(), st_.Path("quvix.que"));
+    for (const QueuedDelivery& entry : queue.Pending())
+      queued.insert(entry.address + " " + entry.name);
     for (size_t i = 1; i < listed.size(); ++i) {
-      EXPECT_TRUE(boxed_tics.count(listed[i]) && bso_tics.count(listed[i])) << n << listed[i];
+      EXPECT_TRUE(boxed_tics.count(listed[i]) || queued.count("2:5020/3 " + listed[i]))
+          << n << listed[i];
+      EXPECT_TRUE(bso_tics.count(listed[i]) || queued.count("2:5020/2 " + listed[i]))
+          << n << listed[i];
     }
     for (const std::string& f : st_.List(kShortBox)) {
       if (f.size() > 4 && f.substr(f.size() - 4) == ".TIC") continue;

@@ -192,6 +192,29 @@ TEST_F(HatchScenario, UnknownAreaAndNoMatch) {
   EXPECT_TRUE(st.List("out").empty());
 }
 
+// A link whose copy cannot be made gets neither file nor TIC; its delivery waits in the
+// station's queue, and the next toss makes it.
+TEST_F(HatchScenario, FailedDeliveryIsMadeByTheNextToss) {
+  Configure();
+  st.Write("files/report.zip", "123456789");
+  st.MakeDir("boxes/.report.zip.part");  // where the box copies are made: no file can go there
+  Hatch("news", st.Path("files/report.zip"), "Weekly report", "/");
+  EXPECT_TRUE(Logged(" file (report.zip) for link (2:5020/3) kept in queue for the next run"))
+      << Log();
+  EXPECT_TRUE(st.List(kShortBox).empty());
+  EXPECT_EQ(Tics("out").size(), 1u);
+
+  ASSERT_EQ(rmdir(st.Path("boxes/.report.zip.part").c_str()), 0);
+  RunResult r = st.Run({"TOSS"});
+  ASSERT_EQ(r.exit_code, 0);
+  ASSERT_EQ(Tics(kShortBox).size(), 1u) << Log();
+  EXPECT_EQ(TicWithoutTime(std::string(kShortBox) + "/" + Tics(kShortBox)[0]),
+            Expected("2:5020/3", "three", "report.zip", "9", "cbf43926"));
+  EXPECT_EQ(st.Read(std::string(kShortBox) + "/report.zip"), "123456789");
+  EXPECT_EQ(Tics(kLongBox).size(), 1u);  // the others were not sent again
+  EXPECT_EQ(Tics("out").size(), 1u);
+}
+
 // A file sent to three links is one new-files entry and counts once in the run totals.
 TEST_F(HatchScenario, ReportCountsEachFileOnce) {
   st.Write("tpl/files.tpl",

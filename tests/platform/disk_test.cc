@@ -198,6 +198,17 @@ TEST_F(DiskTest, RenameExactTakesTheNameAsGiven) {
   EXPECT_FALSE(disk.RenameExact(st.Path("gone"), st.Path("out/x")).ok());
 }
 
+TEST_F(DiskTest, ReadErrorGivesTheSystemsReason) {
+  st.Write("d/file", "x");
+  ASSERT_EQ(::mkfifo(st.Path("d/fifo").c_str(), 0644), 0);
+  EXPECT_TRUE(disk.ReadError(st.Path("d/FILE")).ok());
+  EXPECT_TRUE(disk.ReadError(st.Path("d/")).ok());
+  EXPECT_TRUE(disk.ReadError(st.Path("d/fifo")).ok());  // asked without hanging
+  Status missing = disk.ReadError(st.Path("d/missing"));
+  EXPECT_EQ(missing.code(), ENOENT);
+  EXPECT_EQ(missing.message(), "open (" + st.Path("d/missing") + "): No such file or directory");
+}
+
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
   EXPECT_EQ(disk.RunCommand("true"), 0);
   EXPECT_EQ(disk.RunCommand("exit 3"), 3);

@@ -27,6 +27,7 @@ class DiskWrapper : public Disk {
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
     return base_.OpenWrite(p, m, e);
   }
+  Status ReadError(const std::string& p) override { return base_.ReadError(p); }
   Status Rename(const std::string& f, const std::string& t) override { return base_.Rename(f, t); }
   Status RenameExact(const std::string& f, const std::string& t) override {
     return base_.RenameExact(f, t);

@@ -1,0 +1,129 @@
+#include "quvix/outbound/stranded_tics.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quvix/foundation/text.h"
+#include "quvix/outbound/names.h"
+#include "quvix/platform/line_reader.h"
+
+namespace quvix {
+namespace {
+
+// The names of the TICs this program writes (TicNamer).
+constexpr char kOwnTicMask[] = "QX??????.TIC";
+constexpr char kFlowMask[] = "*.?lo";
+// The characters a mailer puts before a flow line's path to say what becomes of the file.
+constexpr char kFlowPrefixes[] = "^#~!@-";
+
+std::string WithSlash(std::string dir) {
+  AddBackslash(dir);
+  return dir;
+}
+
+bool IsDir(Disk& disk, const std::string& path) {
+  FileInfo info;
+  return disk.Stat(path, &info) && info.is_dir;
+}
+
+bool IsHexZoneSuffix(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// The directories that hold flow files: the outbound, its zone directories beside it and the
+// point directories of each.
+std::vector<std::string> NodeDirectories(Disk& disk, const std::string& outbound) {
+  std::string trimmed = outbound;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string parent = DirectoryOf(trimmed);
+  const std::string name = trimmed.substr(parent.size());
+  std::vector<std::string> zones;
+  for (const std::string& entry : disk.List(parent.empty() ? "./" : parent, "*")) {
+    const bool zone = entry.size() > name.size() + 1 &&
+                      EqualsNoCase(entry.substr(0, name.size()), name) &&
+                      entry[name.size()] == '.' && IsHexZoneSuffix(entry.substr(name.size() + 1));
+    if ((EqualsNoCase(entry, name) || zone) && IsDir(disk, parent + entry))
+      zones.push_back(parent + entry + "/");
+  }
+  std::vector<std::string> dirs;
+  for (const std::string& zone : zones) {
+    dirs.push_back(zone);
+    for (const std::string& entry : disk.List(zone, "*.pnt")) {
+      if (IsDir(disk, zone + entry)) dirs.push_back(zone + entry + "/");
+    }
+  }
+  return dirs;
+}
+
+// What the flow files name: the files by device and inode, the relative lines by name.
+struct Named {
+  std::set<std::pair<uint64_t, uint64_t>> files;
+  std::vector<std::string> names;
+};
+
+// False when the flow file cannot be read.
+bool ReadFlowLines(Disk& disk, const std::string& flow, Named* named) {
+  std::unique_ptr<InputFile> in = disk.OpenRead(flow);
+  if (!in) return false;
+  LineReader reader(std::move(in));
+  std::string line;
+  while (reader.Next(&line)) {
+    size_t start = line.find_first_not_of(kFlowPrefixes);
+    if (start == std::string::npos) continue;
+    const std::string path = line.substr(start);
+    if (path[0] != '/') {
+      named->names.push_back(path.substr(path.find_last_of('/') + 1));
+      continue;
+    }
+    FileInfo info;
+    if (disk.Stat(path, &info)) named->files.insert({info.device, info.inode});
+  }
+  return !reader.failed();
+}
+
+}  // namespace
+
+void RemoveStrandedTics(Context& ctx) {
+  const MainSettings& m = ctx.config.main;
+  if (IsNull(m.BINKOUTBOUNDDIR)) return;
+  std::vector<std::string> tic_dirs = NodeDirectories(ctx.disk, WithSlash(m.BINKOUTBOUNDDIR));
+  Named named;
+  for (const std::string& dir : tic_dirs) {
+    for (const std::string& flow : ctx.disk.List(dir, kFlowMask)) {
+      if (!ReadFlowLines(ctx.disk, dir + flow, &named)) {
+        ctx.log.Line('!', " flow file (%s) can't be read, stranded tics not looked for",
+                     (dir + flow).c_str());
+        return;
+      }
+    }
+  }
+  if (!IsNull(m.BINKTICOUTBOUNDDIR)) tic_dirs.push_back(WithSlash(m.BINKTICOUTBOUNDDIR));
+  if (!IsNull(m.PASSTHROUGHOUTBOUNDDIR)) tic_dirs.push_back(WithSlash(m.PASSTHROUGHOUTBOUNDDIR));
+  std::set<std::pair<uint64_t, uint64_t>> seen_dirs;
+  for (const std::string& dir : tic_dirs) {
+    FileInfo dir_info;
+    if (!ctx.disk.Stat(dir, &dir_info) ||
+        !seen_dirs.insert({dir_info.device, dir_info.inode}).second)
+      continue;
+    for (const std::string& name : ctx.disk.List(dir, kOwnTicMask)) {
+      FileInfo info;
+      if (!ctx.disk.Stat(dir + name, &info) || !info.is_regular) continue;
+      if (named.files.count({info.device, info.inode}) != 0) continue;
+      bool by_name = false;
+      for (const std::string& n : named.names) by_name = by_name || EqualsNoCase(n, name);
+      if (by_name) continue;
+      Status removed = ctx.disk.Remove(dir + name);
+      if (removed.ok()) {
+        ctx.log.Line('!', " tic (%s) named by no flow file, removed", (dir + name).c_str());
+      }
+    }
+  }
+}
+
+}  // namespace quvix
