@@ -79,6 +79,7 @@ package: build
 bench: build
 	bench/toss $(CURDIR)/$(BUILD)/quvix
 	bench/announce $(CURDIR)/$(BUILD)/quvix
+	bench/purge $(CURDIR)/$(BUILD)/quvix
 	bench/mgr $(CURDIR)/$(BUILD)/quvix
 	bench/hatch $(CURDIR)/$(BUILD)/quvix
 

@@ -25,12 +25,15 @@ Link 2:5020/20
   BoxFlavour   Direct
 }
 
-; A point of this node, with a long-named hold box.
+; A point of this node, with a long-named hold box. Once its files have waited
+; 14 days, OLDCHECK deletes them and sets the point passive.
 Link 2:5020/1.5
 {
-  Aka          2:5020/1
-  Group        "DEMO"
-  Password     "POINT"
-  OutboundMode LBox
-  BoxFlavour   Hold
+  Aka                2:5020/1
+  Group              "DEMO"
+  Password           "POINT"
+  OutboundMode       LBox
+  BoxFlavour         Hold
+  OldCheckDays       14
+  OldCheckSetPassive Yes
 }

@@ -160,6 +160,14 @@ done
 section "announcement text files (reports/)"
 for f in reports/*; do show "$target/$f"; done
 
+section "./quvix EXPORT templates/arealist.tpl: the area list as text"
+./quvix EXPORT templates/arealist.tpl
+show "$target/reports/arealist.txt"
+
+section "./quvix OLDCHECK: the point's files are younger than its OldCheckDays (14), so they stay"
+./quvix OLDCHECK
+sed -n '/( OldCheck )/,$p' quvix.log
+
 section "web pages: the area list (EXPORT) and the new files as HTML"
 # The area list through the EXPORT template, into fileareas.html of the station.
 export_out=$(./quvix EXPORT templates/arealist.html)

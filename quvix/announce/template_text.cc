@@ -63,6 +63,38 @@ bool ExpandOnce(MarkedLine& line, const MacroValue& m) {
   return true;
 }
 
+// The line with its substituted text HTML-escaped; the template's own text stays as written.
+std::string Escaped(const MarkedLine& m) {
+  std::string out;
+  for (size_t i = 0; i < m.text.size(); ++i) {
+    const char c = m.text[i];
+    if (!m.fixed[i]) {
+      out += c;
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 bool IsComment(const std::string& line) {
   return (!line.empty() && line[0] == ';') || line.rfind("//", 0) == 0;
 }
@@ -93,35 +125,7 @@ std::string SubstituteLine(const std::string& line, const MacroSet& set, bool ht
     for (const MacroValue& macro : set) changed |= ExpandOnce(m, macro);
   }
   if (m.text.size() > kTemplateLineChars) m.text.resize(kTemplateLineChars);
-  if (!html) return m.text;
-  std::string out;
-  for (size_t i = 0; i < m.text.size(); ++i) {
-    char c = m.text[i];
-    if (!m.fixed[i]) {
-      out += c;
-      continue;
-    }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return html ? Escaped(m) : m.text;
 }
 
 bool IsHtmlTemplate(std::string_view path) {
@@ -130,6 +134,12 @@ bool IsHtmlTemplate(std::string_view path) {
       return true;
   }
   return false;
+}
+
+std::string SubstituteOnce(const std::string& line, const MacroSet& set, bool html) {
+  MarkedLine m{line, std::vector<bool>(line.size(), false)};
+  for (const MacroValue& macro : set) ExpandOnce(m, macro);
+  return html ? Escaped(m) : m.text;
 }
 
 bool MacroIsField(std::string_view line, std::string_view macro) {

@@ -36,6 +36,12 @@ std::string SubstituteLine(const std::string& line, const MacroSet& set, bool ht
 // True for a template named *.htm or *.html (any case): it writes a web page.
 bool IsHtmlTemplate(std::string_view path);
 
+// One pass of the set over the line: each macro expanded once, in order, with text that a
+// substitution put in never searched again (so a value holding another macro of the set is
+// printed as it is). The line is not cut. With html the substituted text is HTML-escaped, as
+// SubstituteLine does it.
+std::string SubstituteOnce(const std::string& line, const MacroSet& set, bool html = false);
+
 // True when the first occurrence of macro in line (ignoring case) stands as a field.
 bool MacroIsField(std::string_view line, std::string_view macro);
 

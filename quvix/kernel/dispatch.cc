@@ -2,9 +2,12 @@
 
 #include <functional>
 
+#include "quvix/announce/export.h"
 #include "quvix/foundation/text.h"
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
+#include "quvix/maintenance/oldcheck.h"
+#include "quvix/maintenance/purge.h"
 #include "quvix/maintenance/sort.h"
 #include "quvix/manager/area_fix.h"
 #include "quvix/manager/hand_fix.h"
@@ -82,9 +85,21 @@ const std::vector<Command>& CommandTable() {
          AutoHatch(ctx);
          return true;
        }},
-      {"OLDCHECK", 0, "--- ( OldCheck ) ---", nullptr},
-      {"PURGE", 0, "--- ( Purge ) ---", nullptr},
-      {"EXPORT", 1, "--- ( Export ) ---", nullptr},
+      {"OLDCHECK", 0, "--- ( OldCheck ) ---",
+       [](Context& ctx, const Args&) {
+         OldCheck(ctx);
+         return true;
+       }},
+      {"PURGE", 0, "--- ( Purge ) ---",
+       [](Context& ctx, const Args&) {
+         Purge(ctx);
+         return true;
+       }},
+      {"EXPORT", 1, "--- ( Export ) ---",
+       [](Context& ctx, const Args& a) {
+         Export(ctx, a[1]);
+         return true;
+       }},
   };
   return kCommands;
 }
@@ -92,8 +107,8 @@ const std::vector<Command>& CommandTable() {
 }  // namespace
 
 bool CommandChangesFiles(const std::string& word) {
-  static const char* const kWords[] = {"TOSS",  "TOSSMGR",   "MGR",      "HAND",  "SEND",
-                                       "SORT",  "HATCH",     "AUTOHATCH", "OLDCHECK", "PURGE"};
+  static const char* const kWords[] = {"TOSS", "TOSSMGR", "MGR",       "HAND",     "SEND",
+                                       "SORT", "HATCH",   "AUTOHATCH", "OLDCHECK", "PURGE"};
   for (const char* w : kWords) {
     if (EqualsNoCase(word, w)) return true;
   }

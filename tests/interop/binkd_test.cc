@@ -44,7 +44,9 @@ constexpr char kLinks[] =
     "Link 2:5020/5\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"box\"\n"
     "  OutboundMode Box\n  BoxFlavour Direct\n}\n"
     "Link 2:5020/6\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"lbox\"\n"
-    "  OutboundMode LBox\n  BoxFlavour Hold\n}\n";
+    "  OutboundMode LBox\n  BoxFlavour Hold\n}\n"
+    "Link 2:5020/8\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"idle\"\n"
+    "  OutboundMode BSO\n  BSOFlavour Hold\n}\n";
 const std::vector<std::string> kPeerAkas = {"3:4011/255", "2:5020/4.7", "2:5020/5", "2:5020/6"};
 
 // "@/" stands for the station directory.
@@ -418,6 +420,51 @@ TEST_F(BinkdTest, HeldBusyFileKeepsTheMailerAway) {
         << o.path << " did not arrive after the node was released";
   }
   EXPECT_FALSE(st_.Exists(point));
+}
+
+// After binkd has sent the shared copies of a BinkStyle New outbound and of the passthrough
+// outbound (and deleted their TICs), PURGE deletes exactly those copies; the ones still queued
+// for a link that has not called (2:5020/8, a hold flow file) stay with their TICs.
+TEST_F(BinkdTest, PurgeRemovesTheSentCopiesAndKeepsTheQueuedOnes) {
+  const Layout layout{
+      "PurgeAfterSending",
+      "BinkStyle New\nBINKTICOUTBOUNDDIR \"@/tics\"\nBINKFILEOUTBOUNDDIR \"@/files\"\n"
+      "PASSTHROUGHOUTBOUNDDIR \"@/pass\"\n",
+      Area("ZONE3", "@/area/zone3", "3:4011/255") + Area("PASS", "", "2:5020/4.7") +
+          Area("WAIT", "@/area/wait", "2:5020/8") + Area("WAITPASS", "", "2:5020/8"),
+      {TicSpec().Area("ZONE3").File("z3.zip").Data("sent from the file outbound"),
+       TicSpec().Area("PASS").File("p.zip").Data("sent through"),
+       TicSpec().Area("WAIT").File("w.zip").Data("waits in the file outbound"),
+       TicSpec().Area("WAITPASS").File("wp.zip").Data("waits to pass through")},
+      {"out.003/0fab00ff.flo", "out/139c0004.pnt/00000007.dlo", "out/139c0008.hlo"},
+      {}};
+  ASSERT_NO_FATAL_FAILURE(Toss(layout));
+  ASSERT_NO_FATAL_FAILURE(Session());
+  EXPECT_EQ(peer_->exit_code(), 0);
+  EXPECT_EQ(st_.Read("peer/in/z3.zip"), "sent from the file outbound");
+  EXPECT_EQ(st_.Read("peer/in/p.zip"), "sent through");
+  ASSERT_EQ(FilesBelow(st_.Path("tics")).size(), 1u) << "binkd left sent TICs behind";
+
+  RunResult purge = st_.Run({"PURGE"});
+  ASSERT_EQ(purge.exit_code, 0) << purge.out;
+  EXPECT_EQ(FilesBelow(st_.Path("files")), std::set<std::string>{"w.zip"}) << st_.Read("quvix.log");
+  const std::set<std::string> pass = FilesBelow(st_.Path("pass"));
+  EXPECT_EQ(pass.count("p.zip"), 0u);
+  EXPECT_EQ(pass.count("wp.zip"), 1u);
+  EXPECT_EQ(pass.size(), 2u) << Listing(pass);  // wp.zip and its TIC
+  EXPECT_EQ(FilesBelow(st_.Path("tics")).size(), 1u);
+  EXPECT_EQ(st_.Read("area/zone3/z3.zip"), "sent from the file outbound");
+  EXPECT_EQ(st_.Read("area/wait/w.zip"), "waits in the file outbound");
+  const std::string log = st_.Read("quvix.log");
+  for (const char* name : {"z3.zip", "p.zip"})
+    EXPECT_NE(log.find(std::string(" [") + name + "] Purged successfully\n"), std::string::npos)
+        << name;
+  // What stays queued is still offered, whole, when that link calls.
+  for (const Offered& o : offered_) {
+    if (o.queue == "out/139c0008.hlo") {
+      EXPECT_EQ(ReadWholeFile(o.path), o.content) << o.path;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BinkdLayoutTest, ::testing::ValuesIn(kLayouts),

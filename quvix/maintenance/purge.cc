@@ -1,0 +1,150 @@
+#include "quvix/maintenance/purge.h"
+
+#include <unordered_set>
+
+#include "quvix/foundation/files.h"
+#include "quvix/foundation/text.h"
+#include "quvix/maintenance/maintenance_run.h"
+#include "quvix/outbound/flow_file.h"
+#include "quvix/outbound/tic.h"
+
+namespace quvix {
+namespace {
+
+bool EndsWithTic(const std::string& name) {
+  return name.size() >= 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".tic");
+}
+
+// The names of the chain, upper-cased, so a lookup ignores case and costs the same for any
+// number of TICs.
+using Chain = std::unordered_set<std::string>;
+
+// The files that the flow files of the BSO outbound still queue, upper-cased: absolute paths
+// whole, relative ones (which a mailer resolves on its own) by their last component.
+struct QueuedFiles {
+  std::unordered_set<std::string> paths, names;
+  bool Names(const std::string& dir, const std::string& name) const {
+    return paths.count(ToUpperAscii(dir + name)) > 0 || names.count(ToUpperAscii(name)) > 0;
+  }
+};
+
+// The chain: the File of every TIC in tic_dir, in listing order.
+Chain BuildChain(Context& ctx, const std::string& tic_dir) {
+  Chain chain;
+  const std::vector<std::string> tics = ctx.disk.List(tic_dir, "*.tic");
+  if (tics.empty()) return chain;
+  ctx.log.Line('P', "  Listing (*.tic) files");
+  for (const std::string& name : tics) {
+    FileInfo info;
+    if (!ctx.disk.Stat(tic_dir + name, &info) || !info.is_regular) {
+      ctx.log.Line('P', "    [%s] is no file, passed over", name.c_str());
+      continue;
+    }
+    const TicRecord tic = ReadTic(ctx.disk, tic_dir + name);
+    ctx.log.Line('*', "   \x10\x10\x10 Parsing [%s]: (%s)-(%s)", name.c_str(), tic.file.c_str(),
+                 tic.crc.c_str());
+    std::string file = tic.file;
+    CutToRoom(file, kChainNameChars);
+    chain.insert(ToUpperAscii(file));
+    ctx.log.Line('P', "    Adding [%s] to chain collection.", file.c_str());
+  }
+  ctx.log.Line('P', "    Chain collection created.");
+  return chain;
+}
+
+// Why a file that no TIC names is kept anyway; "" when it may go.
+std::string KeepReason(Context& ctx, const std::string& dir, const std::string& name,
+                       const QueuedFiles& queued) {
+  if (queued.Names(dir, name)) return "a flow file still names it";
+  if (name[0] == '.') return "hidden, a copy in progress";
+  if (ctx.disk.IsSymlink(dir + name)) return "";
+  FileInfo info;
+  if (!ctx.disk.Stat(dir + name, &info)) return "";
+  if (info.is_dir) return "a directory";
+  if (!info.is_regular) return "no regular file";
+  return "";
+}
+
+// Every file of file_dir that is neither a TIC nor named by the chain goes, unless KeepReason
+// finds a reason to keep it.
+void PurgeFiles(Context& ctx, const std::string& file_dir, const Chain& chain,
+                const QueuedFiles& queued) {
+  ctx.log.Line('P', "  Listing (*.*)-(!*.tic) files");
+  for (const std::string& name : ctx.disk.List(file_dir, "*.*")) {
+    if (name == "." || name == ".." || EndsWithTic(name) || chain.count(ToUpperAscii(name)) > 0)
+      continue;
+    const std::string reason = KeepReason(ctx, file_dir, name, queued);
+    if (!reason.empty()) {
+      ctx.log.Line('P', "   [%s] kept: %s", name.c_str(), reason.c_str());
+      continue;
+    }
+    Status removed = ctx.disk.Remove(file_dir + name);
+    if (removed.ok()) {
+      ctx.log.Line('*', "   [%s] Purged successfully", name.c_str());
+    } else {
+      ctx.log.Line('!', "   [%s] can't be purged: %s", name.c_str(), removed.message().c_str());
+    }
+  }
+}
+
+// The lines of every flow file of the BSO outbound that still queue a file.
+QueuedFiles QueuedFlowLines(Context& ctx, const std::string& base) {
+  QueuedFiles queued;
+  const std::string& bink = ctx.config.main.BINKOUTBOUNDDIR;
+  if (IsNull(bink)) return queued;
+  for (const std::string& flow : OutboundFlowFiles(ctx.disk, AbsoluteDir(base, bink))) {
+    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
+      if (!line.Queued()) return;
+      if (line.path[0] == '/')
+        queued.paths.insert(ToUpperAscii(line.path));
+      else
+        queued.names.insert(ToUpperAscii(PathName(line.path)));
+    });
+  }
+  return queued;
+}
+
+void PurgeDirectory(Context& ctx, const std::string& base, const char* tic_key,
+                    const std::string& tic_setting, const char* file_key,
+                    const std::string& file_setting) {
+  std::string dirs[2];
+  const char* keys[2] = {tic_key, file_key};
+  const std::string* settings[2] = {&tic_setting, &file_setting};
+  for (int i = 0; i < 2; ++i) {
+    if (IsNull(*settings[i])) {
+      ctx.log.Line('!', " purge skipped: (%s) not defined", keys[i]);
+      return;
+    }
+    dirs[i] = AbsoluteDir(base, *settings[i]);
+    if (!ctx.disk.ChangeDir(dirs[i]).ok()) {
+      ctx.log.Line('!', " purge skipped: can't enter directory (%s)", dirs[i].c_str());
+      return;
+    }
+  }
+  const Chain chain = BuildChain(ctx, dirs[0]);
+  PurgeFiles(ctx, dirs[1], chain, QueuedFlowLines(ctx, base));
+}
+
+}  // namespace
+
+void PurgePassthrough(Context& ctx) {
+  const std::string base = BaseDir(ctx);
+  ctx.log.Line('*', " Purging sent passthrough files.");
+  const std::string& dir = ctx.config.main.PASSTHROUGHOUTBOUNDDIR;
+  PurgeDirectory(ctx, base, "PASSTHROUGHOUTBOUNDDIR", dir, "PASSTHROUGHOUTBOUNDDIR", dir);
+}
+
+void PurgeSent(Context& ctx) {
+  const std::string base = BaseDir(ctx);
+  ctx.log.Line('*', " Purging sent files.");
+  const MainSettings& m = ctx.config.main;
+  PurgeDirectory(ctx, base, "BINKTICOUTBOUNDDIR", m.BINKTICOUTBOUNDDIR, "BINKFILEOUTBOUNDDIR",
+                 m.BINKFILEOUTBOUNDDIR);
+}
+
+void Purge(Context& ctx) {
+  PurgePassthrough(ctx);
+  PurgeSent(ctx);
+}
+
+}  // namespace quvix
