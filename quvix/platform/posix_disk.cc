@@ -243,7 +243,8 @@ class PosixDiskImpl : public Disk {
                                         Status* error) override {
     std::lock_guard<std::mutex> lock(mu_);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    Found f = Find(path, mode != WriteMode::kExclusive);
+    // The open finds or makes the exact spelling itself; only a variant needs the index.
+    Found f = Find(path, false);
     switch (mode) {
       case WriteMode::kTruncate:
         flags |= O_TRUNC;
@@ -272,7 +273,7 @@ class PosixDiskImpl : public Disk {
 
   Status Rename(const std::string& from, const std::string& to) override {
     std::lock_guard<std::mutex> lock(mu_);
-    const Found src = Find(from), dst = Find(to);
+    const Found src = Find(from), dst = Find(to, false);
     if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
     Removed(src);
     Added(dst);
@@ -502,8 +503,8 @@ class PosixDiskImpl : public Disk {
   // another case exists (a directory without an index is read, and from then on watched).
   // Entries that other programs add in other letter case reach the index within
   // DirIndexes::kNoticeDelayMillis.
-  // Without probe (for a call that fails by itself on an exact namesake: an exclusive
-  // create, a rename that replaces nothing) the lstat is left out.
+  // Without probe (for a call that finds the exact spelling by itself: an open that creates,
+  // a rename onto the name) the lstat is left out.
   Found Find(const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
