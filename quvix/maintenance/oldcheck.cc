@@ -9,6 +9,7 @@
 #include "quvix/foundation/version.h"
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/maintenance_run.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
@@ -237,8 +238,18 @@ void CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
   }
   if (dropped.empty()) return;
 
-  // Queued anywhere in the outbound once this node's flow files have lost their old lines.
+  // Queued anywhere in the outbound once this node's flow files have lost their old lines, or
+  // the source of a delivery that the toss has still to make.
   std::vector<FlowLine> queued;
+  if (!IsNull(m.HOMEDIR)) {
+    const DeliveryQueue deliveries(ctx.disk,
+                                   AbsoluteDir(check.base, m.HOMEDIR) + kDeliveryQueueFile);
+    for (const QueuedDelivery& d : deliveries.Pending()) {
+      for (const std::string* path : {&d.source, &d.sent_from}) {
+        if (!path->empty()) queued.push_back(ParseFlowLine(*path));
+      }
+    }
+  }
   for (const std::string& flow :
        OutboundFlowFiles(ctx.disk, AbsoluteDir(check.base, m.BINKOUTBOUNDDIR))) {
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {

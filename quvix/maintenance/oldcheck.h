@@ -44,7 +44,8 @@ void CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bo
 // node's outbound directory, BINKTICOUTBOUNDDIR or PASSTHROUGHOUTBOUNDDIR) leave the flow file
 // with the data-file line before them, under the node's busy file. A data file goes only when
 // it is a copy of the outbound (BINKFILEOUTBOUNDDIR, PASSTHROUGHOUTBOUNDDIR) that no flow file
-// queues any more; a file of a file area always stays.
+// queues any more and no delivery still to be made takes its copy from; a file of a file area
+// always stays.
 void CheckBsoLink(Context& ctx, IdleLinkCheck& check);
 
 // Writes the warning lines as a netmail message to the link (from its Aka), into NETMAILOUT.

@@ -5,6 +5,7 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/maintenance/maintenance_run.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
 #include "quvix/outbound/tic.h"
 
@@ -20,9 +21,11 @@ bool EndsWithTic(const std::string& name) {
 using Chain = std::unordered_set<std::string>;
 
 // The files that the flow files of the BSO outbound still queue, upper-cased: absolute paths
-// whole, relative ones (which a mailer resolves on its own) by their last component.
+// whole, relative ones (which a mailer resolves on its own) by their last component; and the
+// files that deliveries the toss has still to make take their copies from.
 struct QueuedFiles {
   std::unordered_set<std::string> paths, names;
+  std::unordered_set<std::string> delivery_sources;
   bool Names(const std::string& dir, const std::string& name) const {
     return paths.count(ToUpperAscii(dir + name)) > 0 || names.count(ToUpperAscii(name)) > 0;
   }
@@ -56,6 +59,8 @@ Chain BuildChain(Context& ctx, const std::string& tic_dir) {
 std::string KeepReason(Context& ctx, const std::string& dir, const std::string& name,
                        const QueuedFiles& queued) {
   if (queued.Names(dir, name)) return "a flow file still names it";
+  if (queued.delivery_sources.count(ToUpperAscii(dir + name)) > 0)
+    return "a delivery still to be made needs it";
   if (name[0] == '.') return "hidden, a copy in progress";
   if (ctx.disk.IsSymlink(dir + name)) return "";
   FileInfo info;
@@ -87,10 +92,19 @@ void PurgeFiles(Context& ctx, const std::string& file_dir, const Chain& chain,
   }
 }
 
-// The lines of every flow file of the BSO outbound that still queue a file.
+// The lines of every flow file of the BSO outbound that still queue a file, and the sources of
+// the pending deliveries of the station's delivery queue.
 QueuedFiles QueuedFlowLines(Context& ctx, const std::string& base) {
   QueuedFiles queued;
-  const std::string& bink = ctx.config.main.BINKOUTBOUNDDIR;
+  const MainSettings& m = ctx.config.main;
+  if (!IsNull(m.HOMEDIR)) {
+    const DeliveryQueue deliveries(ctx.disk, AbsoluteDir(base, m.HOMEDIR) + kDeliveryQueueFile);
+    for (const QueuedDelivery& d : deliveries.Pending()) {
+      queued.delivery_sources.insert(ToUpperAscii(d.source));
+      queued.delivery_sources.insert(ToUpperAscii(d.sent_from));
+    }
+  }
+  const std::string& bink = m.BINKOUTBOUNDDIR;
   if (IsNull(bink)) return queued;
   for (const std::string& flow : OutboundFlowFiles(ctx.disk, AbsoluteDir(base, bink))) {
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {

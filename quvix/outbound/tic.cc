@@ -1,5 +1,6 @@
 #include "quvix/outbound/tic.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -184,7 +185,10 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   dirs.push_back(disk_.CurrentDir());
   for (const std::string& d : probe_dirs) {
     if (d.empty()) continue;
-    dirs.push_back(d.front() == '/' ? d : dirs.front() + d);
+    std::string dir = d.front() == '/' ? d : dirs.front() + d;
+    if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+    // A directory named twice (the scratch directory is the working one) is asked once.
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
   }
   for (;;) {
     uint32_t v = serial_.NextSerial(clock_) + serial_.NextRandom(clock_);

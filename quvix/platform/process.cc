@@ -8,7 +8,12 @@
 
 namespace quvix {
 
-int CurrentProcessId() { return static_cast<int>(::getpid()); }
+int CurrentProcessId() {
+  // Asked once per busy file; the id of a process does not change (quvix never forks without
+  // an exec).
+  static const int pid = static_cast<int>(::getpid());
+  return pid;
+}
 
 std::string BootId() {
   std::ifstream in("/proc/sys/kernel/random/boot_id");

@@ -9,6 +9,7 @@
 
 #include "quvix/announce/templates.h"
 #include "quvix/mail/message.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/platform/platform.h"
 #include "tests/support/outbound_fixture.h"
 #include "tests/support/station.h"
@@ -174,8 +175,19 @@ TEST_F(OldCheckTest, BsoLinksLoseOldTicsFromTheirFlowFiles) {
             "BinkStyle New\nBINKTICOUTBOUNDDIR \"" + st_.Path("tics") +
                 "\"\nBINKFILEOUTBOUNDDIR \"" + st_.Path("files") + "\"\n");
   const std::string files = st_.Path("files/"), tics = st_.Path("tics/"), out = st_.Path("out/");
-  for (const char* f : {"files/a.zip", "files/b.zip", "files/d.zip", "area/c.zip"})
+  for (const char* f : {"files/a.zip", "files/b.zip", "files/d.zip", "files/e.zip", "area/c.zip"})
     Put(f, "data", 30 * kDay);
+  Put("tics/QX0000E1.TIC", Tic("e.zip"), 8 * kDay);
+  {
+    // A delivery of e.zip that the last toss could not make to another link.
+    DeliveryQueue queue(PosixDisk(), st_.Path("quvix.que"));
+    QueuedDelivery entry;
+    entry.address = "2:5020/7";
+    entry.name = "e.zip";
+    entry.source = files + "e.zip";
+    entry.tic = Tic("e.zip");
+    ASSERT_TRUE(queue.Add(&entry).ok());
+  }
   Put("tics/QX0000A1.TIC", Tic("a.zip"), 8 * kDay);
   Put("tics/QX0000B1.TIC", Tic("B.ZIP"), 8 * kDay);
   Put("out/QX0000C1.TIC", Tic("c.zip"), 8 * kDay);
@@ -184,10 +196,10 @@ TEST_F(OldCheckTest, BsoLinksLoseOldTicsFromTheirFlowFiles) {
   Put("elsewhere/old.tic", Tic("a.zip"), 8 * kDay);
   const std::string kept_lines = "#" + out + "mail.su0\r\n^" + st_.Path("elsewhere/old.tic") +
                                  "\r\n" + files + "d.zip\r\n^" + tics + "QX0000D1.TIC\r\n";
-  st_.Write("out/139c0005.flo", files + "a.zip\r\n^" + tics + "QX0000A1.TIC\r\n" + files +
-                                    "b.zip\r\n^" + tics + "QX0000B1.TIC\r\n" +
-                                    st_.Path("area/c.zip") + "\r\n^" + out + "QX0000C1.TIC\r\n" +
-                                    kept_lines);
+  st_.Write("out/139c0005.flo",
+            files + "e.zip\r\n^" + tics + "QX0000E1.TIC\r\n" + files + "a.zip\r\n^" + tics +
+                "QX0000A1.TIC\r\n" + files + "b.zip\r\n^" + tics + "QX0000B1.TIC\r\n" +
+                st_.Path("area/c.zip") + "\r\n^" + out + "QX0000C1.TIC\r\n" + kept_lines);
   // The other link still waits for a.zip; its flow file is not this link's to clean.
   const std::string other = files + "a.zip\r\n^" + tics + "QX0000A2.TIC\r\n";
   st_.Write("out/139c0007.flo", other);
@@ -196,16 +208,17 @@ TEST_F(OldCheckTest, BsoLinksLoseOldTicsFromTheirFlowFiles) {
   EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
   EXPECT_EQ(st_.Read("out/139c0005.flo"), kept_lines) << Log();
   EXPECT_EQ(st_.Read("out/139c0007.flo"), other);
-  EXPECT_EQ(st_.List("files"), (std::vector<std::string>{"a.zip", "d.zip"}));
+  EXPECT_EQ(st_.List("files"), (std::vector<std::string>{"a.zip", "d.zip", "e.zip"}));
   EXPECT_EQ(st_.List("tics"), (std::vector<std::string>{"QX0000A2.TIC", "QX0000D1.TIC"}));
   EXPECT_EQ(st_.List("area"), std::vector<std::string>{"c.zip"});
   EXPECT_TRUE(st_.Exists("elsewhere/old.tic"));
   EXPECT_EQ(st_.List("out"), (std::vector<std::string>{"139c0005.flo", "139c0007.flo"}));
   for (const char* line :
        {"*  Outbound: BSO", "F  Tic ( QX0000A1.TIC ) unlinked",
-        "F  File ( A.ZIP ) kept: still queued", "F  Tic ( QX0000B1.TIC ) unlinked",
-        "F  File ( B.ZIP ) unlinked", "F  Tic ( QX0000C1.TIC ) unlinked",
-        "F  File ( C.ZIP ) kept: not a copy of the outbound", "*  setting passive mode"})
+        "F  File ( A.ZIP ) kept: still queued", "F  File ( E.ZIP ) kept: still queued",
+        "F  Tic ( QX0000B1.TIC ) unlinked", "F  File ( B.ZIP ) unlinked",
+        "F  Tic ( QX0000C1.TIC ) unlinked", "F  File ( C.ZIP ) kept: not a copy of the outbound",
+        "*  setting passive mode"})
     EXPECT_TRUE(Logged(" QUVX " + std::string(line + 2) + "\n")) << line << "\n" << Log();
   EXPECT_NE(st_.Read("links.ctl").find("  Status Passive\r\n"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quvix/outbound/delivery_queue.h"
 #include "tests/support/outbound_fixture.h"
 #include "tests/support/station.h"
 
@@ -43,6 +44,18 @@ TEST_F(PurgeTest, KeepsWhatTicsAndFlowFilesNameAndDeletesTheRest) {
   // A flow file still queues f.zip; d.zip was sent already ("~").
   st_.Write("out/139c0002.flo",
             "~" + st_.Path("pass/d.zip") + "\r\n" + st_.Path("pass/F.ZIP") + "\r\n");
+  // A delivery that the last toss could not make still takes its copy from q.zip.
+  st_.Write("pass/q.zip", "data");
+  {
+    DeliveryQueue queue(PosixDisk(), st_.Path("quvix.que"));
+    QueuedDelivery entry;
+    entry.address = "2:5020/4";
+    entry.name = "q.zip";
+    entry.source = st_.Path("pass/q.zip");
+    entry.passthrough = true;
+    entry.tic = Tic("q.zip");
+    ASSERT_TRUE(queue.Add(&entry).ok());
+  }
   // BinkStyle New: no TIC waits, so every file but the TICs goes.
   st_.Write("files/z.zip", "data");
   st_.Write("files/Y.TIC", Tic("z.zip"));
@@ -50,8 +63,9 @@ TEST_F(PurgeTest, KeepsWhatTicsAndFlowFilesNameAndDeletesTheRest) {
 
   auto r = st_.Run({"PURGE"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(st_.List("pass"), (std::vector<std::string>{".g.zip.part", "A.ZIP", "QX000001.TIC",
-                                                        "c.zip", "f.zip", "qx000002.tic", "sub"}));
+  EXPECT_EQ(st_.List("pass"),
+            (std::vector<std::string>{".g.zip.part", "A.ZIP", "QX000001.TIC", "c.zip", "f.zip",
+                                      "q.zip", "qx000002.tic", "sub"}));
   EXPECT_EQ(st_.List("files"), std::vector<std::string>{"Y.TIC"});
   EXPECT_FALSE(st_.Exists("quvix.bsy"));
 
@@ -71,6 +85,7 @@ TEST_F(PurgeTest, KeepsWhatTicsAndFlowFilesNameAndDeletesTheRest) {
       "*    [d.zip] Purged successfully",
       "P    [f.zip] kept: a flow file still names it",
       "*    [OLD.TIC.BAK] Purged successfully",
+      "P    [q.zip] kept: a delivery still to be made needs it",
       "P    [sub] kept: a directory",
       "*  Purging sent files.",
       "P   Listing (*.*)-(!*.tic) files",
