@@ -170,12 +170,8 @@ sed -n '/( OldCheck )/,$p' quvix.log
 
 section "web pages: the area list (EXPORT) and the new files as HTML"
 # The area list through the EXPORT template, into fileareas.html of the station.
-export_out=$(./quvix EXPORT templates/arealist.html)
-if [[ $export_out == *"is not available in this version"* ]]; then
-  echo "quvix EXPORT is not built in this version: no fileareas.html"
-else
-  show "$target/fileareas.html"
-fi
+./quvix EXPORT templates/arealist.html
+show "$target/fileareas.html"
 # FILESTEMPLATE serves every announcement, so the new files as a web page come from a second
 # station in web/: the same station and inbound, announcing only as a Text file through the
 # HTML template.
