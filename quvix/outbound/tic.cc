@@ -55,13 +55,17 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t
 // blank there and can never start a forged line. The File name keeps its bytes: a name with
 // control characters is refused as unsafe instead.
 std::string Cut(std::string_view value, size_t room, bool blank_controls) {
-  std::string out(value.substr(0, room));
-  if (blank_controls) {
-    for (char& c : out) {
-      if (IsControl(c)) c = ' ';
-    }
+  if (!blank_controls) return std::string(value.substr(0, room));
+  std::string out(value);
+  for (char& c : out) {
+    if (IsControl(c)) c = ' ';
   }
-  return out;
+  // A control character at an end ("NEWS" followed by a stray CR) leaves no blank behind that
+  // would keep the value from matching.
+  const size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const size_t last = out.find_last_not_of(' ');
+  return out.substr(first, std::min(last + 1 - first, room));
 }
 
 // The value after a keyword: leading and trailing blanks (not tabs) removed.

@@ -290,3 +290,23 @@ TEST(TicSizeTest, DecimalDigitsOfTheSizeOnly) {
 
 }  // namespace
 }  // namespace quvix
+
+namespace quvix {
+namespace {
+
+// A control character inside a value becomes a blank; at its ends it leaves nothing, so the
+// value still matches (an area tag followed by a stray CR, a kludge character).
+TEST(ParseTicTest, ControlCharactersBecomeBlanksAndNeverPadAValue) {
+  TicRecord tic = ParseTic(
+      "Area NEWS\x01\r\r\nFile a.zip\r\nCrc 1\r\nOrigin 1:1/1\r\nFrom 1:1/2\r\nPw \x01x\r\n"
+      "Desc one\rtwo\r\nDesc \x01\r\n");
+  EXPECT_EQ(tic.area, "NEWS");
+  EXPECT_EQ(tic.pw, "x");
+  ASSERT_EQ(tic.desc.size(), 2u);
+  EXPECT_EQ(tic.desc[0], "one two");
+  EXPECT_EQ(tic.desc[1], "");
+  EXPECT_TRUE(tic.valid);
+}
+
+}  // namespace
+}  // namespace quvix
