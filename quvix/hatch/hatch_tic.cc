@@ -4,7 +4,6 @@
 
 #include "quvix/base/log.h"
 #include "quvix/foundation/text.h"
-#include "quvix/foundation/version.h"
 #include "quvix/outbound/tic.h"
 
 namespace quvix {
@@ -12,11 +11,9 @@ namespace quvix {
 std::string FormatHatchTic(const HatchTic& tic, int64_t now, const std::string& date) {
   std::string out;
   auto line = [&out](std::string_view key, std::string_view value) {
-    out.append(key);
-    out.append(value);
-    out.append("\r\n");
+    AppendTicLine(&out, key, value);
   };
-  line("Created by ", std::string(kProgramName) + " " + kVersionLong);
+  line("Created by ", TicCreator());
   line("From ", tic.aka);
   line("Origin ", tic.aka);
   line("To ", tic.to);
@@ -27,8 +24,7 @@ std::string FormatHatchTic(const HatchTic& tic, int64_t now, const std::string& 
   line("Crc ", StringPrintf("%x", static_cast<unsigned>(tic.crc)));
   line("AreaDesc ", tic.area_description);
   line("Desc ", tic.desc);
-  line("Path ", StringPrintf("%s %lld %s UTC+0%d00", tic.aka.c_str(), static_cast<long long>(now),
-                             date.c_str(), tic.utc));
+  line("Path ", OwnPathValue(tic.aka, now, date, tic.utc));
   line("Seenby ", tic.aka);
   line("Seenby ", tic.to);
   return out;

@@ -223,16 +223,27 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   }
 }
 
+void AppendTicLine(std::string* out, std::string_view key, std::string_view value) {
+  out->append(key);
+  out->append(value);
+  out->append("\r\n");
+}
+
+std::string TicCreator() { return std::string(kProgramName) + " " + kVersionLong; }
+
+std::string OwnPathValue(const std::string& aka, int64_t now, const std::string& date, int utc) {
+  return StringPrintf("%s %lld %s UTC+0%d00", aka.c_str(), static_cast<long long>(now),
+                      date.c_str(), utc);
+}
+
 std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
                       const std::vector<std::string>& run_destinations, int64_t now,
                       const std::string& date) {
   std::string out;
   auto line = [&out](std::string_view key, std::string_view value) {
-    out.append(key);
-    out.append(value);
-    out.append("\r\n");
+    AppendTicLine(&out, key, value);
   };
-  line("Created by ", std::string(kProgramName) + " " + kVersionLong);
+  line("Created by ", TicCreator());
   line("From ", dest.aka);
   line("Origin ", tic.origin);
   line("To ", dest.address);
@@ -244,8 +255,7 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
   line("AreaDesc ", dest.area_description);
   for (const std::string& d : tic.desc) line("Desc ", d);
   for (const std::string& p : tic.path) line("Path ", p);
-  line("Path ", StringPrintf("%s %lld %s UTC+0%d00", dest.aka.c_str(), static_cast<long long>(now),
-                             date.c_str(), dest.utc));
+  line("Path ", OwnPathValue(dest.aka, now, date, dest.utc));
   std::unordered_set<std::string> listed;
   for (const std::string& s : tic.seen_by) {
     line("SeenBy ", s);

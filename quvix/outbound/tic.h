@@ -137,6 +137,12 @@ struct TicDestination {
   int utc = 0;                   // the UTC setting, in whole hours
 };
 
+// The pieces every TIC quvix writes shares: a "key value" line ending in CR LF, the text of the
+// "Created by" line, and the value of our own Path line (address, time, date, UTC offset).
+void AppendTicLine(std::string* out, std::string_view key, std::string_view value);
+std::string TicCreator();
+std::string OwnPathValue(const std::string& aka, int64_t now, const std::string& date, int utc);
+
 // The TIC of a forwarded file for one destination, every line ending with CR LF: the received
 // fields, our own Path line (now, written as date) and the SeenBy lines. Size and Crc are the
 // record's: the toss sets them to those of the data file it sends. The SeenBy lines are the
