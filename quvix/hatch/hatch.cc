@@ -125,16 +125,9 @@ bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
                          const Destination& dest) {
   const std::string path = run.home + kDeliveryQueueFile;
   if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
-  QueuedDelivery entry;
-  entry.address = dest.address;
-  entry.name = file.name;
-  entry.source = file.source;
-  entry.sent_from = file.sent_from;
   FileInfo info;
   (void)ctx.disk.Stat(file.source, &info);
-  entry.size = info.size;
-  entry.mtime = info.mtime;
-  entry.tic = file.tic_text(dest, file.destinations);
+  QueuedDelivery entry = DeliveryOf(file, dest, file.source, file.sent_from, info);
   Status added = run.queue->Add(&entry);
   if (!added.ok()) {
     ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),

@@ -157,6 +157,20 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
   return file;
 }
 
+QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest, std::string source,
+                          std::string sent_from, const FileInfo& stamp) {
+  QueuedDelivery entry;
+  entry.address = dest.address;
+  entry.name = file.name;
+  entry.passthrough = file.passthrough;
+  entry.source = std::move(source);
+  entry.sent_from = std::move(sent_from);
+  entry.size = stamp.size;
+  entry.mtime = stamp.mtime;
+  entry.tic = file.tic_text(dest, file.destinations);
+  return entry;
+}
+
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
   return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, CopySync::kNone,
                        OnExisting::kReplace);

@@ -17,6 +17,7 @@
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
+#include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
@@ -82,6 +83,11 @@ struct ForwardedFile {
 // scratch TICs are written into the working directory. tic and ctx must outlive the value.
 ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
                                     std::string received_tic);
+
+// The queue entry that hands file to dest: the data file as it lies at source (absolute) with
+// that file's stamp, the path a BinkStyle Old flow line names, and the TIC the link receives.
+QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest, std::string source,
+                          std::string sent_from, const FileInfo& stamp);
 
 // The T-Mail writer: BOXOUTBOUNDDIR + MakeFileBox(...) receives the TIC (moved) and the data
 // file (copied; in a passthrough area moved by the first destination, hard-linked or copied

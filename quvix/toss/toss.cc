@@ -171,16 +171,10 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   (void)ctx.disk.Stat(data, &info);
   std::vector<QueuedDelivery> entries;
   for (const Destination& dest : dests) {
-    QueuedDelivery entry;
-    entry.address = dest.address;
-    entry.name = forwarded.name;
-    entry.passthrough = forwarded.passthrough;
-    entry.source =
-        AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source);
-    entry.sent_from = AbsolutePath(run, forwarded.sent_from);
-    entry.size = info.size;
-    entry.mtime = info.mtime;
-    entry.tic = forwarded.tic_text(dest, forwarded.destinations);
+    QueuedDelivery entry = DeliveryOf(
+        forwarded, dest,
+        AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source),
+        AbsolutePath(run, forwarded.sent_from), info);
     Status added = run.queue->Add(&entry);
     if (!added.ok()) {
       ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
