@@ -83,9 +83,9 @@ class FlowBatchTest : public RunFixture {
                                      area_.Path + tic_.file, FileInfo{}));
       EXPECT_TRUE(queue.AddAll(&entries).ok());
       for (size_t l = 0; l < links_.size(); ++l) {
-        EXPECT_EQ(HandToLink(bctx_, namer_, file, {links_[l], links_[l].Link}, batch,
-                             entries[l].id),
-                  Handed::kPending);
+        EXPECT_EQ(
+            HandToLink(bctx_, namer_, file, {links_[l], links_[l].Link}, batch, entries[l].id),
+            Handed::kPending);
         // The TIC is there at once: the one name new in the directory.
         std::vector<std::string> fresh;
         for (const std::string& t : Tics("out"))
@@ -199,11 +199,11 @@ TEST_F(FlowBatchTest, AFailedAppendTakesItsTicsBackAndKeepsItsDeliveriesQueued) 
   const std::string log = LogText();
   for (int i = 0; i < 3; ++i) {
     const std::string name = "F" + std::to_string(i) + ".ZIP";
-    EXPECT_NE(log.find("!  can't write flow file (" + station_.Path("out/139c0002.flo") +
-                       "): open (" + station_.Path("out/139c0002.flo") +
-                       "): Is a directory\n!  file (" + name +
-                       ") for link (2:5020/2) kept in queue for the next run\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("!  can't write flow file (" + station_.Path("out/139c0002.flo") + "): open (" +
+                 station_.Path("out/139c0002.flo") + "): Is a directory\n!  file (" + name +
+                 ") for link (2:5020/2) kept in queue for the next run\n"),
+        std::string::npos)
         << log;
   }
   EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));

@@ -23,9 +23,10 @@ constexpr char kFlow2[] = "out/139c0002.flo";
 constexpr char kFlow4[] = "out/139c0004.clo";
 
 // A second BSO link, 2:5020/4 (crash), and the area MORE that 2:5020/3 sends to both.
-const std::string kMoreLinks = std::string(kLinks) +
-                               "Link 2:5020/4\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"p4\"\n"
-                               "  OutboundMode BSO\n  BSOFlavour Crash\n}\n";
+const std::string kMoreLinks =
+    std::string(kLinks) +
+    "Link 2:5020/4\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"p4\"\n"
+    "  OutboundMode BSO\n  BSOFlavour Crash\n}\n";
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -45,15 +46,14 @@ class BatchedFlowTest : public ::testing::Test, public TossStation {
   // count TICs from 2:5020/3 into MORE, tossed in the order of their names.
   void PutFiles(int count) {
     for (int i = 0; i < count; ++i) {
-      char n[8];
-      std::snprintf(n, sizeof n, "%02d", i);
-      files_.push_back(std::string("f") + n + ".zip");
-      Put(std::string("a") + n + ".tic", TicSpec()
-                                             .Area("MORE")
-                                             .File(files_.back())
-                                             .Data("data " + std::string(n))
-                                             .From("2:5020/3")
-                                             .Pw("other"));
+      const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+      files_.push_back("f" + n + ".zip");
+      Put("a" + n + ".tic", TicSpec()
+                                .Area("MORE")
+                                .File(files_.back())
+                                .Data("data " + n)
+                                .From("2:5020/3")
+                                .Pw("other"));
     }
   }
 
