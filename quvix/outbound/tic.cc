@@ -166,8 +166,10 @@ TicRecord ParseTic(std::string_view text) {
   return ReadTicLines(reader);
 }
 
-TicRecord ReadTic(Disk& disk, const std::string& path) {
-  LineReader reader(disk.OpenRead(path));
+TicRecord ReadTic(Disk& disk, const std::string& path) { return ReadTic(disk.OpenRead(path)); }
+
+TicRecord ReadTic(std::unique_ptr<InputFile> file) {
+  LineReader reader(std::move(file));
   return ReadTicLines(reader);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,8 @@ bool TicSizeIs(const std::string& text, uint64_t size);
 // required fields are all there but whose File was cut at its room is invalid with
 // kBadFileCut, one whose File is not a plain name with kBadFileUnsafe.
 TicRecord ReadTic(Disk& disk, const std::string& path);
+// The same from a file already opened (nullptr reads as empty).
+TicRecord ReadTic(std::unique_ptr<InputFile> file);
 // The same reading of a TIC's text held in memory (the same line rules: lines cut at
 // kTicLineRoom, CR before LF dropped, Ctrl-Z ends the text). Pure.
 TicRecord ParseTic(std::string_view text);
