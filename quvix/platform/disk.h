@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quvix/platform/name_list.h"
 #include "quvix/platform/status.h"
 
 namespace quvix {
@@ -62,6 +63,12 @@ class Disk {
   // every name), sorted ignoring case with ties in byte order; "." and ".." excluded. The
   // listing is complete before it returns. An unreadable directory gives an empty list.
   virtual std::vector<std::string> List(const std::string& dir, const std::string& mask) = 0;
+  // The same listing, held compactly (for a directory that may hold a million entries).
+  virtual NameList ListNames(const std::string& dir, const std::string& mask) {
+    NameList names;
+    for (const std::string& n : List(dir, mask)) names.Add(n);
+    return names;
+  }
 
   // False when the path does not exist (symbolic links are followed).
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
@@ -123,6 +130,6 @@ class Disk {
 bool DosMaskMatch(std::string_view name, std::string_view mask);
 
 // Ordering of listings: ignoring ASCII case, ties in byte order.
-bool ListingLess(const std::string& a, const std::string& b);
+bool ListingLess(std::string_view a, std::string_view b);
 
 }  // namespace quvix
