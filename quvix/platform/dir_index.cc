@@ -356,6 +356,7 @@ DirIndexes::Lookup DirIndexes::FindProbing(const std::string& dir, const NameSet
     return out;
   }
   out.answer = Answer::kAbsent;
+  out.probed = exact;
   const std::string upper = UpperCase(name), lower = LowerCase(name);
   if (upper != name && Present(dir + upper)) {
     out.variant = upper;

@@ -8,7 +8,7 @@
 // notices are next read, which happens at most kNoticeDelayMillis after the previous reading,
 // and at once after a command of this program ran (Refresh). The kernel queues a notice when
 // the change is made, so an index whose notices were just read has seen every change up to
-// then and answers "missing in any case" without a call.
+// then, and its "missing in any case" is at most kNoticeDelayMillis late.
 //
 // Memory stays bounded whatever the directories hold: an indexed directory costs 8 bytes a
 // slot (one hash per entry); one that grows past a bound of its own, or that would take the
@@ -114,6 +114,7 @@ class DirIndexes {
   struct Lookup {
     Answer answer = Answer::kUnknown;
     std::string variant;
+    bool probed = false;  // kAbsent: the exact spelling was found missing on the disk itself
   };
 
   // Looks name up in dir (an absolute directory path ending in '/'); a directory without an

@@ -391,6 +391,11 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
+  void SetQuickLookups(bool on) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    quick_ = on;
+  }
+
   Status ChangeDir(const std::string& path) override {
     std::lock_guard<std::mutex> lock(mu_);
     const std::string target = Find(path).abs;
@@ -503,11 +508,11 @@ class PosixDiskImpl : public Disk {
   }
 
   // The path with its last component resolved ignoring case, from the index of its directory
-  // (a directory without one is read, and from then on watched): an index that has just
-  // taken the pending change notices answers without a call, also for names missing in any
-  // case. Entries that other programs add reach the index within
-  // DirIndexes::kNoticeDelayMillis. Where no index can be had, one lstat probes the exact
-  // spelling and a reading of the directory looks for a variant.
+  // (a directory without one is read, and from then on watched). Entries that other programs
+  // add reach the index within DirIndexes::kNoticeDelayMillis; a name the index lacks in
+  // every case costs one lstat of the exact spelling, unless lookups are quick. Where no
+  // index can be had, one lstat probes the exact spelling and a reading of the directory
+  // looks for a variant.
   // Without probe (for a call that finds the exact spelling by itself: an open that creates,
   // a rename onto the name) the exact spelling need not be known, and absent is not set.
   Found Find(const std::string& path, bool probe = true) {
@@ -519,6 +524,10 @@ class PosixDiskImpl : public Disk {
       case DirIndexes::Answer::kExact:
         return f;
       case DirIndexes::Answer::kAbsent:
+        if (probe && !quick_ && !l.probed &&
+            (Present(f.abs) || (slash && Present(f.dir + f.name)))) {
+          return f;  // made by another program since the index last heard of the directory
+        }
         f.absent = probe;
         return f;
       case DirIndexes::Answer::kUnknown:
@@ -564,6 +573,7 @@ class PosixDiskImpl : public Disk {
 
   std::mutex mu_;
   DirIndexes index_;
+  bool quick_ = false;  // a name missing from an index is taken as missing
   bool cwd_known_ = false;
   std::string cwd_;          // the disk's working directory, ending in '/'; "" when unknown
   std::string process_cwd_;  // where the process is

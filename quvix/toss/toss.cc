@@ -619,6 +619,8 @@ void Toss(Context& ctx) {
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
+  // Names missing in every case (fresh TIC names, move targets) are answered without a call.
+  QuickLookups quick(ctx.disk);
   for (size_t i = 0; i < tics.size(); ++i) {
     const std::string listed(tics[i]);
     if (!Enter(ctx, run.inbound)) break;
