@@ -170,6 +170,30 @@ int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers
   return -1;
 }
 
+int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,
+                        const std::string& path, const FileDigest& digest) {
+  const int64_t size = static_cast<int64_t>(digest.info.size);
+  const int64_t tail_start = size - static_cast<int64_t>(digest.tail.size());
+  for (size_t i = 0; i < archivers.size(); ++i) {
+    const ArchiverRecord& a = archivers[i];
+    if (a.Signature.empty()) continue;
+    int64_t start = a.Offset >= 0 ? a.Offset : size + a.Offset;
+    int64_t length = static_cast<int64_t>(a.Signature.size());
+    if (start < 0 || start + length > size) continue;
+    std::string_view bytes;
+    if (start + length <= static_cast<int64_t>(digest.head.size())) {
+      bytes = std::string_view(digest.head).substr(static_cast<size_t>(start), a.Signature.size());
+    } else if (start >= tail_start) {
+      bytes = std::string_view(digest.tail)
+                  .substr(static_cast<size_t>(start - tail_start), a.Signature.size());
+    } else {
+      return FindArchiverForFile(disk, archivers, path);
+    }
+    if (bytes == a.Signature) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int FindArchiverByName(const std::vector<ArchiverRecord>& archivers, const std::string& name) {
   for (size_t i = 0; i < archivers.size(); ++i) {
     if (EqualsNoCase(archivers[i].Name, name)) return static_cast<int>(i);

@@ -7,6 +7,7 @@
 #include "quvix/base/log.h"
 #include "quvix/config/archiver_record.h"
 #include "quvix/config/config.h"
+#include "quvix/foundation/crc.h"
 
 namespace quvix {
 
@@ -19,6 +20,11 @@ void ReadArchiverFile(ConfigIo& ctx, const std::string& name);
 // -1 when none matches or the file cannot be read.
 int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,
                         const std::string& path);
+
+// The same from a digest of the file (its size and the bytes at its ends); the file is read
+// only when a signature lies beyond the bytes the digest kept.
+int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,
+                        const std::string& path, const FileDigest& digest);
 
 // Index of the first archiver whose Name equals `name` ignoring case; -1 when none.
 int FindArchiverByName(const std::vector<ArchiverRecord>& archivers, const std::string& name);

@@ -57,24 +57,63 @@ uint32_t FileCrc32(Disk& disk, const std::string& path) {
   return crc;
 }
 
+namespace {
+
+// Reads the open file to its end into crc and size, keeping its first and last bytes where
+// head and tail are given. False when a read failed.
+bool ReadThrough(InputFile& in, uint32_t* crc, uint64_t* size, std::string* head,
+                 std::string* tail) {
+  uint32_t sum = 0;
+  uint64_t bytes = 0;
+  std::unique_ptr<char[]> buf = CrcBlock();
+  for (;;) {
+    long got = in.Read(buf.get(), kCrcBlock);
+    if (got == 0) break;
+    if (got < 0) return false;
+    const size_t n = static_cast<size_t>(got);
+    sum = Crc32Update(sum, buf.get(), n);
+    bytes += n;
+    if (head != nullptr && head->size() < kDigestHead) {
+      head->append(buf.get(), std::min(n, kDigestHead - head->size()));
+    }
+    if (tail != nullptr) {
+      if (n >= kDigestTail) {
+        tail->assign(buf.get() + n - kDigestTail, kDigestTail);
+      } else {
+        tail->append(buf.get(), n);
+        if (tail->size() > kDigestTail) tail->erase(0, tail->size() - kDigestTail);
+      }
+    }
+  }
+  *crc = sum;
+  *size = bytes;
+  return true;
+}
+
+}  // namespace
+
+Status ReadFileDigest(Disk& disk, const std::string& path, FileDigest* digest) {
+  Status why;
+  std::unique_ptr<InputFile> in = disk.OpenRegular(path, &why);
+  if (!in) return why;
+  FileDigest d;
+  if (!in->Info(&d.info)) d.info.is_regular = true;  // OpenRegular opens nothing else
+  if (!ReadThrough(*in, &d.crc, &d.info.size, &d.head, &d.tail)) {
+    return Status::Error("read (" + path + "): input/output error", EIO);
+  }
+  *digest = std::move(d);
+  return Status::Ok();
+}
+
 Status FileSizeAndCrc32(Disk& disk, const std::string& path, uint64_t* size, uint32_t* crc) {
   std::unique_ptr<InputFile> in = disk.OpenRead(path);
   if (!in) {
     Status why = disk.ReadError(path);
     return why.ok() ? Status::Error("open (" + path + "): can't be read", EIO) : why;
   }
-  uint32_t sum = 0;
-  uint64_t bytes = 0;
-  std::unique_ptr<char[]> buf = CrcBlock();
-  for (;;) {
-    long got = in->Read(buf.get(), kCrcBlock);
-    if (got == 0) break;
-    if (got < 0) return Status::Error("read (" + path + "): input/output error", EIO);
-    sum = Crc32Update(sum, buf.get(), static_cast<size_t>(got));
-    bytes += static_cast<uint64_t>(got);
+  if (!ReadThrough(*in, crc, size, nullptr, nullptr)) {
+    return Status::Error("read (" + path + "): input/output error", EIO);
   }
-  *size = bytes;
-  *crc = sum;
   return Status::Ok();
 }
 

@@ -30,4 +30,21 @@ uint32_t FileCrc32(Disk& disk, const std::string& path);
 // bytes. An error when the file cannot be opened or a read fails (then nothing is set).
 Status FileSizeAndCrc32(Disk& disk, const std::string& path, uint64_t* size, uint32_t* crc);
 
+// What one reading of a file gives: its CRC-32 and the bytes at its two ends (up to
+// kDigestHead and kDigestTail of them), which a later look for a signature takes instead of
+// reading the file again, and the file as it was opened. info.size is the count of bytes read,
+// so the size and the CRC always describe the same bytes.
+struct FileDigest {
+  FileInfo info;
+  uint32_t crc = 0;
+  std::string head;
+  std::string tail;
+};
+inline constexpr size_t kDigestHead = 4096;
+inline constexpr size_t kDigestTail = 1024;
+
+// Reads a regular file once for its digest, never through a symbolic link (Disk::OpenRegular).
+// An error, with the path and the reason, when it cannot be opened or a read fails.
+Status ReadFileDigest(Disk& disk, const std::string& path, FileDigest* digest);
+
 }  // namespace quvix

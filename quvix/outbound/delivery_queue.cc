@@ -131,26 +131,50 @@ std::vector<QueuedDelivery> DeliveryQueue::Pending() const {
   return out;
 }
 
-Status DeliveryQueue::Append(const std::string& line) {
+std::string DeliveryQueue::FrameLine(const std::string& line) {
+  // A line cut by a kill in an earlier run must not swallow this one.
+  return "\n" + line + "\n";
+}
+
+Status DeliveryQueue::Append(const std::string& lines) {
   if (!out_) {
     Status error;
     out_ = disk_.OpenWrite(path_, WriteMode::kAppend, &error);
     if (!out_) return error;
   }
-  // A line cut by a kill in an earlier run must not swallow this one.
-  return out_->Write("\n" + line + "\n");
+  return out_->Write(lines);
 }
 
 Status DeliveryQueue::Add(QueuedDelivery* entry) {
   entry->id = next_id_++;
-  Status s = Append(FormatQueuedDelivery(*entry));
+  Status s = Append(FrameLine(FormatQueuedDelivery(*entry)));
   if (s.ok()) pending_[entry->id] = *entry;
   return s;
 }
 
-Status DeliveryQueue::Done(uint64_t id) {
-  if (pending_.erase(id) == 0) return Status::Ok();
-  return Append(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
+Status DeliveryQueue::AddAll(std::vector<QueuedDelivery>* entries) {
+  std::string lines;
+  for (QueuedDelivery& entry : *entries) {
+    entry.id = next_id_++;
+    lines += FrameLine(FormatQueuedDelivery(entry));
+  }
+  if (lines.empty()) return Status::Ok();
+  Status s = Append(lines);
+  if (!s.ok()) return s;
+  for (const QueuedDelivery& entry : *entries) pending_[entry.id] = entry;
+  return s;
+}
+
+Status DeliveryQueue::Done(uint64_t id) { return DoneAll({id}); }
+
+Status DeliveryQueue::DoneAll(const std::vector<uint64_t>& ids) {
+  std::string lines;
+  for (uint64_t id : ids) {
+    if (pending_.erase(id) != 0)
+      lines += FrameLine(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
+  }
+  if (lines.empty()) return Status::Ok();
+  return Append(lines);
 }
 
 Status DeliveryQueue::Compact() {

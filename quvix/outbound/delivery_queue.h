@@ -56,17 +56,24 @@ class DeliveryQueue {
   // The pending entries, oldest first.
   std::vector<QueuedDelivery> Pending() const;
   bool empty() const { return pending_.empty(); }
+  const std::string& path() const { return path_; }
 
   // Adds an entry (its id is set) and appends it to the file.
   Status Add(QueuedDelivery* entry);
+  // Adds every entry (their ids are set) with one write; none is added when it fails.
+  Status AddAll(std::vector<QueuedDelivery>* entries);
   // The delivery was made (or can never be made): the entry goes.
   Status Done(uint64_t id);
+  // The same for several entries, with one write.
+  Status DoneAll(const std::vector<uint64_t>& ids);
   // Writes the file anew with the pending entries only (a complete file renamed over the old
   // one), or removes it when none is left.
   Status Compact();
 
  private:
-  Status Append(const std::string& line);
+  // Appends the lines (each already framed by FrameLine) with one write.
+  Status Append(const std::string& lines);
+  static std::string FrameLine(const std::string& line);
 
   Disk& disk_;
   std::string path_;

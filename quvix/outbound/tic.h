@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,8 @@ bool TicSizeIs(const std::string& text, uint64_t size);
 // required fields are all there but whose File was cut at its room is invalid with
 // kBadFileCut, one whose File is not a plain name with kBadFileUnsafe.
 TicRecord ReadTic(Disk& disk, const std::string& path);
+// The same from a file already opened (nullptr reads as empty).
+TicRecord ReadTic(std::unique_ptr<InputFile> file);
 // The same reading of a TIC's text held in memory (the same line rules: lines cut at
 // kTicLineRoom, CR before LF dropped, Ctrl-Z ends the text). Pure.
 TicRecord ParseTic(std::string_view text);
@@ -116,6 +119,9 @@ class TicNamer {
   // in every dir of probe_dirs (each ending in "/"). The directories themselves are asked, so
   // memory does not grow with the number of TICs waiting there.
   std::string Next(const std::vector<std::string>& probe_dirs = {});
+
+  // A fresh name without asking any directory, for a caller that creates it exclusively.
+  std::string Draw();
 
   // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".
   static std::string NameFor(uint32_t v);
@@ -154,12 +160,12 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
                       const std::string& date);
 
 // Writes a TIC's text into dir (ending in "/"; "" for the working directory) under a fresh
-// name, free there, in the working directory and in probe_dirs, and returns the name. The file
-// is created exclusively as dir + name + temp_suffix, for a caller that renames it into place.
+// name and returns the name. The file is created exclusively as dir + name + temp_suffix (a
+// namesake in any letter case counts as taken and draws another name), so no directory is
+// probed beforehand; with a temp_suffix the caller renames it into place without replacing.
 // Returns "" and logs '!' when the file cannot be written completely (nothing is left behind).
 [[nodiscard]] std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer,
                                        const std::string& text, const std::string& dir,
-                                       const std::vector<std::string>& probe_dirs,
                                        const std::string& temp_suffix = "");
 
 }  // namespace quvix

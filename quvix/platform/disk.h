@@ -21,6 +21,7 @@ namespace quvix {
 struct FileInfo {
   bool is_dir = false;
   bool is_regular = false;
+  bool is_link = false;  // a symbolic link itself (only from StatNoFollow)
   uint64_t size = 0;
   int64_t mtime = 0;    // seconds since the epoch; what the programs call a file's creation time
   unsigned mode = 0;    // permission bits
@@ -34,6 +35,11 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to n bytes. Returns the count read, 0 at the end, -1 on error.
   virtual long Read(char* buf, size_t n) = 0;
+  // What the open file is, as it was opened; false when the disk cannot tell.
+  virtual bool Info(FileInfo* info) {
+    (void)info;
+    return false;
+  }
 };
 
 // A file opened for writing. Close() reports whether everything reached the file.
@@ -53,6 +59,9 @@ enum class WriteMode {
 
 class Disk {
  public:
+  // The code of a refused open of something that is no regular file (a link, a fifo, ...).
+  static constexpr int kNotRegularFile = -2;
+
   virtual ~Disk() = default;
 
   // The path with its last component replaced by the existing entry that matches it
@@ -79,12 +88,44 @@ class Disk {
     return false;
   }
 
+  // Like Stat, but a symbolic link is described itself (is_link set, nothing else), not
+  // followed: one look answers whether the path is there, a link, or a regular file.
+  virtual bool StatNoFollow(const std::string& path, FileInfo* info) {
+    if (IsSymlink(path)) {
+      *info = FileInfo{};
+      info->is_link = true;
+      return true;
+    }
+    return Stat(path, info);
+  }
+
   // The file class: 0 missing, 1 normal, 2 read-only, 4 hidden, 5 system, 7 directory,
   // 10 any other combination.
   virtual int FileClass(const std::string& path) = 0;
 
   // nullptr when the file cannot be opened.
   virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
+  // Opens a regular file for reading, never through a symbolic link in the last component: a
+  // link, a directory, a fifo (which does not hold the open up) or a device is not read. nullptr
+  // with the reason in *error: code ENOENT when the path is missing, kNotRegularFile when it
+  // names something else than a regular file, the system's code when the open failed. The
+  // file's Info() is the file opened, whatever the path names meanwhile.
+  virtual std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error = nullptr) {
+    FileInfo info;
+    Status why;
+    if (!StatNoFollow(path, &info)) {
+      why = Status::Error("open (" + path + "): no such file", ENOENT);
+    } else if (info.is_link || !info.is_regular) {
+      why = Status::Error("open (" + path + "): not a regular file", kNotRegularFile);
+    } else if (std::unique_ptr<InputFile> in = OpenRead(path)) {
+      return in;
+    } else {
+      why = ReadError(path);
+      if (why.ok()) why = Status::Error("open (" + path + "): can't be read", EIO);
+    }
+    if (error) *error = why;
+    return nullptr;
+  }
   virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                                 Status* error = nullptr) = 0;
   // Why a file or a directory cannot be opened for reading, with its path and the system's

@@ -53,20 +53,45 @@ bool IsHiddenName(const std::string& path) {
   return !name.empty() && name[0] == '.' && name != "." && name != "..";
 }
 
+void FillInfo(const struct stat& st, FileInfo* info) {
+  info->is_dir = S_ISDIR(st.st_mode);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->is_link = S_ISLNK(st.st_mode);
+  info->size = static_cast<uint64_t>(st.st_size);
+  info->mtime = st.st_mtime;
+  info->mode = st.st_mode & 07777;
+  info->device = static_cast<uint64_t>(st.st_dev);
+  info->inode = static_cast<uint64_t>(st.st_ino);
+}
+
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, const struct stat& st) : fd_(fd) { FillInfo(st, &info_); }
   ~PosixInputFile() override { ::close(fd_); }
   long Read(char* buf, size_t n) override {
+    if (at_end_) return 0;
     for (;;) {
       ssize_t r = ::read(fd_, buf, n);
       if (r < 0 && errno == EINTR) continue;
+      if (r > 0) {
+        read_ += static_cast<uint64_t>(r);
+        // A regular file that gave fewer bytes than asked for, and all it had when it was
+        // opened, is at its end: the read that would return 0 is left out.
+        if (info_.is_regular && static_cast<size_t>(r) < n && read_ >= info_.size) at_end_ = true;
+      }
       return static_cast<long>(r);
     }
+  }
+  bool Info(FileInfo* info) override {
+    *info = info_;
+    return true;
   }
 
  private:
   int fd_;
+  FileInfo info_;
+  uint64_t read_ = 0;
+  bool at_end_ = false;
 };
 
 class PosixOutputFile : public OutputFile {
@@ -187,13 +212,24 @@ class PosixDiskImpl : public Disk {
     const Found f = Find(path);
     struct stat st;
     if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return false;
-    info->is_dir = S_ISDIR(st.st_mode);
-    info->is_regular = S_ISREG(st.st_mode);
-    info->size = static_cast<uint64_t>(st.st_size);
-    info->mtime = st.st_mtime;
-    info->mode = st.st_mode & 07777;
-    info->device = static_cast<uint64_t>(st.st_dev);
-    info->inode = static_cast<uint64_t>(st.st_ino);
+    FillInfo(st, info);
+    return true;
+  }
+
+  // The exact spelling is looked at first (one lstat); only a miss asks the index for a
+  // variant in another letter case.
+  bool StatNoFollow(const std::string& path, FileInfo* info) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    struct stat st;
+    const Found exact = Exact(path);
+    if (::lstat(exact.abs.c_str(), &st) == 0) {
+      FillInfo(st, info);
+      return true;
+    }
+    if (errno != ENOENT) return false;
+    const Found f = Find(path, false);
+    if (f.absent || !f.variant || ::lstat(f.abs.c_str(), &st) != 0) return false;
+    FillInfo(st, info);
     return true;
   }
 
@@ -230,7 +266,32 @@ class PosixDiskImpl : public Disk {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixInputFile>(fd);
+    return std::make_unique<PosixInputFile>(fd, st);
+  }
+
+  // One open that follows no link and does not wait for a fifo's writer, and the fstat of what
+  // it opened: no look at the path beforehand that the file could be swapped after.
+  std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
+    auto refuse = [&](Status why) -> std::unique_ptr<InputFile> {
+      if (error) *error = std::move(why);
+      return nullptr;
+    };
+    if (f.absent) return refuse(PosixError("open", path, ENOENT));
+    int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ELOOP) {
+        return refuse(Status::Error("open (" + path + "): not a regular file", kNotRegularFile));
+      }
+      return refuse(PosixError("open", path, errno));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return refuse(Status::Error("open (" + path + "): not a regular file", kNotRegularFile));
+    }
+    return std::make_unique<PosixInputFile>(fd, st);
   }
 
   Status ReadError(const std::string& path) override {

@@ -83,13 +83,11 @@ uint32_t ParseTicCrc(const std::string& text) {
 }
 
 uint32_t ReceivedCrc::Get() {
-  if (!crc_) {
-    uint64_t size = 0;
-    uint32_t crc = 0;
-    error_ = FileSizeAndCrc32(disk_, path_, &size, &crc);
-    crc_ = error_.ok() ? crc : 0;
+  if (!read_) {
+    read_ = true;
+    error_ = ReadFileDigest(disk_, path_, &digest_);
   }
-  return *crc_;
+  return error_.ok() ? digest_.crc : 0;
 }
 
 void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const RefusedTic& refused) {

@@ -22,19 +22,23 @@ class Disk;
 uint32_t ParseTicCrc(const std::string& text);
 
 // The CRC of the received data file, computed at most once per TIC and shared by the dupe check
-// and the CRC test. A file that cannot be read has no CRC: Get gives 0 and failed() is true,
-// with the path and the reason in error().
+// and the CRC test. A file that cannot be read (or is no regular file any more) has no CRC: Get
+// gives 0 and failed() is true, with the path and the reason in error(). The reading keeps the
+// file's size and the bytes at its ends (digest()) for the steps after it.
 class ReceivedCrc {
  public:
   ReceivedCrc(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
   uint32_t Get();
   bool failed() const { return !error_.ok(); }
   const Status& error() const { return error_; }
+  // The reading's digest; nullptr before Get() and when it failed.
+  const FileDigest* digest() const { return read_ && error_.ok() ? &digest_ : nullptr; }
 
  private:
   Disk& disk_;
   std::string path_;
-  std::optional<uint32_t> crc_;
+  bool read_ = false;
+  FileDigest digest_;
   Status error_;
 };
 

@@ -156,14 +156,22 @@ void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const Link
   }
 }
 
-void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines) {
+void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines,
+                const FileDigest* digest) {
   if (!ctx.config.main.EXTRACTDIZ) return;
   ctx.log.Line('*', " try to extracting description");
-  int index = FindArchiverForFile(ctx.disk, ctx.config.archivers, tic.file);
+  const std::vector<ArchiverRecord>& archivers = ctx.config.archivers;
+  int index = digest != nullptr ? FindArchiverForFile(ctx.disk, archivers, tic.file, *digest)
+                                : FindArchiverForFile(ctx.disk, archivers, tic.file);
   if (index < 0) return;
-  const ArchiverRecord& archiver = ctx.config.archivers[static_cast<size_t>(index)];
+  const ArchiverRecord& archiver = archivers[static_cast<size_t>(index)];
   FileInfo info;
-  long long size = ctx.disk.Stat(tic.file, &info) ? static_cast<long long>(info.size) : 0;
+  long long size = 0;
+  if (digest != nullptr) {
+    size = static_cast<long long>(digest->info.size);
+  } else if (ctx.disk.Stat(tic.file, &info)) {
+    size = static_cast<long long>(info.size);
+  }
   ctx.log.Line('*', " decompressing %s bundle %s (%lld)", archiver.Name.c_str(), tic.file.c_str(),
                size);
   if (archiver.Extract.empty()) {

@@ -12,6 +12,7 @@
 
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
+#include "quvix/foundation/crc.h"
 #include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
 
@@ -46,7 +47,9 @@ void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area = nullptr,
 
 // Recognises the archiver of tic.file by its signature and runs its EXTRACT command; the lines
 // of the file_id.diz it leaves are appended to *diz_lines (at most kDizLinesRoom) and the
-// file is deleted.
-void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines);
+// file is deleted. A digest of tic.file (from the CRC test, the file unchanged since) spares
+// reading the file again.
+void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines,
+                const FileDigest* digest = nullptr);
 
 }  // namespace quvix

@@ -1,6 +1,8 @@
 #include "quvix/toss/toss.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/delivery_queue.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/stranded_tics.h"
@@ -47,6 +50,8 @@ struct TossRun {
   AnnounceRun announce;
   DeliveryQueue* queue = nullptr;  // the deliveries still to be made
   std::string queue_path;
+  FlowBatch* flows = nullptr;  // the flow lines waiting to be appended
+  std::string tic_staging;     // where box TICs are written before they move into their box
 };
 
 // Writes the queue anew with the deliveries still to be made.
@@ -62,6 +67,8 @@ struct CurrentTic {
   std::string listed;  // as the listing gave it; opens and deletes the file
   std::string lower;   // as logged and as given to moved copies
   TicRecord tic;
+  FileInfo data;                   // the data file as its check saw it
+  std::optional<ReceivedCrc> crc;  // its reading, once CheckReceivedFile made it
   RefusedTic Refused() const { return RefusedTic{listed, lower, tic.file}; }
 };
 
@@ -170,35 +177,43 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   FileInfo info;
   (void)ctx.disk.Stat(data, &info);
   std::vector<QueuedDelivery> entries;
+  entries.reserve(dests.size());
   for (const Destination& dest : dests) {
-    QueuedDelivery entry = DeliveryOf(
+    entries.push_back(DeliveryOf(
         forwarded, dest,
         AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source),
-        AbsolutePath(run, forwarded.sent_from), info);
-    Status added = run.queue->Add(&entry);
-    if (!added.ok()) {
+        AbsolutePath(run, forwarded.sent_from), info));
+  }
+  Status added = run.queue->AddAll(&entries);
+  if (!added.ok()) {
+    for (QueuedDelivery& entry : entries) {
       ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
                    entry.address.c_str(), added.message().c_str());
       entry.id = 0;
     }
-    entries.push_back(std::move(entry));
   }
   return entries;
 }
 
 // Makes one queued delivery; it leaves the queue once the link has the file, and stays there
-// for the next run when it failed.
+// for the next run when it failed. Flow lines wait in the run's batch, which marks their
+// deliveries done once they are appended.
 void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
                    const LinkRecord& link) {
-  if (SendQueued(ctx, run.namer, entry, link, run.inbound)) {
-    if (entry.id != 0) {
-      Status done = run.queue->Done(entry.id);
-      if (!done.ok()) {
-        ctx.log.Line('!', " can't update queue (%s): %s", run.queue_path.c_str(),
-                     done.message().c_str());
+  switch (SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows)) {
+    case Handed::kPending:
+      return;
+    case Handed::kSent:
+      if (entry.id != 0) {
+        Status done = run.queue->Done(entry.id);
+        if (!done.ok()) {
+          ctx.log.Line('!', " can't update queue (%s): %s", run.queue_path.c_str(),
+                       done.message().c_str());
+        }
       }
-    }
-    return;
+      return;
+    case Handed::kFailed:
+      break;
   }
   if (entry.id != 0) {
     ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
@@ -215,7 +230,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
   forwarded.source = forwarded.sent_from;
-  forwarded.scratch_dir = run.inbound;
+  forwarded.scratch_dir = run.tic_staging;
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file);
@@ -240,7 +255,7 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
-  forwarded.scratch_dir = run.inbound;
+  forwarded.scratch_dir = run.tic_staging;
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   std::vector<Destination> failed;
   for (const Destination& dest : dests) {
@@ -282,26 +297,21 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run) {
     }
     (void)run.queue->Done(entry.id);
   }
+  run.flows->FlushAll();
   CompactQueue(ctx, run);
 }
 
-// The TIC as it is taken up: read, and shown in the log.
-CurrentTic TakeUpTic(Context& ctx, const std::string& listed) {
+// The TIC as it is taken up from its opened file (nullptr when it could not be opened: it
+// reads as empty), read, and shown in the log.
+CurrentTic TakeUpTic(Context& ctx, const std::string& listed, std::unique_ptr<InputFile> file) {
   CurrentTic cur;
   cur.listed = listed;
   cur.lower = ToLowerAscii(listed);
-  cur.tic = ReadTic(ctx.disk, listed);
+  cur.tic = ReadTic(std::move(file));
   ctx.log.Line('*', " \x10\x10\x10 %s: (%s) <-> (%s)", listed.c_str(), cur.tic.from.c_str(),
                cur.tic.crc.c_str());
   LogTicBlock(ctx.log, listed, cur.tic);
   return cur;
-}
-
-// True when path is a regular file itself, not a link to one: a local user who can write to
-// the inbound must not publish any file the sysop can read, and a fifo would hang the toss.
-bool IsRegularFile(Disk& disk, const std::string& path) {
-  FileInfo info;
-  return !disk.IsSymlink(path) && disk.Stat(path, &info) && info.is_regular;
 }
 
 // The area's description file, which a received file must never replace.
@@ -319,8 +329,10 @@ void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
 }
 
 // The TIC names a safe file that has arrived and carries every required field. False when it
-// was disposed of or waits for its file.
-bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
+// was disposed of or waits for its file. The data file must be a regular file itself, not a
+// link to one: a local user who can write to the inbound must not publish any file the sysop
+// can read, and a fifo would hang the toss. One look without following a link tells (cur.data).
+bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
   const TicRecord& tic = cur.tic;
   // A name cut at its room is not the name of the file that was sent (and may be another's).
   if (tic.file_cut) {
@@ -336,11 +348,11 @@ bool CheckTicStatus(Context& ctx, const CurrentTic& cur) {
     RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
-  if (ctx.disk.FileClass(tic.file) == 0 && !ctx.disk.IsSymlink(tic.file)) {
+  if (!ctx.disk.StatNoFollow(tic.file, &cur.data)) {
     HandleMissingFile(ctx, cur);
     return false;
   }
-  if (!IsRegularFile(ctx.disk, tic.file)) {
+  if (cur.data.is_link || !cur.data.is_regular) {
     RefuseTicOnly(ctx, cur, kBadFileNotRegular);
     return false;
   }
@@ -376,12 +388,11 @@ const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur)
   return &link;
 }
 
-// The TIC's area, created when the sender may create it; nullptr when the TIC was refused. The
-// area is looked up from HOMEDIR; on return the working directory is the inbound again.
+// The TIC's area, created when the sender may create it; nullptr when the TIC was refused. An
+// area is created from HOMEDIR; on return the working directory is the inbound again.
 const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
                                    const LinkRecord& link) {
   TicRecord& tic = cur.tic;
-  if (!Enter(ctx, run.home)) return nullptr;
   std::optional<size_t> area_index = FindArea(ctx.config, tic.area, run.current_area);
   if (!area_index) {
     ctx.log.Line('*', " fileecho (%s) not found", tic.area.c_str());
@@ -392,12 +403,13 @@ const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
         ctx.log.Line('!', " fileecho (%s) can't be created: %s", tic.area.c_str(), refusal.c_str());
       }
       ctx.log.Line('*', " link (%s) can't make fecho (%s)", link.Link.c_str(), tic.area.c_str());
-      if (!Enter(ctx, run.inbound)) return nullptr;
       ApplyPolicy(ctx, ctx.config.main.NOAUTOCREATE, PolicyUse::kOther, cur.Refused());
       return nullptr;
     }
+    if (!Enter(ctx, run.home)) return nullptr;
     area_index = AutoCreateArea(ctx, run.announce, &tic, link);
     run.area_created = true;
+    if (!Enter(ctx, run.inbound)) return nullptr;
   }
   run.current_area = *area_index;
   const AreaRecord& area = ctx.config.areas[*area_index];
@@ -407,22 +419,18 @@ const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
     ctx.log.Line('*',
                  " not enough security for link (%s), LinkSecurity = (%d), WriteSecurity = (%d)",
                  link.Link.c_str(), link.Security, area.WriteSecurity);
-    if (!Enter(ctx, run.inbound)) return nullptr;
     DisposeBadTic(ctx, cur.Refused());
     return nullptr;
   }
-  if (!Enter(ctx, run.inbound)) return nullptr;
   return &area;
 }
 
-// The TIC's Size becomes the data file's true size, which every TIC written for it carries;
-// a received Size that says otherwise is logged (the CRC decides whether the file is whole).
-// A TIC without a Size line has nothing to disagree with.
-void CheckReceivedSize(Context& ctx, TicRecord* tic) {
-  FileInfo info;
-  if (!ctx.disk.Stat(tic->file, &info)) return;
-  const std::string size = std::to_string(info.size);
-  if (tic->size_given && !TicSizeIs(tic->size, info.size)) {
+// The TIC's Size becomes the data file's true size (bytes), which every TIC written for it
+// carries; a received Size that says otherwise is logged (the CRC decides whether the file is
+// whole). A TIC without a Size line has nothing to disagree with.
+void CheckReceivedSize(Context& ctx, TicRecord* tic, uint64_t bytes) {
+  const std::string size = std::to_string(bytes);
+  if (tic->size_given && !TicSizeIs(tic->size, bytes)) {
     ctx.log.Line('!', " file (%s) has %s bytes, tic says size (%s)", tic->file.c_str(),
                  size.c_str(), tic->size.c_str());
   }
@@ -435,15 +443,18 @@ void CheckReceivedSize(Context& ctx, TicRecord* tic) {
 bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
                        const AreaRecord& area) {
   const TicRecord& tic = cur.tic;
-  // One read of the received file serves the dupe check and the CRC test.
-  ReceivedCrc crc(ctx.disk, tic.file);
+  // One read of the received file serves the dupe check, the CRC test, the size and the
+  // archive's signature.
+  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, tic.file);
   if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return false;
 
   if (Listed(area.ReadOnly, link.Link)) {
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
     return false;
   }
-  CheckReceivedSize(ctx, &cur.tic);
+  // Read now when the CRC is tested, so that the size is that of the bytes it is taken of.
+  if (link.TestCRC32) (void)crc.Get();
+  CheckReceivedSize(ctx, &cur.tic, crc.digest() ? crc.digest()->info.size : cur.data.size);
   if (!link.TestCRC32) return true;
   const uint32_t received = crc.Get();
   if (crc.failed()) {
@@ -502,7 +513,7 @@ void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std
 bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
-  if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines);
+  if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
 
   if (!IsNull(m.EVENTSFILE)) {
     if (!Enter(ctx, run.home)) return false;
@@ -557,16 +568,24 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
 
 // One listed TIC, from reading it to its description; the working directory is the inbound on
 // entry. Each step logs and disposes of what it refuses.
-void TossOne(Context& ctx, TossRun& run, const std::string& listed) {
+void TossOne(Context& ctx, TossRun& run, const std::string& listed,
+             std::unique_ptr<InputFile> file) {
   run.diz_lines.clear();
-  CurrentTic cur = TakeUpTic(ctx, listed);
+  CurrentTic cur = TakeUpTic(ctx, listed, std::move(file));
   if (!CheckTicStatus(ctx, cur)) return;
   const LinkRecord* link = CheckSender(ctx, run, cur);
   if (link == nullptr) return;
   const AreaRecord* area = FindOrCreateArea(ctx, run, cur, *link);
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
-  if (!ctx.config.repacks.empty()) RepackFile(ctx, &cur.tic, area, link);
+  if (!ctx.config.repacks.empty()) {
+    const TicRecord before = cur.tic;
+    RepackFile(ctx, &cur.tic, area, link);
+    // A new archive is another file: what the reading kept of the received one is dropped.
+    if (cur.tic.file != before.file || cur.tic.crc != before.crc || cur.tic.size != before.size) {
+      cur.crc.reset();
+    }
+  }
   if (area->Passthrough) {
     if (!PassOn(ctx, run, cur, ForwardPassthrough(ctx, run, cur, *area))) return;
   } else if (!FileAndForward(ctx, run, cur, *area)) {
@@ -598,11 +617,23 @@ void Toss(Context& ctx) {
   run.queue_path = run.home + kDeliveryQueueFile;
   DeliveryQueue queue(ctx.disk, run.queue_path);
   run.queue = &queue;
+  // Declared after the queue: whatever still waits is appended before the queue goes.
+  FlowBatch flows(ctx, &queue);
+  run.flows = &flows;
+  run.tic_staging = run.inbound;
+  if (!IsNull(m.BOXOUTBOUNDDIR)) {
+    run.tic_staging = m.BOXOUTBOUNDDIR;
+    AddBackslash(run.tic_staging);
+  }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
   // Taken once: the TICs the writers create here meanwhile are not tossed.
   const NameList tics = ctx.disk.ListNames(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
-  if (!tics.empty() || !queue.empty()) RemoveUnplacedTics(ctx.disk, run.inbound);
+  if (!tics.empty() || !queue.empty()) {
+    // Box TICs of a killed run, and forwarded TICs that older versions staged in the inbound.
+    RemoveUnplacedTics(ctx.disk, run.inbound);
+    if (run.tic_staging != run.inbound) RemoveUnplacedTics(ctx.disk, run.tic_staging);
+  }
   RemoveStrandedTics(ctx);
   if (!queue.empty()) RetryQueuedDeliveries(ctx, run);
   if (tics.empty()) {
@@ -629,13 +660,19 @@ void Toss(Context& ctx) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
     }
     Log::Batch batch(ctx.log);  // the log lines of one TIC go out with one write
-    if (!IsRegularFile(ctx.disk, listed)) {
+    // Opened as a regular file itself or not at all (a link or a fifo is skipped); one that
+    // merely cannot be read is tossed as an empty TIC.
+    Status why;
+    std::unique_ptr<InputFile> file = ctx.disk.OpenRegular(listed, &why);
+    if (!file && (why.code() == ENOENT || why.code() == Disk::kNotRegularFile)) {
       ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
       continue;
     }
-    TossOne(ctx, run, listed);
+    TossOne(ctx, run, listed, std::move(file));
+    flows.FlushIfDue();
   }
 
+  flows.FlushAll();
   CompactQueue(ctx, run);
   Enter(ctx, run.home);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);

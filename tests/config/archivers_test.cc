@@ -24,7 +24,7 @@ TEST(ArchiverFileTest, DefinitionAsWritten) {
                           "ARCHIVER ARJ\nIDENT -2,60EA\nADD arj a %archive %file\nEND\n"
                           "ARCHIVER HALF\nEXTRACT\nEND\n"),
             "no error");
-  const auto& t = env.config.archivers;
+  auto& t = env.config.archivers;
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].Name, "ZIP");
   EXPECT_EQ(t[0].Offset, 0);
@@ -78,19 +78,32 @@ TEST(ArchiverLookupTest, BySignatureAndName) {
                           "ARCHIVER ZIP\nIDENT 0,504B0304\nEND\n"
                           "ARCHIVER MID\nIDENT 2,4142\nEND\n"),
             "no error");
-  const auto& t = env.config.archivers;
+  auto& t = env.config.archivers;
   env.Write("a.zip", std::string("PK\x03\x04rest", 8));
   env.Write("a.tail", "xxxxEND");
   env.Write("a.mid", "..AB..");
   env.Write("short", "P");
   env.Write("other", "nothing known");
+  // A signature beyond the ends a digest keeps: found by reading the file.
+  std::string far(kDigestHead + kDigestTail + 100, '.');
+  far.replace(kDigestHead + 10, 2, "AB");
+  env.Write("far", far);
   Disk& disk = env.ctx.disk;
-  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("a.zip")), 2);
-  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("a.tail")), 1);
-  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("a.mid")), 3);
-  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("short")), -1);
-  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("other")), -1);
+  const std::pair<const char*, int> cases[] = {
+      {"a.zip", 2}, {"a.tail", 1}, {"a.mid", 3}, {"short", -1}, {"other", -1}};
+  for (const auto& [name, index] : cases) {
+    EXPECT_EQ(FindArchiverForFile(disk, t, env.Path(name)), index) << name;
+    // The bytes one reading kept answer alike.
+    FileDigest digest;
+    ASSERT_TRUE(ReadFileDigest(disk, env.Path(name), &digest).ok());
+    EXPECT_EQ(FindArchiverForFile(disk, t, env.Path(name), digest), index) << name;
+  }
   EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("missing")), -1);
+  FileDigest far_digest;
+  ASSERT_TRUE(ReadFileDigest(disk, env.Path("far"), &far_digest).ok());
+  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("far")), -1);  // MID looks at offset 2
+  t[3].Offset = static_cast<int>(kDigestHead) + 10;
+  EXPECT_EQ(FindArchiverForFile(disk, t, env.Path("far"), far_digest), 3);
   EXPECT_EQ(FindArchiverByName(t, "zip"), 2);
   EXPECT_EQ(FindArchiverByName(t, "none"), 0);  // no IDENT, still found by name
   EXPECT_EQ(FindArchiverByName(t, "RAR"), -1);

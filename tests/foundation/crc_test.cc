@@ -1,7 +1,10 @@
 #include "quvix/foundation/crc.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -85,6 +88,30 @@ TEST(FileCrc32Test, SeveralBlocks) {
   for (char& c : data) c = static_cast<char>(rng());
   t.Write("large", data);
   EXPECT_EQ(FileCrc32(PosixDisk(), t.Path("large")), Crc32UpdateZlib(0, data.data(), data.size()));
+}
+
+// One reading gives the CRC, the size and the bytes at both ends, for a file of one block and
+// one of several; a link is not read through.
+TEST(FileDigestTest, KeepsBothEndsOfOneReading) {
+  TempDir t;
+  std::mt19937 rng(5);
+  std::string large(2500000, '\0');
+  for (char& c : large) c = static_cast<char>(rng());
+  t.Write("large", large);
+  t.Write("small", "tiny");
+  for (const std::string& data : {large, std::string("tiny")}) {
+    FileDigest d;
+    ASSERT_TRUE(ReadFileDigest(PosixDisk(), t.Path(data.size() > 4 ? "large" : "small"), &d).ok());
+    EXPECT_EQ(d.crc, Crc32UpdateZlib(0, data.data(), data.size()));
+    EXPECT_EQ(d.info.size, data.size());
+    EXPECT_EQ(d.head, data.substr(0, kDigestHead));
+    EXPECT_EQ(d.tail, data.substr(data.size() - std::min(data.size(), kDigestTail)));
+  }
+  ASSERT_EQ(::symlink(t.Path("small").c_str(), t.Path("link").c_str()), 0);
+  FileDigest d;
+  Status link = ReadFileDigest(PosixDisk(), t.Path("link"), &d);
+  EXPECT_EQ(link.code(), Disk::kNotRegularFile) << link.message();
+  EXPECT_EQ(ReadFileDigest(PosixDisk(), t.Path("missing"), &d).code(), ENOENT);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "quvix/platform/line_reader.h"
 #include "quvix/platform/platform.h"
+#include "tests/support/disk_wrapper.h"
 #include "tests/support/station.h"
 
 namespace quvix {
@@ -238,6 +239,70 @@ TEST_F(DiskTest, ReadErrorGivesTheSystemsReason) {
   Status missing = disk.ReadError(st.Path("d/missing"));
   EXPECT_EQ(missing.code(), ENOENT);
   EXPECT_EQ(missing.message(), "open (" + st.Path("d/missing") + "): No such file or directory");
+}
+
+// What a path names is told by one look that does not follow a link, and a regular file is
+// opened without following one and without waiting for a fifo's writer; the real disk and the
+// interface's own answer (which test disks inherit) agree.
+TEST_F(DiskTest, RegularFilesAreToldAndOpenedWithoutFollowingLinks) {
+  st.Write("d/File.Zip", "twelve bytes");
+  st.MakeDir("d/dir");
+  ASSERT_EQ(::mkfifo(st.Path("d/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink(st.Path("d/File.Zip").c_str(), st.Path("d/link").c_str()), 0);
+  ASSERT_EQ(::symlink(st.Path("d/nowhere").c_str(), st.Path("d/dangling").c_str()), 0);
+  testing::DiskWrapper interface_only(disk);  // the defaults of Disk, over the real calls
+  struct Case {
+    const char* name;
+    bool there, link, regular;
+    int open_code;  // 0: opened
+  } cases[] = {
+      {"d/File.Zip", true, false, true, 0},
+      {"d/FILE.ZIP", true, false, true, 0},  // another letter case finds it
+      {"d/link", true, true, false, Disk::kNotRegularFile},
+      {"d/dangling", true, true, false, Disk::kNotRegularFile},
+      {"d/fifo", true, false, false, Disk::kNotRegularFile},
+      {"d/dir", true, false, false, Disk::kNotRegularFile},
+      {"d/missing", false, false, false, ENOENT},
+  };
+  for (Disk* d : {&disk, static_cast<Disk*>(&interface_only)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (d == &disk ? " (real)" : " (interface)"));
+      FileInfo info;
+      ASSERT_EQ(d->StatNoFollow(st.Path(c.name), &info), c.there);
+      if (c.there) {
+        EXPECT_EQ(info.is_link, c.link);
+        EXPECT_EQ(info.is_regular, c.regular);
+      }
+      Status why;
+      std::unique_ptr<InputFile> in = d->OpenRegular(st.Path(c.name), &why);
+      EXPECT_EQ(in == nullptr, c.open_code != 0);
+      if (!in) {
+        EXPECT_EQ(why.code(), c.open_code) << why.message();
+        continue;
+      }
+      std::string text(64, '\0');
+      long got = in->Read(text.data(), text.size());
+      EXPECT_EQ(got, 12);
+      EXPECT_EQ(in->Read(text.data(), text.size()), 0);
+      ASSERT_TRUE(in->Info(&info));
+      EXPECT_EQ(info.size, 12u);
+    }
+  }
+}
+
+// A file read in pieces gives every byte, also when it grew after it was opened.
+TEST_F(DiskTest, AnOpenedFileIsReadToItsEnd) {
+  st.Write("grows", "0123456789");
+  std::unique_ptr<InputFile> in = disk.OpenRead(st.Path("grows"));
+  ASSERT_TRUE(in);
+  std::string got(4, '\0');
+  ASSERT_EQ(in->Read(got.data(), 4), 4);
+  st.Write("grows", "0123456789abcdefghij");  // rewritten in place: the same file, longer
+  std::string rest(100, '\0');
+  long n = in->Read(rest.data(), rest.size());
+  ASSERT_EQ(n, 16);
+  EXPECT_EQ(got + rest.substr(0, 16), "0123456789abcdefghij");
+  EXPECT_EQ(in->Read(rest.data(), rest.size()), 0);
 }
 
 TEST_F(DiskTest, RunCommandReportsExitStatus) {

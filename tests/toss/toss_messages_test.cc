@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "quvix/toss/toss.h"
 #include "tests/support/disk_wrapper.h"
@@ -106,6 +109,60 @@ TEST(TossMessagesInProcessTest, AnInboundThatCannotBeReadIsNotAnEmptyOne) {
                      s.t.Path("in/") + "): Permission denied"),
             std::string::npos)
       << log;
+}
+
+// Once the toss has looked at the data file, it is replaced (swap runs once, right after the
+// look); the calls of the real disk do the rest.
+class SwappingDisk : public DiskWrapper {
+ public:
+  SwappingDisk(Disk& base, std::function<void()> swap) : DiskWrapper(base), swap_(swap) {}
+  bool StatNoFollow(const std::string& p, FileInfo* i) override {
+    const bool there = base().StatNoFollow(p, i);
+    if (swap_ && p == "news.zip") std::exchange(swap_, nullptr)();
+    return there;
+  }
+  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
+    return base().OpenRegular(p, e);
+  }
+
+ private:
+  std::function<void()> swap_;
+};
+
+// A data file replaced between its check and the reading of its CRC is judged by what is read:
+// a link to a file with the right bytes is no regular file, other bytes have another CRC.
+// Neither is filed, and nothing of either reaches the area.
+TEST(TossMessagesInProcessTest, ADataFileReplacedAfterItsCheckIsJudgedByWhatIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(TestContext&)> replace;
+    const char* logged;
+  } cases[] = {
+      {"link",
+       [](TestContext& t) {
+         t.Write("secret", "news data");
+         std::filesystem::remove(t.Path("in/news.zip"));
+         ASSERT_EQ(::symlink(t.Path("secret").c_str(), t.Path("in/news.zip").c_str()), 0);
+       },
+       " file (news.zip) can't be read, tic (a.tic) left in inbound: open (news.zip): not a "
+       "regular file"},
+      {"other bytes", [](TestContext& t) { t.Write("in/news.zip", "news dat!"); },
+       " file (news.zip) has incorrect crc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestContext* station = nullptr;
+    SwappingDisk disk(PosixDisk(), [&] { c.replace(*station); });
+    InProcessStation s(disk);
+    station = &s.t;
+    Toss(s.t.ctx);
+    const std::string log = s.t.LogText();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(s.t.Path("area/news.zip"))))
+        << log;
+    EXPECT_EQ(log.find("moved to"), std::string::npos) << log;
+  }
 }
 
 TEST_F(TossMessagesTest, AnInboundThatIsNoDirectoryIsNamedWithTheReason) {
