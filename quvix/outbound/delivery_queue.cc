@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kAdded[] = "A";
 constexpr char kDone[] = "D";
+constexpr char kPlaced[] = "T";
 // The last field of every line: a line cut by a kill lacks it and is no change at all.
 constexpr char kEnd[] = ".";
 
@@ -86,6 +87,12 @@ bool ParseDone(const std::string& line, uint64_t* id) {
   return f.size() == 3 && f[0] == kDone && f[2] == kEnd && ParseNumber(f[1], id);
 }
 
+bool ParsePlaced(const std::string& line, uint64_t* id, std::string* tic) {
+  const std::vector<std::string> f = SplitTabs(line);
+  return f.size() == 4 && f[0] == kPlaced && f[3] == kEnd && ParseNumber(f[1], id) &&
+         Unescape(f[2], tic) && !tic->empty();
+}
+
 }  // namespace
 
 std::string FormatQueuedDelivery(const QueuedDelivery& e) {
@@ -114,11 +121,15 @@ DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(
   while (reader.Next(&line)) {
     QueuedDelivery entry;
     uint64_t id = 0;
+    std::string tic;
     if (ParseQueuedDelivery(line, &entry)) {
       id = entry.id;
       pending_[id] = std::move(entry);
     } else if (ParseDone(line, &id)) {
       pending_.erase(id);
+    } else if (ParsePlaced(line, &id, &tic)) {
+      auto placed = pending_.find(id);
+      if (placed != pending_.end()) placed->second.placed_tic = std::move(tic);
     }
     if (id >= next_id_) next_id_ = id + 1;
   }
@@ -172,6 +183,17 @@ Status DeliveryQueue::DoneAll(const std::vector<uint64_t>& ids) {
   for (uint64_t id : ids) {
     if (pending_.erase(id) != 0)
       lines += FrameLine(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
+  }
+  if (lines.empty()) return Status::Ok();
+  return Append(lines);
+}
+
+Status DeliveryQueue::Placed(const std::vector<std::pair<uint64_t, std::string>>& tics) {
+  std::string lines;
+  for (const auto& [id, tic] : tics) {
+    if (pending_.count(id) != 0)
+      lines += FrameLine(std::string(kPlaced) + "\t" + std::to_string(id) + "\t" + Escape(tic) +
+                         "\t" + kEnd);
   }
   if (lines.empty()) return Status::Ok();
   return Append(lines);

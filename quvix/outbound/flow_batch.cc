@@ -7,6 +7,23 @@
 #include "quvix/outbound/outbound.h"
 
 namespace quvix {
+namespace {
+
+constexpr size_t kReadBlock = 64 * 1024;
+
+// False when the file's last byte is not a line end: its last line was cut (a run killed in
+// the middle of a write, a full file system) or written without one. Appended lines must not
+// become part of it.
+bool EndsWithLineEnd(Disk& disk, const std::string& path) {
+  std::unique_ptr<InputFile> in = disk.OpenRead(path);
+  if (!in) return true;  // no file yet (or none to read: the append tells)
+  std::string buf(kReadBlock, '\0');
+  char last = '\n';
+  for (long n; (n = in->Read(buf.data(), buf.size())) > 0;) last = buf[static_cast<size_t>(n) - 1];
+  return last == '\n';
+}
+
+}  // namespace
 
 FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue) : ctx_(ctx), queue_(queue) {}
 
@@ -31,6 +48,21 @@ void FlowBatch::FlushAll() {
   std::map<std::string, Pending> flows = std::move(flows_);
   flows_.clear();
   waiting_ = 0;
+  if (queue_ != nullptr) {
+    // Should the run be killed between an append and the marking below, the next run finds
+    // these TICs named by a flow file and knows the deliveries were made.
+    std::vector<std::pair<uint64_t, std::string>> placed;
+    for (const auto& [flow, pending] : flows) {
+      for (const Lines& lines : pending.lines) {
+        if (lines.delivery != 0) placed.emplace_back(lines.delivery, lines.tic);
+      }
+    }
+    Status recorded = queue_->Placed(placed);
+    if (!recorded.ok()) {
+      ctx_.log.Line('!', " can't update queue (%s): %s", queue_->path().c_str(),
+                    recorded.message().c_str());
+    }
+  }
   std::vector<uint64_t> done;
   for (const auto& [flow, pending] : flows) Flush(flow, pending, &done);
   if (queue_ == nullptr || done.empty()) return;
@@ -48,6 +80,8 @@ void FlowBatch::Flush(const std::string& flow, const Pending& pending,
   Status written;
   {
     BusyFile busy(ctx_, pending.busy);
+    // Looked at once per run: afterwards only this run appends whole lines here.
+    if (ended_.insert(flow).second && !EndsWithLineEnd(ctx_.disk, flow)) text.insert(0, "\r\n");
     auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppend, &written);
     if (out) {
       written = out->Write(text);
@@ -55,6 +89,7 @@ void FlowBatch::Flush(const std::string& flow, const Pending& pending,
       if (written.ok()) written = closed;
     }
   }
+  if (!written.ok()) ended_.erase(flow);  // a part may have gone in
   if (written.ok()) {
     for (const Lines& lines : pending.lines) {
       if (lines.delivery != 0) done->push_back(lines.delivery);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +66,7 @@ class FlowBatch {
 
   Context& ctx_;
   DeliveryQueue* queue_;
+  std::set<std::string> ended_;           // flow files known to end with a line end
   std::map<std::string, Pending> flows_;  // by flow file
   size_t waiting_ = 0;
   int64_t oldest_millis_ = 0;

@@ -274,15 +274,18 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
   return dests.size();
 }
 
-// The deliveries that earlier runs could not make, made first. One whose link is no longer
-// configured, or whose data file is gone or is no longer the file queued (a run killed before
-// it filed the file: its TIC is tossed again), is dropped.
-void RetryQueuedDeliveries(Context& ctx, TossRun& run) {
+// The deliveries that earlier runs could not make, made first. One whose TIC a flow file
+// already names (flow_names: a run killed after the append, before it marked the delivery done)
+// was made. One whose link is no longer configured, or whose data file is gone or is no longer
+// the file queued (a run killed before it filed the file: its TIC is tossed again), is dropped.
+void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   for (const QueuedDelivery& entry : run.queue->Pending()) {
     const LinkRecord* link = FindLinkRecord(ctx.config, entry.address);
     FileInfo info;
     const std::string& data = entry.source;
-    if (link == nullptr) {
+    if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
+      // A run killed after appending its flow line, before marking it done: the link has it.
+    } else if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
                    entry.name.c_str());
     } else if (!ctx.disk.Stat(data, &info) || info.size != entry.size ||
@@ -634,8 +637,11 @@ void Toss(Context& ctx) {
     RemoveUnplacedTics(ctx.disk, run.inbound);
     if (run.tic_staging != run.inbound) RemoveUnplacedTics(ctx.disk, run.tic_staging);
   }
-  RemoveStrandedTics(ctx);
-  if (!queue.empty()) RetryQueuedDeliveries(ctx, run);
+  {
+    // What the flow files name is kept only while the queue is worked through.
+    const FlowNames flow_names = RemoveStrandedTics(ctx);
+    if (!queue.empty()) RetryQueuedDeliveries(ctx, run, flow_names);
+  }
   if (tics.empty()) {
     // An inbound that cannot be read is not an empty one.
     Status readable = ctx.disk.ReadError(run.inbound);

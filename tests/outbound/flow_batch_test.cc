@@ -209,5 +209,16 @@ TEST_F(FlowBatchTest, AFailedAppendTakesItsTicsBackAndKeepsItsDeliveriesQueued) 
   EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
 }
 
+TEST_F(FlowBatchTest, LinesNeverJoinALastLineThatLacksItsEnd) {
+  station_.Write("out/139c0002.flo", "/files/cut.z");  // a write cut short
+  station_.Write("out/139c0003.flo", "/files/whole.zip\r\n");
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue);
+  const std::vector<std::string> flows = Hand(batch, queue, 2);
+  batch.FlushAll();
+  EXPECT_EQ(station_.Read("out/139c0002.flo"), "/files/cut.z\r\n" + flows[0]);
+  EXPECT_EQ(station_.Read("out/139c0003.flo"), "/files/whole.zip\r\n" + flows[1]);
+}
+
 }  // namespace
 }  // namespace quvix

@@ -3,6 +3,7 @@
 // node, or the run is killed before it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "quvix/outbound/delivery_queue.h"
 #include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
@@ -154,6 +156,48 @@ TEST_F(BatchedFlowTest, ARunKilledBeforeItsAppendLosesNothingAndNamesNothingTwic
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Count(Log(), ") named by no flow file, removed"), 10u) << Log();
   ExpectEveryFileOnceInOrder("after the kill");
+}
+
+// A run killed after its append but before it marked the deliveries done: its TICs are named
+// by the flow file, so the next run sends nothing again; a delivery whose TIC no flow file names
+// is made once more.
+TEST_F(BatchedFlowTest, ARunKilledAfterItsAppendSendsNothingTwice) {
+  PutFiles(3);
+  Toss();
+  const std::string flow2 = st.Read(kFlow2);
+  ASSERT_EQ(Count(flow2, "\r\n^"), 3u) << Log();
+  // The queue as such a run leaves it: every delivery to 2:5020/2 added, its TIC placed and
+  // not marked done; one to 2:5020/4 whose TIC is not there.
+  std::string queue;
+  uint64_t id = 1;
+  auto add = [&](const std::string& address, const std::string& file, const std::string& tic) {
+    QueuedDelivery e;
+    e.id = id++;
+    e.address = address;
+    e.name = file;
+    e.source = e.sent_from = st.Path("area/more/" + file);
+    struct stat info {};
+    ASSERT_EQ(::stat(e.source.c_str(), &info), 0);
+    e.size = static_cast<uint64_t>(info.st_size);
+    e.mtime = info.st_mtime;
+    e.tic = TicText(TicSpec().Area("MORE").File(file));
+    queue +=
+        "\n" + FormatQueuedDelivery(e) + "\n\nT\t" + std::to_string(e.id) + "\t" + tic + "\t.\n";
+  };
+  size_t pos = 0;
+  for (const std::string& f : files_) {
+    pos = flow2.find("\r\n^", pos) + 3;
+    add("2:5020/2", f, flow2.substr(pos, flow2.find("\r\n", pos) - pos));
+  }
+  add("2:5020/4", files_[0], st.Path("out/QX0GONE0.TIC"));
+  st.Write("quvix.que", queue);
+  st.Write("quvix.log", "");
+  Toss();
+  EXPECT_EQ(Count(Log(), " sending queued file ("), 1u) << Log();
+  EXPECT_EQ(Count(Log(), " sending queued file (f00.zip) to link: 2:5020/4"), 1u) << Log();
+  EXPECT_EQ(st.Read(kFlow2), flow2);
+  EXPECT_EQ(Count(st.Read(kFlow4), "\r\n^"), 4u);
+  EXPECT_FALSE(st.Exists("quvix.que"));
 }
 
 }  // namespace
