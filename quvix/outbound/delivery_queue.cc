@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kAdded[] = "A";
 constexpr char kDone[] = "D";
+constexpr char kPlaced[] = "T";
 // The last field of every line: a line cut by a kill lacks it and is no change at all.
 constexpr char kEnd[] = ".";
 
@@ -86,6 +87,12 @@ bool ParseDone(const std::string& line, uint64_t* id) {
   return f.size() == 3 && f[0] == kDone && f[2] == kEnd && ParseNumber(f[1], id);
 }
 
+bool ParsePlaced(const std::string& line, uint64_t* id, std::string* tic) {
+  const std::vector<std::string> f = SplitTabs(line);
+  return f.size() == 4 && f[0] == kPlaced && f[3] == kEnd && ParseNumber(f[1], id) &&
+         Unescape(f[2], tic) && !tic->empty();
+}
+
 }  // namespace
 
 std::string FormatQueuedDelivery(const QueuedDelivery& e) {
@@ -114,11 +121,15 @@ DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(
   while (reader.Next(&line)) {
     QueuedDelivery entry;
     uint64_t id = 0;
+    std::string tic;
     if (ParseQueuedDelivery(line, &entry)) {
       id = entry.id;
       pending_[id] = std::move(entry);
     } else if (ParseDone(line, &id)) {
       pending_.erase(id);
+    } else if (ParsePlaced(line, &id, &tic)) {
+      auto placed = pending_.find(id);
+      if (placed != pending_.end()) placed->second.placed_tic = std::move(tic);
     }
     if (id >= next_id_) next_id_ = id + 1;
   }
@@ -131,26 +142,61 @@ std::vector<QueuedDelivery> DeliveryQueue::Pending() const {
   return out;
 }
 
-Status DeliveryQueue::Append(const std::string& line) {
+std::string DeliveryQueue::FrameLine(const std::string& line) {
+  // A line cut by a kill in an earlier run must not swallow this one.
+  return "\n" + line + "\n";
+}
+
+Status DeliveryQueue::Append(const std::string& lines) {
   if (!out_) {
     Status error;
     out_ = disk_.OpenWrite(path_, WriteMode::kAppend, &error);
     if (!out_) return error;
   }
-  // A line cut by a kill in an earlier run must not swallow this one.
-  return out_->Write("\n" + line + "\n");
+  return out_->Write(lines);
 }
 
 Status DeliveryQueue::Add(QueuedDelivery* entry) {
   entry->id = next_id_++;
-  Status s = Append(FormatQueuedDelivery(*entry));
+  Status s = Append(FrameLine(FormatQueuedDelivery(*entry)));
   if (s.ok()) pending_[entry->id] = *entry;
   return s;
 }
 
-Status DeliveryQueue::Done(uint64_t id) {
-  if (pending_.erase(id) == 0) return Status::Ok();
-  return Append(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
+Status DeliveryQueue::AddAll(std::vector<QueuedDelivery>* entries) {
+  std::string lines;
+  for (QueuedDelivery& entry : *entries) {
+    entry.id = next_id_++;
+    lines += FrameLine(FormatQueuedDelivery(entry));
+  }
+  if (lines.empty()) return Status::Ok();
+  Status s = Append(lines);
+  if (!s.ok()) return s;
+  for (const QueuedDelivery& entry : *entries) pending_[entry.id] = entry;
+  return s;
+}
+
+Status DeliveryQueue::Done(uint64_t id) { return DoneAll({id}); }
+
+Status DeliveryQueue::DoneAll(const std::vector<uint64_t>& ids) {
+  std::string lines;
+  for (uint64_t id : ids) {
+    if (pending_.erase(id) != 0)
+      lines += FrameLine(std::string(kDone) + "\t" + std::to_string(id) + "\t" + kEnd);
+  }
+  if (lines.empty()) return Status::Ok();
+  return Append(lines);
+}
+
+Status DeliveryQueue::Placed(const std::vector<std::pair<uint64_t, std::string>>& tics) {
+  std::string lines;
+  for (const auto& [id, tic] : tics) {
+    if (pending_.count(id) != 0)
+      lines += FrameLine(std::string(kPlaced) + "\t" + std::to_string(id) + "\t" + Escape(tic) +
+                         "\t" + kEnd);
+  }
+  if (lines.empty()) return Status::Ok();
+  return Append(lines);
 }
 
 Status DeliveryQueue::Compact() {

@@ -10,8 +10,11 @@
 // file has not reached its place: they are dropped, and the TIC, still in the inbound, is
 // tossed again.
 //
-// The file is written by appending one line per change ("A" adds an entry, "D" marks one done),
-// each in one write, so a kill never leaves a half-changed entry; a cut last line is ignored.
+// The file is written by appending lines ("A" adds an entry, "D" marks one done, "T" names the
+// TIC placed for an entry whose flow line is about to be appended), each line whole in one
+// write, so a kill never leaves a half-changed entry; a cut last line is ignored. A run killed
+// after the flow line was appended but before the entry was marked done leaves its TIC named
+// by a flow file: the next run sees that the link has the file and does not send it again.
 // Reading it and writing it anew with the pending entries only keeps it small.
 #pragma once
 
@@ -19,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quvix/platform/disk.h"
@@ -39,6 +43,8 @@ struct QueuedDelivery {
   uint64_t size = 0;         // the data file when it was queued: a file found at source that
   int64_t mtime = 0;         // differs is not the one queued
   std::string tic;           // the TIC the link receives, as text
+  std::string placed_tic;    // read back from a "T" line: the TIC an earlier run placed for
+                             // it (absolute), "" when none; not part of the entry's line
 };
 
 // Encodes one entry as a line of the queue (without its line end) and back; Parse is false
@@ -56,17 +62,27 @@ class DeliveryQueue {
   // The pending entries, oldest first.
   std::vector<QueuedDelivery> Pending() const;
   bool empty() const { return pending_.empty(); }
+  const std::string& path() const { return path_; }
 
   // Adds an entry (its id is set) and appends it to the file.
   Status Add(QueuedDelivery* entry);
+  // Adds every entry (their ids are set) with one write; none is added when it fails.
+  Status AddAll(std::vector<QueuedDelivery>* entries);
   // The delivery was made (or can never be made): the entry goes.
   Status Done(uint64_t id);
+  // The same for several entries, with one write.
+  Status DoneAll(const std::vector<uint64_t>& ids);
+  // Records, with one write, the TIC (absolute path) placed for each entry, before the flow
+  // lines naming them are appended.
+  Status Placed(const std::vector<std::pair<uint64_t, std::string>>& tics);
   // Writes the file anew with the pending entries only (a complete file renamed over the old
   // one), or removes it when none is left.
   Status Compact();
 
  private:
-  Status Append(const std::string& line);
+  // Appends the lines (each already framed by FrameLine) with one write.
+  Status Append(const std::string& lines);
+  static std::string FrameLine(const std::string& line);
 
   Disk& disk_;
   std::string path_;

@@ -26,8 +26,8 @@ std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
   return chosen;
 }
 
-bool SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry, const LinkRecord& link,
-                const std::string& scratch_dir) {
+Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
+                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch) {
   ForwardedFile file;
   file.name = entry.name;
   file.source = entry.source;
@@ -38,7 +38,7 @@ bool SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry, cons
   file.tic_text = [&entry](const Destination&, const std::vector<std::string>&) {
     return entry.tic;
   };
-  return SendToLink(ctx, namer, file, Destination{link, entry.address});
+  return HandToLink(ctx, namer, file, Destination{link, entry.address}, batch, entry.id);
 }
 
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,

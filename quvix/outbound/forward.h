@@ -33,11 +33,12 @@ using AfterSend = std::function<void(const Destination&, bool sent)>;
 std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
                                             const AreaRecord& area, const DestinationFilter& keep);
 
-// Hands a queued delivery to its link (link: the configured link of entry.address), its TIC
-// written in scratch_dir first (ending in "/"). False (logged with '!' and the reason) when the
-// link did not get it.
-bool SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry, const LinkRecord& link,
-                const std::string& scratch_dir);
+// Hands a queued delivery to its link (link: the configured link of entry.address), a box TIC
+// written in scratch_dir first (ending in "/"), the flow lines of a BSO link kept in batch,
+// which marks the entry done once they are appended. kFailed (logged with '!' and the reason)
+// when the link did not get it.
+Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
+                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch);
 
 // Hands file to the links of its area in two passes. First the destinations are chosen: for
 // each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/platform/process.h"
 
 namespace quvix {
@@ -63,29 +65,36 @@ Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
 }
 
 // Writes the TIC for the destination in the scratch directory, under its name followed by
-// kUnplacedTicSuffix so that no toss lists it, and moves it into dir under its name without
-// replacing anything. Returns the TIC's name in dir, or "" (logged) when it could not be
-// placed; no forwarded TIC is left behind in the inbound either way.
-std::string PlaceTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
-                     const Destination& dest, const std::string& dir) {
+// kUnplacedTicSuffix so that no toss lists it, and moves it into the box under its name without
+// replacing anything. Returns the TIC's name in the box, or "" (logged) when it could not be
+// placed; no TIC is left behind in the scratch directory either way.
+std::string PlaceBoxTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
+                        const Destination& dest, const std::string& box) {
   const std::string text = file.tic_text(dest, file.destinations);
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     std::string name =
-        WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, {dir}, kUnplacedTicSuffix);
+        WriteTicFile(ctx.disk, ctx.log, namer, text, file.scratch_dir, kUnplacedTicSuffix);
     if (name.empty()) return "";
     const std::string written = file.scratch_dir + name + kUnplacedTicSuffix;
     ctx.log.Line('K', " (MyMoveFile)");
-    Status moved = MoveNoReplace(ctx, written, dir + name);
+    Status moved = MoveNoReplace(ctx, written, box + name);
     if (moved.ok()) return name;
     (void)ctx.disk.Remove(written);
     if (moved.code() != EEXIST) {
-      ctx.log.Line('!', " can't move tic (%s) to (%s): %s", name.c_str(), dir.c_str(),
+      ctx.log.Line('!', " can't move tic (%s) to (%s): %s", name.c_str(), box.c_str(),
                    moved.message().c_str());
       return "";
     }
   }
-  ctx.log.Line('!', " can't find a free tic name in (%s)", dir.c_str());
+  ctx.log.Line('!', " can't find a free tic name in (%s)", box.c_str());
   return "";
+}
+
+// Creates the TIC for the destination in dir under its final name (exclusively: a clash draws
+// a new name). Returns the name, or "" (logged).
+std::string CreateBsoTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
+                         const Destination& dest, const std::string& dir) {
+  return WriteTicFile(ctx.disk, ctx.log, namer, file.tic_text(dest, file.destinations), dir);
 }
 
 // Passthrough areas keep one data file for all destinations: the first takes it out of the
@@ -312,43 +321,56 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   } else if (!CopyIntoBox(ctx, file.source, target)) {
     return false;
   }
-  if (PlaceTic(ctx, namer, file, dest, box).empty()) {
+  if (PlaceBoxTic(ctx, namer, file, dest, box).empty()) {
     if (!file.passthrough) (void)ctx.disk.Remove(target);
     return false;
   }
   return true;
 }
 
-bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {
+namespace {
+
+// The BSO writer; with batch (and not passthrough) the flow lines are left to it.
+Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
+                 FlowBatch* batch, uint64_t delivery) {
   const MainSettings& main = ctx.config.main;
-  const std::string base = BsoBaseName(ctx.disk, ctx.log, main.BINKOUTBOUNDDIR,
-                                       ParseAddress(main.ADDRESS).zone, ParseAddress(dest.address));
+  if (file.passthrough) batch = nullptr;
+  const std::string base =
+      batch != nullptr ? batch->BaseFor(dest.address)
+                       : BsoBaseName(ctx.disk, ctx.log, main.BINKOUTBOUNDDIR,
+                                     ParseAddress(main.ADDRESS).zone, ParseAddress(dest.address));
   const std::string flow = FlowFileName(base, ToBsoFlavour(dest.link.BSOFlavour));
-  BusyFile busy(ctx, BusyFileName(base));
+  std::optional<BusyFile> busy;
+  if (batch == nullptr) busy.emplace(ctx, BusyFileName(base));
 
   std::string file_path, tic_dir;
   if (file.passthrough) {
     tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
     file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
-    if (!PlaceSharedFile(ctx, file, file_path)) return false;
+    if (!PlaceSharedFile(ctx, file, file_path)) return Handed::kFailed;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = main.BINKTICOUTBOUNDDIR;
     file_path = main.BINKFILEOUTBOUNDDIR + file.name;
-    if (!CopyDataFile(ctx, file.source, file_path)) return false;
+    if (!CopyDataFile(ctx, file.source, file_path)) return Handed::kFailed;
   } else {
     tic_dir = DirectoryOf(base);
     file_path = file.sent_from;
   }
 
-  const std::string tic_name = PlaceTic(ctx, namer, file, dest, tic_dir);
-  if (tic_name.empty()) return false;
-  const std::string tic_path = tic_dir + tic_name;
+  const std::string tic_name = CreateBsoTic(ctx, namer, file, dest, tic_dir);
+  if (tic_name.empty()) return Handed::kFailed;
+  const std::string tic_path = Absolute(ctx.disk, tic_dir + tic_name);
+  std::string lines = Absolute(ctx.disk, file_path) + "\r\n^" + tic_path + "\r\n";
 
+  if (batch != nullptr) {
+    batch->Add(Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
+               FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address});
+    return Handed::kPending;
+  }
   Status written;
   auto out = ctx.disk.OpenWrite(flow, WriteMode::kAppend, &written);
   if (out) {
-    written =
-        out->Write(Absolute(ctx.disk, file_path) + "\r\n^" + Absolute(ctx.disk, tic_path) + "\r\n");
+    written = out->Write(lines);
     Status closed = out->Close();
     if (written.ok()) written = closed;
   }
@@ -356,7 +378,7 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
     // A TIC that no flow file names would wait forever; take it back.
     (void)ctx.disk.Remove(tic_path);
     ctx.log.Line('!', " can't write flow file (%s): %s", flow.c_str(), written.message().c_str());
-    return false;
+    return Handed::kFailed;
   }
   // A passthrough file has left the inbound for good once one link has it queued; the
   // received TIC goes then (later destinations find it gone).
@@ -364,7 +386,20 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
       ctx.disk.FileClass(file.received_tic) != 0) {
     (void)ctx.disk.Remove(file.received_tic);
   }
-  return true;
+  return Handed::kSent;
+}
+
+}  // namespace
+
+bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {
+  return HandToBso(ctx, namer, file, dest, nullptr, 0) == Handed::kSent;
+}
+
+Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
+                  FlowBatch& batch, uint64_t delivery) {
+  if (dest.link.OutboundMode == OutboundModeType::kBso)
+    return HandToBso(ctx, namer, file, dest, &batch, delivery);
+  return SendToLink(ctx, namer, file, dest) ? Handed::kSent : Handed::kFailed;
 }
 
 bool SendToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {

@@ -2,13 +2,14 @@
 // mailer, either through a T-Mail file box (short or long name) or through a BinkleyTerm-style
 // outbound with flow files.
 //
-// The working directory is the inbound, where the data file lies. Every forwarded TIC is
-// written there under a name that is also free in the directory it moves to, with a suffix
-// that keeps it out of every TIC listing, and is moved there under its name without replacing
+// A BSO TIC is created exclusively under its final name straight in the directory the flow
+// line names it in: a BSO mailer sends only what a flow line names, and the line is written
+// once the TIC is complete. A run killed before the line leaves a TIC that no flow file names;
+// the next toss removes it (stranded_tics.h). A mailer sends whatever appears in a box, so a
+// box TIC is written beside the boxes (or in the caller's scratch directory) with a suffix that
+// keeps it out of every TIC listing, and moved into the box under its name without replacing
 // anything (a clash draws a new name), so a TIC waiting for an offline link is never
-// overwritten. A run killed between the two steps leaves the TIC with its suffix: the next
-// toss would otherwise take it for a TIC from an unknown link and dispose of the data file it
-// names.
+// overwritten.
 #pragma once
 
 #include <functional>
@@ -24,11 +25,13 @@
 
 namespace quvix {
 
-// The suffix of a forwarded TIC until it is moved into place.
+class FlowBatch;
+
+// The suffix of a box TIC until it is moved into its box.
 inline constexpr char kUnplacedTicSuffix[] = ".tmp";
 
-// Deletes the forwarded TICs that a killed run left in dir (ending in "/") before it could
-// move them into place. Their received TICs are still there and are tossed again.
+// Deletes the box TICs that a killed run left in dir (ending in "/") before it could move them
+// into place.
 void RemoveUnplacedTics(Disk& disk, const std::string& dir);
 
 // Copies a file into a box (to is a path inside a box), staged in BOXOUTBOUNDDIR, where no
@@ -67,8 +70,8 @@ struct ForwardedFile {
                              // forwarded; or where a hatched file lies)
   bool passthrough = false;  // one copy moves out of source and is shared by every link
   std::string received_tic;  // passthrough: the received TIC, deleted once a link has the file
-  std::string scratch_dir;   // TICs are written here (ending in "/"; "" for the working
-                             // directory) before they are moved into place
+  std::string scratch_dir;   // box TICs are written here (ending in "/"; "" for the working
+                             // directory) before they are moved into a box
   TicText tic_text;          // the TIC of one destination
   // Every destination of this run, as written in the area's link list and in link order;
   // SendToAreaLinks fills it before the first TIC is written.
@@ -97,7 +100,8 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
                bool long_box);
 
 // The BSO writer: two lines (the data file, then "^" and the TIC) appended to the node's flow
-// file for the link's flavour, inside the node's busy file <base>.bsy. Where the data file and
+// file for the link's flavour, inside the node's busy file <base>.bsy, held from the placing of
+// the data file to the end of the append. Where the data file and
 // the TIC go depends on the area (passthrough) and BinkStyle (New or Old). In a passthrough
 // area the received TIC in the inbound is deleted once the file is queued. Returns false when
 // nothing was queued (logged with '!').
@@ -105,6 +109,20 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
 
 // Chooses the writer by the link's OutboundMode (BOX, LBOX, BSO).
 bool SendToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest);
+
+// What became of a file handed to a link through a batch of flow lines.
+enum class Handed {
+  kFailed,   // the link did not get it (logged with '!')
+  kSent,     // the link has it
+  kPending,  // its TIC is placed and its flow lines wait in the batch, which marks the
+             // delivery done once they are appended, or logs and takes the TIC back
+};
+
+// SendToLink, with the flow lines of a BSO link kept in batch (delivery: the queue entry the
+// batch marks done, 0 for none). A passthrough file goes out at once: its received TIC is
+// deleted once one link has it queued.
+Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
+                  FlowBatch& batch, uint64_t delivery);
 
 // The flow-file flavour of a link's BSOFlavour.
 BsoFlavour ToBsoFlavour(BsoFlavourType type);

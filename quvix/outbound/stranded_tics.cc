@@ -61,14 +61,8 @@ std::vector<std::string> NodeDirectories(Disk& disk, const std::string& outbound
   return dirs;
 }
 
-// What the flow files name: the files by device and inode, the relative lines by name.
-struct Named {
-  std::set<std::pair<uint64_t, uint64_t>> files;
-  std::vector<std::string> names;
-};
-
 // False when the flow file cannot be read.
-bool ReadFlowLines(Disk& disk, const std::string& flow, Named* named) {
+bool ReadFlowLines(Disk& disk, const std::string& flow, FlowNames* named) {
   std::unique_ptr<InputFile> in = disk.OpenRead(flow);
   if (!in) return false;
   LineReader reader(std::move(in));
@@ -87,22 +81,38 @@ bool ReadFlowLines(Disk& disk, const std::string& flow, Named* named) {
   return !reader.failed();
 }
 
+bool NamedByName(const FlowNames& named, const std::string& name) {
+  for (const std::string& n : named.names) {
+    if (EqualsNoCase(n, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void RemoveStrandedTics(Context& ctx) {
+bool FlowNames::Names(Disk& disk, const std::string& path) const {
+  if (!complete) return false;
+  FileInfo info;
+  if (!disk.Stat(path, &info)) return false;
+  return files.count({info.device, info.inode}) != 0 ||
+         NamedByName(*this, path.substr(path.find_last_of('/') + 1));
+}
+
+FlowNames RemoveStrandedTics(Context& ctx) {
   const MainSettings& m = ctx.config.main;
-  if (IsNull(m.BINKOUTBOUNDDIR)) return;
+  FlowNames named;
+  if (IsNull(m.BINKOUTBOUNDDIR)) return named;
   std::vector<std::string> tic_dirs = NodeDirectories(ctx.disk, WithSlash(m.BINKOUTBOUNDDIR));
-  Named named;
   for (const std::string& dir : tic_dirs) {
     for (const std::string& flow : ctx.disk.List(dir, kFlowMask)) {
       if (!ReadFlowLines(ctx.disk, dir + flow, &named)) {
         ctx.log.Line('!', " flow file (%s) can't be read, stranded tics not looked for",
                      (dir + flow).c_str());
-        return;
+        return FlowNames{};
       }
     }
   }
+  named.complete = true;
   if (!IsNull(m.BINKTICOUTBOUNDDIR)) tic_dirs.push_back(WithSlash(m.BINKTICOUTBOUNDDIR));
   if (!IsNull(m.PASSTHROUGHOUTBOUNDDIR)) tic_dirs.push_back(WithSlash(m.PASSTHROUGHOUTBOUNDDIR));
   std::set<std::pair<uint64_t, uint64_t>> seen_dirs;
@@ -114,16 +124,14 @@ void RemoveStrandedTics(Context& ctx) {
     for (const std::string& name : ctx.disk.List(dir, kOwnTicMask)) {
       FileInfo info;
       if (!ctx.disk.Stat(dir + name, &info) || !info.is_regular) continue;
-      if (named.files.count({info.device, info.inode}) != 0) continue;
-      bool by_name = false;
-      for (const std::string& n : named.names) by_name = by_name || EqualsNoCase(n, name);
-      if (by_name) continue;
+      if (named.files.count({info.device, info.inode}) != 0 || NamedByName(named, name)) continue;
       Status removed = ctx.disk.Remove(dir + name);
       if (removed.ok()) {
         ctx.log.Line('!', " tic (%s) named by no flow file, removed", (dir + name).c_str());
       }
     }
   }
+  return named;
 }
 
 }  // namespace quvix

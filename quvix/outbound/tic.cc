@@ -201,6 +201,10 @@ bool TicNamer::Taken(const std::string& dir, const std::string& name) {
   return disk_.Stat(dir + name, &info);
 }
 
+std::string TicNamer::Draw() {
+  return NameFor(serial_.NextSerial(clock_) + serial_.NextRandom(clock_));
+}
+
 std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   std::vector<std::string> dirs;
   dirs.push_back(disk_.CurrentDir());
@@ -212,8 +216,7 @@ std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
   }
   for (;;) {
-    uint32_t v = serial_.NextSerial(clock_) + serial_.NextRandom(clock_);
-    std::string name = NameFor(v);
+    std::string name = Draw();
     bool free = true;
     for (const std::string& d : dirs) {
       if (Taken(d, name)) {
@@ -273,14 +276,11 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
 }
 
 std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer, const std::string& text,
-                         const std::string& dir, const std::vector<std::string>& probe_dirs,
-                         const std::string& temp_suffix) {
-  std::vector<std::string> probes = probe_dirs;
-  if (!dir.empty()) probes.push_back(dir);
-  // The name is new in the directory; creating it exclusively also guards against a file that
-  // appeared since the probe.
+                         const std::string& dir, const std::string& temp_suffix) {
+  // The exclusive create is the check that the name is free: it fails on a file of that name
+  // in any letter case, including one that appeared a moment ago.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = namer.Next(probes);
+    std::string name = namer.Draw();
     Status err;
     std::unique_ptr<OutputFile> f =
         disk.OpenWrite(dir + name + temp_suffix, WriteMode::kExclusive, &err);

@@ -120,6 +120,9 @@ class TicNamer {
   // memory does not grow with the number of TICs waiting there.
   std::string Next(const std::vector<std::string>& probe_dirs = {});
 
+  // A fresh name without asking any directory, for a caller that creates it exclusively.
+  std::string Draw();
+
   // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".
   static std::string NameFor(uint32_t v);
 
@@ -157,12 +160,12 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
                       const std::string& date);
 
 // Writes a TIC's text into dir (ending in "/"; "" for the working directory) under a fresh
-// name, free there, in the working directory and in probe_dirs, and returns the name. The file
-// is created exclusively as dir + name + temp_suffix, for a caller that renames it into place.
+// name and returns the name. The file is created exclusively as dir + name + temp_suffix (a
+// namesake in any letter case counts as taken and draws another name), so no directory is
+// probed beforehand; with a temp_suffix the caller renames it into place without replacing.
 // Returns "" and logs '!' when the file cannot be written completely (nothing is left behind).
 [[nodiscard]] std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer,
                                        const std::string& text, const std::string& dir,
-                                       const std::vector<std::string>& probe_dirs,
                                        const std::string& temp_suffix = "");
 
 }  // namespace quvix

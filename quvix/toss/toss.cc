@@ -13,6 +13,7 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/delivery_queue.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/stranded_tics.h"
@@ -49,6 +50,8 @@ struct TossRun {
   AnnounceRun announce;
   DeliveryQueue* queue = nullptr;  // the deliveries still to be made
   std::string queue_path;
+  FlowBatch* flows = nullptr;  // the flow lines waiting to be appended
+  std::string tic_staging;     // where box TICs are written before they move into their box
 };
 
 // Writes the queue anew with the deliveries still to be made.
@@ -174,35 +177,43 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   FileInfo info;
   (void)ctx.disk.Stat(data, &info);
   std::vector<QueuedDelivery> entries;
+  entries.reserve(dests.size());
   for (const Destination& dest : dests) {
-    QueuedDelivery entry = DeliveryOf(
+    entries.push_back(DeliveryOf(
         forwarded, dest,
         AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source),
-        AbsolutePath(run, forwarded.sent_from), info);
-    Status added = run.queue->Add(&entry);
-    if (!added.ok()) {
+        AbsolutePath(run, forwarded.sent_from), info));
+  }
+  Status added = run.queue->AddAll(&entries);
+  if (!added.ok()) {
+    for (QueuedDelivery& entry : entries) {
       ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
                    entry.address.c_str(), added.message().c_str());
       entry.id = 0;
     }
-    entries.push_back(std::move(entry));
   }
   return entries;
 }
 
 // Makes one queued delivery; it leaves the queue once the link has the file, and stays there
-// for the next run when it failed.
+// for the next run when it failed. Flow lines wait in the run's batch, which marks their
+// deliveries done once they are appended.
 void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
                    const LinkRecord& link) {
-  if (SendQueued(ctx, run.namer, entry, link, run.inbound)) {
-    if (entry.id != 0) {
-      Status done = run.queue->Done(entry.id);
-      if (!done.ok()) {
-        ctx.log.Line('!', " can't update queue (%s): %s", run.queue_path.c_str(),
-                     done.message().c_str());
+  switch (SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows)) {
+    case Handed::kPending:
+      return;
+    case Handed::kSent:
+      if (entry.id != 0) {
+        Status done = run.queue->Done(entry.id);
+        if (!done.ok()) {
+          ctx.log.Line('!', " can't update queue (%s): %s", run.queue_path.c_str(),
+                       done.message().c_str());
+        }
       }
-    }
-    return;
+      return;
+    case Handed::kFailed:
+      break;
   }
   if (entry.id != 0) {
     ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
@@ -219,7 +230,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
   forwarded.source = forwarded.sent_from;
-  forwarded.scratch_dir = run.inbound;
+  forwarded.scratch_dir = run.tic_staging;
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file);
@@ -244,7 +255,7 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
-  forwarded.scratch_dir = run.inbound;
+  forwarded.scratch_dir = run.tic_staging;
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   std::vector<Destination> failed;
   for (const Destination& dest : dests) {
@@ -263,15 +274,18 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
   return dests.size();
 }
 
-// The deliveries that earlier runs could not make, made first. One whose link is no longer
-// configured, or whose data file is gone or is no longer the file queued (a run killed before
-// it filed the file: its TIC is tossed again), is dropped.
-void RetryQueuedDeliveries(Context& ctx, TossRun& run) {
+// The deliveries that earlier runs could not make, made first. One whose TIC a flow file
+// already names (flow_names: a run killed after the append, before it marked the delivery done)
+// was made. One whose link is no longer configured, or whose data file is gone or is no longer
+// the file queued (a run killed before it filed the file: its TIC is tossed again), is dropped.
+void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   for (const QueuedDelivery& entry : run.queue->Pending()) {
     const LinkRecord* link = FindLinkRecord(ctx.config, entry.address);
     FileInfo info;
     const std::string& data = entry.source;
-    if (link == nullptr) {
+    if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
+      // A run killed after appending its flow line, before marking it done: the link has it.
+    } else if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
                    entry.name.c_str());
     } else if (!ctx.disk.Stat(data, &info) || info.size != entry.size ||
@@ -286,6 +300,7 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run) {
     }
     (void)run.queue->Done(entry.id);
   }
+  run.flows->FlushAll();
   CompactQueue(ctx, run);
 }
 
@@ -605,13 +620,28 @@ void Toss(Context& ctx) {
   run.queue_path = run.home + kDeliveryQueueFile;
   DeliveryQueue queue(ctx.disk, run.queue_path);
   run.queue = &queue;
+  // Declared after the queue: whatever still waits is appended before the queue goes.
+  FlowBatch flows(ctx, &queue);
+  run.flows = &flows;
+  run.tic_staging = run.inbound;
+  if (!IsNull(m.BOXOUTBOUNDDIR)) {
+    run.tic_staging = m.BOXOUTBOUNDDIR;
+    AddBackslash(run.tic_staging);
+  }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
   // Taken once: the TICs the writers create here meanwhile are not tossed.
-  const std::vector<std::string> tics = ctx.disk.List(run.inbound, "*.tic");
+  const NameList tics = ctx.disk.ListNames(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
-  if (!tics.empty() || !queue.empty()) RemoveUnplacedTics(ctx.disk, run.inbound);
-  RemoveStrandedTics(ctx);
-  if (!queue.empty()) RetryQueuedDeliveries(ctx, run);
+  if (!tics.empty() || !queue.empty()) {
+    // Box TICs of a killed run, and forwarded TICs that older versions staged in the inbound.
+    RemoveUnplacedTics(ctx.disk, run.inbound);
+    if (run.tic_staging != run.inbound) RemoveUnplacedTics(ctx.disk, run.tic_staging);
+  }
+  {
+    // What the flow files name is kept only while the queue is worked through.
+    const FlowNames flow_names = RemoveStrandedTics(ctx);
+    if (!queue.empty()) RetryQueuedDeliveries(ctx, run, flow_names);
+  }
   if (tics.empty()) {
     // An inbound that cannot be read is not an empty one.
     Status readable = ctx.disk.ReadError(run.inbound);
@@ -626,7 +656,10 @@ void Toss(Context& ctx) {
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
-  for (const std::string& listed : tics) {
+  // Names missing in every case (fresh TIC names, move targets) are answered without a call.
+  QuickLookups quick(ctx.disk);
+  for (size_t i = 0; i < tics.size(); ++i) {
+    const std::string listed(tics[i]);
     if (!Enter(ctx, run.inbound)) break;
     ++run.tic_count;
     if (m.PROGRESSBAR) {
@@ -642,8 +675,10 @@ void Toss(Context& ctx) {
       continue;
     }
     TossOne(ctx, run, listed, std::move(file));
+    flows.FlushIfDue();
   }
 
+  flows.FlushAll();
   CompactQueue(ctx, run);
   Enter(ctx, run.home);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);

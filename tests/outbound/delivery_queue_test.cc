@@ -94,5 +94,34 @@ TEST(DeliveryQueue, KeepsWhatIsNotDoneAcrossRunsAndIgnoresACutLine) {
   EXPECT_FALSE(st.Exists("quvix.que"));
 }
 
+// AddAll and DoneAll write their lines at once; a TIC recorded as placed comes back with its
+// entry in the next run, unless the entry was done or the record was cut.
+TEST(DeliveryQueue, PlacedTicsComeBackWithTheirPendingEntries) {
+  Station st;
+  Disk& disk = PosixDisk();
+  const std::string path = st.Path("quvix.que");
+  std::vector<QueuedDelivery> entries = {Entry("2:5020/2", "a"), Entry("2:5020/3", "b"),
+                                         Entry("2:5020/4", "c"), Entry("2:5020/5", "d")};
+  {
+    DeliveryQueue q(disk, path);
+    ASSERT_TRUE(q.AddAll(&entries).ok());
+    ASSERT_TRUE(q.Placed({{entries[0].id, "/out/QX000001.TIC"},
+                          {entries[1].id, "/out/QX000002.TIC"},
+                          {entries[2].id, "/out/QX00\t03.TIC"}})
+                    .ok());
+    ASSERT_TRUE(q.DoneAll({entries[1].id}).ok());
+  }
+  const std::string whole = st.Read("quvix.que");
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2 * (4 + 3 + 1)) << whole;
+  st.Write("quvix.que", whole + "T\t" + std::to_string(entries[3].id) + "\t/out/QX000004.TIC");
+  DeliveryQueue q(disk, path);
+  const std::vector<QueuedDelivery> pending = q.Pending();
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[0].placed_tic, "/out/QX000001.TIC");
+  EXPECT_EQ(pending[1].placed_tic, "/out/QX00\t03.TIC");
+  EXPECT_EQ(pending[2].placed_tic, "");
+  EXPECT_EQ(pending[2].tic, "d");
+}
+
 }  // namespace
 }  // namespace quvix

@@ -180,7 +180,7 @@ TEST(FormatTicTest, ForwardedTicLayout) {
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
   const std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
-  std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""), {});
+  std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""));
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(t.Read(name), text);
   EXPECT_EQ(text,

@@ -110,7 +110,8 @@ void ExpectNothingLost(const Station& st, const std::vector<Item>& items, const 
 }
 
 // After a run to the end: every file once in its area, an empty inbound, every link served
-// (a killed run may have forwarded a file twice; that is allowed).
+// (a killed run may have put a file into a box twice; that is allowed), and the flow file
+// naming every file once, each line whole.
 void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std::string& when) {
   EXPECT_EQ(st.List("in"), std::vector<std::string>{}) << when;
   std::set<std::string> files;
@@ -151,7 +152,8 @@ void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std:
     if (line[0] == '^') {
       EXPECT_EQ(::access(line.c_str() + 1, F_OK), 0) << when << ": flow names " << line;
     } else {
-      named.insert(line.substr(line.find_last_of('/') + 1));
+      EXPECT_TRUE(named.insert(line.substr(line.find_last_of('/') + 1)).second)
+          << when << ": flow names twice " << line;
     }
   }
   EXPECT_EQ(named, files) << when;

@@ -1,0 +1,119 @@
+#include "quvix/outbound/flow_batch.h"
+
+#include <utility>
+
+#include "quvix/foundation/address.h"
+#include "quvix/outbound/names.h"
+#include "quvix/outbound/outbound.h"
+
+namespace quvix {
+namespace {
+
+constexpr size_t kReadBlock = 64 * 1024;
+
+// False when the file's last byte is not a line end: its last line was cut (a run killed in
+// the middle of a write, a full file system) or written without one. Appended lines must not
+// become part of it.
+bool EndsWithLineEnd(Disk& disk, const std::string& path) {
+  std::unique_ptr<InputFile> in = disk.OpenRead(path);
+  if (!in) return true;  // no file yet (or none to read: the append tells)
+  std::string buf(kReadBlock, '\0');
+  char last = '\n';
+  for (long n; (n = in->Read(buf.data(), buf.size())) > 0;) last = buf[static_cast<size_t>(n) - 1];
+  return last == '\n';
+}
+
+}  // namespace
+
+FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue) : ctx_(ctx), queue_(queue) {}
+
+FlowBatch::~FlowBatch() { FlushAll(); }
+
+void FlowBatch::Add(const std::string& flow, const std::string& busy, Lines lines) {
+  if (waiting_ == 0) oldest_millis_ = ctx_.clock.NowMillis();
+  Pending& pending = flows_[flow];
+  pending.busy = busy;
+  pending.lines.push_back(std::move(lines));
+  ++waiting_;
+}
+
+void FlowBatch::FlushIfDue() {
+  if (waiting_ == 0) return;
+  if (waiting_ >= kFlowBatchLines || ctx_.clock.NowMillis() - oldest_millis_ >= kFlowBatchMillis)
+    FlushAll();
+}
+
+void FlowBatch::FlushAll() {
+  if (waiting_ == 0) return;
+  std::map<std::string, Pending> flows = std::move(flows_);
+  flows_.clear();
+  waiting_ = 0;
+  if (queue_ != nullptr) {
+    // Should the run be killed between an append and the marking below, the next run finds
+    // these TICs named by a flow file and knows the deliveries were made.
+    std::vector<std::pair<uint64_t, std::string>> placed;
+    for (const auto& [flow, pending] : flows) {
+      for (const Lines& lines : pending.lines) {
+        if (lines.delivery != 0) placed.emplace_back(lines.delivery, lines.tic);
+      }
+    }
+    Status recorded = queue_->Placed(placed);
+    if (!recorded.ok()) {
+      ctx_.log.Line('!', " can't update queue (%s): %s", queue_->path().c_str(),
+                    recorded.message().c_str());
+    }
+  }
+  std::vector<uint64_t> done;
+  for (const auto& [flow, pending] : flows) Flush(flow, pending, &done);
+  if (queue_ == nullptr || done.empty()) return;
+  Status marked = queue_->DoneAll(done);
+  if (!marked.ok()) {
+    ctx_.log.Line('!', " can't update queue (%s): %s", queue_->path().c_str(),
+                  marked.message().c_str());
+  }
+}
+
+void FlowBatch::Flush(const std::string& flow, const Pending& pending,
+                      std::vector<uint64_t>* done) {
+  std::string text;
+  for (const Lines& lines : pending.lines) text += lines.text;
+  Status written;
+  {
+    BusyFile busy(ctx_, pending.busy);
+    // Looked at once per run: afterwards only this run appends whole lines here.
+    if (ended_.insert(flow).second && !EndsWithLineEnd(ctx_.disk, flow)) text.insert(0, "\r\n");
+    auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppend, &written);
+    if (out) {
+      written = out->Write(text);
+      Status closed = out->Close();
+      if (written.ok()) written = closed;
+    }
+  }
+  if (!written.ok()) ended_.erase(flow);  // a part may have gone in
+  if (written.ok()) {
+    for (const Lines& lines : pending.lines) {
+      if (lines.delivery != 0) done->push_back(lines.delivery);
+    }
+    return;
+  }
+  // A TIC that no flow file names would wait forever; take it back.
+  for (const Lines& lines : pending.lines) {
+    (void)ctx_.disk.Remove(lines.tic);
+    ctx_.log.Line('!', " can't write flow file (%s): %s", flow.c_str(), written.message().c_str());
+    if (lines.delivery != 0) {
+      ctx_.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
+                    lines.name.c_str(), lines.address.c_str());
+    }
+  }
+}
+
+const std::string& FlowBatch::BaseFor(const std::string& address) {
+  auto known = bases_.find(address);
+  if (known != bases_.end()) return known->second;
+  const MainSettings& main = ctx_.config.main;
+  std::string base = BsoBaseName(ctx_.disk, ctx_.log, main.BINKOUTBOUNDDIR,
+                                 ParseAddress(main.ADDRESS).zone, ParseAddress(address));
+  return bases_.emplace(address, std::move(base)).first->second;
+}
+
+}  // namespace quvix

@@ -1,0 +1,76 @@
+// The flow lines of one run, kept per flow file and appended in batches. A node's busy file
+// (<base>.bsy) is then taken once per batch instead of once per forwarded file, and held only
+// for the one append: the TICs are complete before their lines are written, and the lines of a
+// batch reach the flow file with one write, so a mailer never reads a part of a line.
+//
+// A delivery of the queue is marked done once its lines are in the flow file; the lines of one
+// round of appends are marked with one write. When a flow file cannot be written, the TICs of
+// its lines are taken back and their deliveries stay queued for the next run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quvix/outbound/delivery_queue.h"
+#include "quvix/run/context.h"
+
+namespace quvix {
+
+// How long a flow line may wait for its append, and how many may wait at once (in memory).
+inline constexpr int64_t kFlowBatchMillis = 1000;
+inline constexpr size_t kFlowBatchLines = 2000;
+
+class FlowBatch {
+ public:
+  // The lines that hand one file and its TIC to one link.
+  struct Lines {
+    std::string text;       // the flow lines, each ending in CR LF
+    std::string tic;        // the TIC they name (absolute): removed when the append fails
+    uint64_t delivery = 0;  // its queue entry, 0 for none
+    std::string name;       // the data file and the link, for the log
+    std::string address;
+  };
+
+  // queue: where deliveries are marked done (nullptr when none are queued).
+  FlowBatch(Context& ctx, DeliveryQueue* queue);
+  // Appends what still waits.
+  ~FlowBatch();
+  FlowBatch(const FlowBatch&) = delete;
+  FlowBatch& operator=(const FlowBatch&) = delete;
+
+  // Keeps lines for the flow file flow (absolute) of the node whose busy file is busy.
+  void Add(const std::string& flow, const std::string& busy, Lines lines);
+  // Appends every waiting batch when the oldest line has waited kFlowBatchMillis or
+  // kFlowBatchLines lines wait.
+  void FlushIfDue();
+  // Appends every waiting batch, one flow file after the other.
+  void FlushAll();
+  size_t waiting() const { return waiting_; }
+
+  // The outbound path of the node at address without extension (BsoBaseName), its zone and
+  // point directories made on the first call of the run.
+  const std::string& BaseFor(const std::string& address);
+
+ private:
+  struct Pending {
+    std::string busy;
+    std::vector<Lines> lines;
+  };
+  // Appends one flow file's lines; on success their deliveries join done.
+  void Flush(const std::string& flow, const Pending& pending, std::vector<uint64_t>* done);
+
+  Context& ctx_;
+  DeliveryQueue* queue_;
+  std::set<std::string> ended_;           // flow files known to end with a line end
+  std::map<std::string, Pending> flows_;  // by flow file
+  size_t waiting_ = 0;
+  int64_t oldest_millis_ = 0;
+  std::unordered_map<std::string, std::string> bases_;  // by address
+};
+
+}  // namespace quvix

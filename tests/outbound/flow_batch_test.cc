@@ -1,0 +1,224 @@
+#include "quvix/outbound/flow_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "quvix/outbound/outbound.h"
+#include "tests/support/disk_wrapper.h"
+#include "tests/support/outbound_fixture.h"
+
+namespace quvix {
+namespace {
+
+using testing::Crlf;
+using testing::RunFixture;
+
+// Counts the appending opens of flow files.
+class CountingDisk : public testing::DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
+    if (m == WriteMode::kAppend && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
+        p.compare(p.size() - 2, 2, "lo") == 0)
+      ++flow_opens;
+    return DiskWrapper::OpenWrite(p, m, e);
+  }
+  int flow_opens = 0;
+};
+
+// Stands still at millis, so that only the test says when a second has passed; while moving it
+// is the fixture's clock (for waits that must run out).
+class StillClock : public Clock {
+ public:
+  explicit StillClock(Clock& moving) : moving_(moving) {}
+  int64_t Now() override { return moving_.Now(); }
+  int64_t NowMillis() override { return moving ? moving_.NowMillis() : millis; }
+  std::tm Local(int64_t t) override { return moving_.Local(t); }
+  std::tm Utc(int64_t t) override { return moving_.Utc(t); }
+  int64_t millis = 1000000;
+  bool moving = false;
+
+ private:
+  Clock& moving_;
+};
+
+class FlowBatchTest : public RunFixture {
+ protected:
+  FlowBatchTest()
+      : disk_(PosixDisk()),
+        still_(clock_),
+        counted_{disk_, still_, console_},
+        bctx_(counted_, log_, config_),
+        namer_(bctx_.disk, bctx_.clock, bctx_.serial) {
+    tic_.area = "NODEDIFF";
+    tic_.crc = "1a2b3c";
+    tic_.origin = tic_.from = "2:5020/9";
+    tic_.pw = "in";
+    tic_.size = "5";
+    area_.Path = station_.Path("files/");
+    for (const char* address : {"2:5020/2", "2:5020/3"}) {
+      LinkRecord link;
+      link.Link = address;
+      link.Aka = "2:5020/1";
+      link.OutboundMode = OutboundModeType::kBso;
+      link.BSOFlavour = BsoFlavourType::kNormal;
+      links_.push_back(link);
+    }
+    config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
+  }
+
+  // Hands count files to both links through batch, each delivery queued first; returns the
+  // expected flow file of each link.
+  std::vector<std::string> Hand(FlowBatch& batch, DeliveryQueue& queue, int count) {
+    std::vector<std::string> flows(links_.size());
+    for (int i = 0; i < count; ++i) {
+      tic_.file = "F" + std::to_string(i) + ".ZIP";
+      ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
+      std::vector<QueuedDelivery> entries;
+      for (const LinkRecord& link : links_)
+        entries.push_back(DeliveryOf(file, {link, link.Link}, area_.Path + tic_.file,
+                                     area_.Path + tic_.file, FileInfo{}));
+      EXPECT_TRUE(queue.AddAll(&entries).ok());
+      for (size_t l = 0; l < links_.size(); ++l) {
+        EXPECT_EQ(
+            HandToLink(bctx_, namer_, file, {links_[l], links_[l].Link}, batch, entries[l].id),
+            Handed::kPending);
+        // The TIC is there at once: the one name new in the directory.
+        std::vector<std::string> fresh;
+        for (const std::string& t : Tics("out"))
+          if (seen_.insert(t).second) fresh.push_back(t);
+        EXPECT_EQ(fresh.size(), 1u);
+        for (const std::string& t : fresh)
+          flows[l] += Crlf({area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
+      }
+    }
+    return flows;
+  }
+
+  std::vector<std::string> Tics(const std::string& rel) {
+    std::vector<std::string> tics;
+    for (const std::string& name : station_.List(rel)) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".TIC") tics.push_back(name);
+    }
+    return tics;
+  }
+
+  size_t PendingInFile() {
+    return DeliveryQueue(bctx_.disk, station_.Path("quvix.que")).Pending().size();
+  }
+
+  CountingDisk disk_;
+  StillClock still_;
+  Platform counted_;
+  Context bctx_;
+  TicNamer namer_;
+  TicRecord tic_;
+  AreaRecord area_;
+  std::vector<LinkRecord> links_;
+  std::set<std::string> seen_;
+};
+
+TEST_F(FlowBatchTest, LinesWaitForTheAppendAndReachEachFlowFileInOrderWithOneOpen) {
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue);
+  const std::vector<std::string> flows = Hand(batch, queue, 30);
+  EXPECT_EQ(batch.waiting(), 60u);
+  // Within the second nothing is appended and every delivery stays queued.
+  batch.FlushIfDue();
+  EXPECT_FALSE(station_.Exists("out/139c0002.flo"));
+  EXPECT_FALSE(station_.Exists("out/139c0003.flo"));
+  EXPECT_EQ(PendingInFile(), 60u);
+  still_.millis += kFlowBatchMillis - 1;
+  batch.FlushIfDue();
+  EXPECT_EQ(disk_.flow_opens, 0);
+  still_.millis += 1;
+  batch.FlushIfDue();
+  EXPECT_EQ(batch.waiting(), 0u);
+  EXPECT_EQ(station_.Read("out/139c0002.flo"), flows[0]);
+  EXPECT_EQ(station_.Read("out/139c0003.flo"), flows[1]);
+  EXPECT_EQ(disk_.flow_opens, 2);
+  EXPECT_EQ(Tics("out").size(), 60u);
+  EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+  EXPECT_FALSE(station_.Exists("out/139c0003.bsy"));
+  // Appended means done, in the queue's file too.
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(PendingInFile(), 0u);
+  EXPECT_EQ(LogText().find("! "), std::string::npos) << LogText();
+}
+
+TEST_F(FlowBatchTest, TooManyWaitingLinesAreAppendedAtOnce) {
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue);
+  Hand(batch, queue, static_cast<int>(kFlowBatchLines / links_.size()) - 1);
+  batch.FlushIfDue();
+  EXPECT_EQ(disk_.flow_opens, 0);
+  Hand(batch, queue, 1);
+  batch.FlushIfDue();
+  EXPECT_EQ(disk_.flow_opens, 2);
+  EXPECT_EQ(batch.waiting(), 0u);
+}
+
+TEST_F(FlowBatchTest, ANodeHeldByAnotherProgramIsWaitedForOnlyAtTheAppend) {
+  station_.MakeDir("out");
+  station_.Write("out/139c0002.bsy", "mailer");
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue);
+  const std::vector<std::string> flows = Hand(batch, queue, 3);
+  EXPECT_EQ(LogText().find("busy flag"), std::string::npos);
+  still_.moving = true;
+  clock_.jump_millis = 10000;  // the minute runs out after a few polls
+  batch.FlushAll();
+  EXPECT_NE(LogText().find("!  busy flag (" + station_.Path("out/139c0002.bsy") +
+                           ") still present, going on\n"),
+            std::string::npos)
+      << LogText();
+  // As before: the lines go in all the same, and the other program's busy file stays.
+  EXPECT_EQ(station_.Read("out/139c0002.flo"), flows[0]);
+  EXPECT_EQ(station_.Read("out/139c0003.flo"), flows[1]);
+  EXPECT_EQ(station_.Read("out/139c0002.bsy"), "mailer");
+  EXPECT_FALSE(station_.Exists("out/139c0003.bsy"));
+}
+
+TEST_F(FlowBatchTest, AFailedAppendTakesItsTicsBackAndKeepsItsDeliveriesQueued) {
+  station_.MakeDir("out/139c0002.flo");  // a directory: it cannot be appended to
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue);
+  const std::vector<std::string> flows = Hand(batch, queue, 3);
+  batch.FlushAll();
+  // The other node's lines went in; the failed node's TICs are gone and its entries wait.
+  EXPECT_EQ(station_.Read("out/139c0003.flo"), flows[1]);
+  EXPECT_EQ(Tics("out").size(), 3u);
+  for (const std::string& t : Tics("out")) EXPECT_NE(flows[1].find(t), std::string::npos) << t;
+  const std::vector<QueuedDelivery> pending = queue.Pending();
+  ASSERT_EQ(pending.size(), 3u);
+  for (const QueuedDelivery& entry : pending) EXPECT_EQ(entry.address, "2:5020/2");
+  EXPECT_EQ(PendingInFile(), 3u);
+  const std::string log = LogText();
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    EXPECT_NE(
+        log.find("!  can't write flow file (" + station_.Path("out/139c0002.flo") + "): open (" +
+                 station_.Path("out/139c0002.flo") + "): Is a directory\n!  file (" + name +
+                 ") for link (2:5020/2) kept in queue for the next run\n"),
+        std::string::npos)
+        << log;
+  }
+  EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+}
+
+TEST_F(FlowBatchTest, LinesNeverJoinALastLineThatLacksItsEnd) {
+  station_.Write("out/139c0002.flo", "/files/cut.z");  // a write cut short
+  station_.Write("out/139c0003.flo", "/files/whole.zip\r\n");
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue);
+  const std::vector<std::string> flows = Hand(batch, queue, 2);
+  batch.FlushAll();
+  EXPECT_EQ(station_.Read("out/139c0002.flo"), "/files/cut.z\r\n" + flows[0]);
+  EXPECT_EQ(station_.Read("out/139c0003.flo"), "/files/whole.zip\r\n" + flows[1]);
+}
+
+}  // namespace
+}  // namespace quvix
