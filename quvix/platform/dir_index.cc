@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "quvix/platform/disk.h"
@@ -17,6 +19,7 @@ namespace quvix {
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 template <bool kNoCase>
 uint64_t Fnv(const std::string& s) {
@@ -32,7 +35,61 @@ constexpr auto kPathCheck = std::chrono::seconds(1);
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// Room for the notices of one reading; a reading that leaves more than one notice's room free
+// found the queue empty.
+constexpr size_t kNoticeBuffer = 64 * 1024;
+constexpr size_t kLargestNotice = sizeof(struct inotify_event) + NAME_MAX + 1 + 16;
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Calls each with the name of every entry of an open directory ("." and ".." left out) and
+// closes it; false when it cannot be read.
+bool EachEntry(int dirfd, const std::function<void(const char*)>& each) {
+  std::vector<char> buf(32 * 1024);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::getdents64(dirfd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf.data() + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      each(e->d_name);
+    }
+  }
+  ::close(dirfd);
+  return ok;
+}
+
 }  // namespace
+
+std::string LowerCase(const std::string& name) {
+  std::string s = name;
+  for (char& c : s) c = Lower(c);
+  return s;
+}
+
+std::string UpperCase(const std::string& name) {
+  std::string s = name;
+  for (char& c : s) c = Upper(c);
+  return s;
+}
+
+bool IsMixedCase(const std::string& name) {
+  bool lower = false, upper = false;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') lower = true;
+    if (c >= 'A' && c <= 'Z') upper = true;
+  }
+  return lower && upper;
+}
 
 size_t NoCaseHash::operator()(const std::string& s) const { return Fnv<true>(s); }
 
@@ -65,67 +122,56 @@ size_t NameSet::Find(uint64_t key) const {
 }
 
 void NameSet::Add(const std::string& name) {
-  const uint64_t key = KeyOf(name);
-  if (Find(key) == kNone) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) Rehash();
-    size_t i = Start(NoCasePart(key));
-    while (slots_[i] > kRemoved) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i] == kEmpty) ++used_;
-    slots_[i] = key;
-    ++live_;
+  if (hashed_) {
+    const uint64_t key = KeyOf(name);
+    if (Find(key) == kNone) {
+      if ((used_ + 1) * 4 > slots_.size() * 3) Rehash();
+      size_t i = Start(NoCasePart(key));
+      while (slots_[i] > kRemoved) i = (i + 1) & (slots_.size() - 1);
+      if (slots_[i] == kEmpty) ++used_;
+      slots_[i] = key;
+      ++live_;
+    }
   }
-  if (keeps_names_) {
-    auto [first, last] = names_.equal_range(name);
-    if (std::find(first, last, name) == last) names_.insert(name);
+  if (IsMixedCase(name)) {
+    auto [first, last] = mixed_.equal_range(name);
+    if (std::find(first, last, name) == last) mixed_.insert(name);
   }
 }
 
 void NameSet::Remove(const std::string& name) {
-  size_t i = Find(KeyOf(name));
-  if (i != kNone) {
-    slots_[i] = kRemoved;
-    --live_;
+  if (hashed_) {
+    const size_t i = Find(KeyOf(name));
+    if (i != kNone) {
+      slots_[i] = kRemoved;
+      --live_;
+    }
   }
-  if (keeps_names_) {
-    auto [first, last] = names_.equal_range(name);
+  if (IsMixedCase(name)) {
+    auto [first, last] = mixed_.equal_range(name);
     auto at = std::find(first, last, name);
-    if (at != last) names_.erase(at);
+    if (at != last) mixed_.erase(at);
   }
 }
 
 bool NameSet::HasExact(const std::string& name) const { return Find(KeyOf(name)) != kNone; }
 
-bool NameSet::MayHoldNoCase(const std::string& name) const {
-  if (slots_.empty()) return false;
-  const uint64_t nocase = NoCasePart(KeyOf(name));
-  for (size_t i = Start(nocase);; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == kEmpty) return false;
-    if (slots_[i] > kRemoved && NoCasePart(slots_[i]) == nocase) return true;
-  }
+std::vector<std::string> NameSet::MixedNoCase(const std::string& name) const {
+  auto [first, last] = mixed_.equal_range(name);
+  std::vector<std::string> out(first, last);
+  std::sort(out.begin(), out.end(), ListingLess);
+  return out;
 }
 
-void NameSet::KeepNames(std::vector<std::string> names) {
-  keeps_names_ = true;
-  names_.clear();
-  names_.reserve(names.size());
-  for (std::string& n : names) {
-    Add(n);
-    auto [first, last] = names_.equal_range(n);
-    if (std::find(first, last, n) == last) names_.insert(std::move(n));
-  }
-}
-
-std::string NameSet::FirstNoCase(const std::string& name) const {
-  auto [first, last] = names_.equal_range(name);
-  std::string best;
-  for (auto it = first; it != last; ++it)
-    if (best.empty() || ListingLess(*it, best)) best = *it;
-  return best;
+void NameSet::DropHashes() {
+  hashed_ = false;
+  std::vector<uint64_t>().swap(slots_);
+  used_ = live_ = 0;
 }
 
 void NameSet::Rehash() {
   size_t capacity = 16;
-  while (capacity < (live_ + 1) * 2) capacity *= 2;
+  while (capacity * 2 < (live_ + 1) * 3) capacity *= 2;
   std::vector<uint64_t> old(capacity, kEmpty);
   old.swap(slots_);
   used_ = live_ = 0;
@@ -139,30 +185,62 @@ void NameSet::Rehash() {
   }
 }
 
-DirIndexes::DirIndexes() = default;
+DirIndexes::DirIndexes(Bounds bounds) : bounds_(bounds) {}
 
 DirIndexes::~DirIndexes() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-namespace {
-
-// The names of an open directory ("." and ".." left out); false when it cannot be read.
-bool ReadDir(int dirfd, std::vector<std::string>* names) {
-  DIR* d = ::fdopendir(dirfd);
-  if (d == nullptr) {
-    ::close(dirfd);
-    return false;
-  }
-  while (struct dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names->emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  return true;
+std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string& name) {
+  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return "";
+  std::string best;
+  const NoCaseEqual same;
+  std::string entry;
+  EachEntry(dirfd, [&](const char* n) {
+    entry = n;
+    if (entry != name && same(entry, name) && (best.empty() || ListingLess(entry, best)))
+      best = entry;
+  });
+  return best;
 }
 
-}  // namespace
+void DirIndexes::AddTo(Index& index, const std::string& name) {
+  if (index.mode == Mode::kNone) return;
+  const size_t hashed = index.names.size(), mixed = index.names.mixed();
+  index.names.Add(name);
+  hashed_total_ += index.names.size() - hashed;
+  mixed_total_ += index.names.mixed() - mixed;
+  Bound(index);
+}
+
+void DirIndexes::RemoveFrom(Index& index, const std::string& name) {
+  if (index.mode == Mode::kNone) return;
+  const size_t hashed = index.names.size(), mixed = index.names.mixed();
+  index.names.Remove(name);
+  hashed_total_ -= hashed - index.names.size();
+  mixed_total_ -= mixed - index.names.mixed();
+}
+
+void DirIndexes::Bound(Index& index) {
+  if (index.mode == Mode::kHashed &&
+      (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total)) {
+    hashed_total_ -= index.names.size();
+    index.names.DropHashes();
+    index.mode = Mode::kMixedOnly;
+  }
+  if (index.names.mixed() > bounds_.mixed_entries || mixed_total_ > bounds_.mixed_total) {
+    Forget(index);
+  }
+}
+
+void DirIndexes::Forget(Index& index) {
+  hashed_total_ -= index.names.size();
+  mixed_total_ -= index.names.mixed();
+  index.names = NameSet();
+  index.names.DropHashes();
+  index.mode = Mode::kNone;
+}
 
 DirIndexes::Index* DirIndexes::Build(const std::string& dir) {
   if (!tried_) {
@@ -186,25 +264,27 @@ DirIndexes::Index* DirIndexes::Build(const std::string& dir) {
   // and applying it twice changes nothing.
   const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
-  std::vector<std::string> names;
   if (dirfd < 0 || ::fstat(dirfd, &st) != 0) {
     if (dirfd >= 0) ::close(dirfd);
-    ::inotify_rm_watch(fd_, wd);
-    return nullptr;
-  }
-  if (!ReadDir(dirfd, &names)) {
     ::inotify_rm_watch(fd_, wd);
     return nullptr;
   }
   Index& index = indexes_[wd];
   index.dev = st.st_dev;
   index.ino = st.st_ino;
-  for (const std::string& n : names) index.names.Add(n);
+  std::string name;
+  if (!EachEntry(dirfd, [&](const char* n) {
+        name = n;
+        AddTo(index, name);
+      })) {
+    Drop(wd);
+    return nullptr;
+  }
   aliases_[dir] = Alias{wd, std::chrono::steady_clock::now()};
   return &index;
 }
 
-DirIndexes::Index* DirIndexes::IndexOf(const std::string& dir, bool build) {
+DirIndexes::Index* DirIndexes::IndexOf(const std::string& dir) {
   ReadNotices(false);
   auto alias = aliases_.find(dir);
   if (alias != aliases_.end()) {
@@ -223,49 +303,79 @@ DirIndexes::Index* DirIndexes::IndexOf(const std::string& dir, bool build) {
       aliases_.erase(alias);  // the path names another directory now, or none
     }
   }
-  return build ? Build(dir) : nullptr;
+  return Build(dir);
 }
 
-DirIndexes::Lookup DirIndexes::Find(const std::string& dir, const std::string& name, bool build) {
+DirIndexes::Lookup DirIndexes::Find(const std::string& dir, const std::string& name, bool exact) {
+  Index* index = IndexOf(dir);
+  if (index == nullptr || index->mode == Mode::kNone) return Lookup{};
+  if (index->mode == Mode::kHashed) return FindHashed(dir, index->names, name);
+  return FindProbing(dir, index->names, name, exact);
+}
+
+// The spellings that may equal name ignoring case, in listing order: the upper-case form
+// sorts first among namesakes, the lower-case form last.
+DirIndexes::Lookup DirIndexes::FindHashed(const std::string& dir, const NameSet& names,
+                                          const std::string& name) {
   Lookup out;
-  Index* index = IndexOf(dir, build);
-  if (index == nullptr) return out;
-  NameSet& names = index->names;
   if (names.HasExact(name)) {
     out.answer = Answer::kExact;
     return out;
   }
-  if (!names.MayHoldNoCase(name)) {
-    out.answer = Answer::kAbsent;
+  out.answer = Answer::kAbsent;
+  // A hash says a single-case form is there; the disk confirms it (hashes may collide).
+  const std::string upper = UpperCase(name);
+  if (upper != name && names.HasExact(upper) && Present(dir + upper)) {
+    out.answer = Answer::kVariant;
+    out.variant = upper;
     return out;
   }
-  if (!names.keeps_names()) {
-    // The names are kept only for a directory that holds a variant; a mere match of hashes
-    // costs one reading, not the memory of every name.
-    std::vector<std::string> all;
-    const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0 || !ReadDir(dirfd, &all)) return out;
-    bool exact = false;
-    const NoCaseEqual same;
-    for (const std::string& n : all) {
-      if (n == name) exact = true;
-      if (!same(n, name)) continue;
-      if (n != name && (out.variant.empty() || ListingLess(n, out.variant))) out.variant = n;
-    }
-    if (exact) {
-      names.Add(name);
-      out.variant.clear();
-      out.answer = Answer::kExact;
-      return out;
-    }
-    if (out.variant.empty()) {
-      out.answer = Answer::kAbsent;
-      return out;
-    }
-    names.KeepNames(std::move(all));
+  for (const std::string& m : names.MixedNoCase(name)) {
+    if (m == name) continue;
+    out.answer = Answer::kVariant;
+    out.variant = m;
+    return out;
   }
-  out.variant = names.FirstNoCase(name);
-  out.answer = out.variant.empty() ? Answer::kAbsent : Answer::kVariant;
+  const std::string lower = LowerCase(name);
+  if (lower != name && names.HasExact(lower) && Present(dir + lower)) {
+    out.answer = Answer::kVariant;
+    out.variant = lower;
+  }
+  return out;
+}
+
+DirIndexes::Lookup DirIndexes::FindProbing(const std::string& dir, const NameSet& names,
+                                           const std::string& name, bool exact) {
+  Lookup out;
+  const std::vector<std::string> mixed = names.MixedNoCase(name);
+  // A mixed-case name is kept when it is there; another one takes a stat.
+  const bool kept = std::find(mixed.begin(), mixed.end(), name) != mixed.end();
+  auto exact_there = [&] { return IsMixedCase(name) ? kept : Present(dir + name); };
+  if (exact && exact_there()) {
+    out.answer = Answer::kExact;
+    return out;
+  }
+  out.answer = Answer::kAbsent;
+  out.probed = exact;
+  const std::string upper = UpperCase(name), lower = LowerCase(name);
+  if (upper != name && Present(dir + upper)) {
+    out.variant = upper;
+  } else {
+    for (const std::string& m : mixed) {
+      if (m != name) {
+        out.variant = m;
+        break;
+      }
+    }
+    if (out.variant.empty() && lower != name && Present(dir + lower)) out.variant = lower;
+  }
+  if (out.variant.empty()) return out;
+  if (!exact && exact_there()) {
+    out.answer = Answer::kExact;
+    out.variant.clear();
+    return out;
+  }
+  out.answer = Answer::kVariant;
   return out;
 }
 
@@ -273,28 +383,29 @@ void DirIndexes::Added(const std::string& dir, const std::string& name) {
   auto alias = aliases_.find(dir);
   if (alias == aliases_.end()) return;
   auto it = indexes_.find(alias->second.wd);
-  if (it != indexes_.end()) it->second.names.Add(name);
+  if (it != indexes_.end()) AddTo(it->second, name);
 }
 
 void DirIndexes::Removed(const std::string& dir, const std::string& name) {
   auto alias = aliases_.find(dir);
   if (alias == aliases_.end()) return;
   auto it = indexes_.find(alias->second.wd);
-  if (it != indexes_.end()) it->second.names.Remove(name);
+  if (it != indexes_.end()) RemoveFrom(it->second, name);
 }
 
 void DirIndexes::Refresh() { ReadNotices(true); }
 
+// One reading takes every notice pending, unless the buffer came back (nearly) full.
 void DirIndexes::ReadNotices(bool now) {
   if (fd_ < 0 || indexes_.empty()) return;
   const auto t = std::chrono::steady_clock::now();
   if (!now && t - read_at_ < std::chrono::milliseconds(kNoticeDelayMillis)) return;
   read_at_ = t;
-  buffer_.resize(64 * 1024);
+  buffer_.resize(kNoticeBuffer);
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // EAGAIN: nothing more pending
+    if (n <= 0) return;  // EAGAIN: nothing pending
     for (size_t at = 0; at + sizeof(struct inotify_event) <= static_cast<size_t>(n);) {
       struct inotify_event ev;
       std::memcpy(&ev, buffer_.data() + at, sizeof ev);
@@ -311,17 +422,21 @@ void DirIndexes::ReadNotices(bool now) {
         continue;
       }
       const std::string name(name_at, strnlen(name_at, ev.len));
-      if (ev.mask & (IN_CREATE | IN_MOVED_TO)) it->second.names.Add(name);
-      if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) it->second.names.Remove(name);
+      if (ev.mask & (IN_CREATE | IN_MOVED_TO)) AddTo(it->second, name);
+      if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) RemoveFrom(it->second, name);
     }
+    if (buffer_.size() - static_cast<size_t>(n) >= kLargestNotice) return;
   }
 }
 
 void DirIndexes::Drop(int wd) {
-  if (indexes_.erase(wd) == 0) return;
+  auto it = indexes_.find(wd);
+  if (it == indexes_.end()) return;
+  Forget(it->second);
+  indexes_.erase(it);
   ::inotify_rm_watch(fd_, wd);
-  for (auto it = aliases_.begin(); it != aliases_.end();) {
-    it = it->second.wd == wd ? aliases_.erase(it) : std::next(it);
+  for (auto a = aliases_.begin(); a != aliases_.end();) {
+    a = a->second.wd == wd ? aliases_.erase(a) : std::next(a);
   }
 }
 
@@ -329,6 +444,7 @@ void DirIndexes::DropAll() {
   for (const auto& [wd, index] : indexes_) ::inotify_rm_watch(fd_, wd);
   indexes_.clear();
   aliases_.clear();
+  hashed_total_ = mixed_total_ = 0;
 }
 
 }  // namespace quvix

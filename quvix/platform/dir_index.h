@@ -6,7 +6,14 @@
 // kernel's change notices (inotify): the changes of every program reach the index, those made
 // through the disk at once (the disk reports them), those of other programs when the pending
 // notices are next read, which happens at most kNoticeDelayMillis after the previous reading,
-// and at once after a command of this program ran (Refresh).
+// and at once after a command of this program ran (Refresh). The kernel queues a notice when
+// the change is made, so an index whose notices were just read has seen every change up to
+// then, and its "missing in any case" is at most kNoticeDelayMillis late.
+//
+// Memory stays bounded whatever the directories hold: an indexed directory costs 8 bytes a
+// slot (one hash per entry); one that grows past a bound of its own, or that would take the
+// hashes of all directories past theirs (Bounds), keeps only its names that differ from both
+// their lower- and upper-case forms, and its lookups probe those two forms with a stat each.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +21,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,30 +36,37 @@ struct NoCaseEqual {
   bool operator()(const std::string& a, const std::string& b) const;
 };
 
+// The name in lower or upper case (ASCII letters only).
+std::string LowerCase(const std::string& name);
+std::string UpperCase(const std::string& name);
+// Whether a name differs from both its lower- and its upper-case form ("File.zip", not
+// "file.zip", "FILE.ZIP" or "1234").
+bool IsMixedCase(const std::string& name);
+
 // The entries of one directory, held compactly: one 64-bit value per entry (48 bits of a hash
 // of the name ignoring case beside 16 bits of a hash of its exact spelling) in one
-// open-addressed array, and the names themselves only once a variant in another case was
-// found. Adding a
-// name twice or removing a missing one changes nothing, so a change reported by the disk and
-// the kernel's notice of the same change may both be applied.
+// open-addressed array, and in full only the names of mixed case. Those and the two
+// single-case forms of a name are every spelling that can equal it ignoring case, so the
+// hashes of the two forms and the kept names answer every variant question. Adding a name
+// twice or removing a missing one changes nothing, so a change reported by the disk and the
+// kernel's notice of the same change may both be applied.
 class NameSet {
  public:
   void Add(const std::string& name);
   void Remove(const std::string& name);
   // Whether name is there under exactly that spelling (a hash match: a false yes needs two
-  // namesakes ignoring case whose 16-bit hashes collide, or a collision of 64 bits).
+  // namesakes ignoring case whose 16-bit hashes collide, or a collision of 64 bits). Only
+  // while hashed().
   bool HasExact(const std::string& name) const;
-  // Whether an entry may equal name ignoring case (false means surely not).
-  bool MayHoldNoCase(const std::string& name) const;
+  // The kept mixed-case entries that equal name ignoring case, in listing order.
+  std::vector<std::string> MixedNoCase(const std::string& name) const;
 
-  // Keeps the names themselves from now on (they are given in full once).
-  void KeepNames(std::vector<std::string> names);
-  bool keeps_names() const { return keeps_names_; }
-  // The entry that equals name ignoring case and comes first in listing order; "" when none.
-  // Only when keeps_names().
-  std::string FirstNoCase(const std::string& name) const;
+  // Forgets the hashes and keeps only the mixed-case names from now on.
+  void DropHashes();
+  bool hashed() const { return hashed_; }
 
-  size_t size() const { return live_; }
+  size_t size() const { return live_; }  // hashed entries
+  size_t mixed() const { return mixed_.size(); }
 
  private:
   static constexpr uint64_t kEmpty = 0, kRemoved = 1;
@@ -64,37 +77,55 @@ class NameSet {
   size_t Find(uint64_t key) const;
   void Rehash();
 
+  bool hashed_ = true;
   std::vector<uint64_t> slots_;
   size_t used_ = 0;  // slots not empty (live or removed)
   size_t live_ = 0;
-  bool keeps_names_ = false;
-  std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual> names_;
+  std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual> mixed_;
 };
 
 class DirIndexes {
  public:
   // How long a change by another program may go unseen by a lookup.
   static constexpr int kNoticeDelayMillis = 5;
+  struct Bounds {
+    // Hashed entries of one directory and of all of them (8 bytes a slot, at most two slots
+    // an entry).
+    size_t hashed_entries = 65536;
+    size_t hashed_total = 131072;
+    // Mixed-case names kept in full; a directory beyond these is not indexed at all.
+    size_t mixed_entries = 4096;
+    size_t mixed_total = 16384;
+  };
 
-  DirIndexes();
+  DirIndexes() : DirIndexes(Bounds{}) {}
+  explicit DirIndexes(Bounds bounds);
   ~DirIndexes();
   DirIndexes(const DirIndexes&) = delete;
   DirIndexes& operator=(const DirIndexes&) = delete;
 
   enum class Answer {
-    kUnknown,  // the directory has no index (yet, or it cannot be watched)
-    kAbsent,   // no entry equals the name ignoring case
+    kUnknown,  // the directory has no index (it cannot be read, watched or held)
+    kAbsent,   // no entry equals the name ignoring case (with exact false: none but perhaps
+               // the exact spelling itself)
     kExact,    // the name is there under exactly that spelling
     kVariant,  // only variants in another case are there: variant is the first of them
   };
   struct Lookup {
     Answer answer = Answer::kUnknown;
     std::string variant;
+    bool probed = false;  // kAbsent: the exact spelling was found missing on the disk itself
   };
 
-  // Looks name up in dir (an absolute directory path ending in '/'). With build, a directory
-  // without an index is read and watched first; without, it answers kUnknown.
-  Lookup Find(const std::string& dir, const std::string& name, bool build);
+  // Looks name up in dir (an absolute directory path ending in '/'); a directory without an
+  // index is read and watched first. Without exact the caller does not need to know whether
+  // the exact spelling is there unless a variant is (a call that creates the name finds it
+  // itself), which spares the stat a large directory needs for it.
+  Lookup Find(const std::string& dir, const std::string& name, bool exact = true);
+
+  // The first entry of dir in listing order that equals name ignoring case but is not name,
+  // found by reading the directory (for one without an index); "" when none.
+  static std::string ScanForVariant(const std::string& dir, const std::string& name);
 
   // The disk made these changes of an entry of dir (absolute, ending in '/').
   void Added(const std::string& dir, const std::string& name);
@@ -103,9 +134,16 @@ class DirIndexes {
   // Applies every change notice pending now (after a command of this program ran).
   void Refresh();
 
+  // What the indexes hold, for tests: hashed entries and kept mixed-case names of all
+  // directories.
+  size_t hashed_total() const { return hashed_total_; }
+  size_t mixed_total() const { return mixed_total_; }
+
  private:
+  enum class Mode { kHashed, kMixedOnly, kNone };
   struct Index {
     NameSet names;
+    Mode mode = Mode::kHashed;
     dev_t dev = 0;
     ino_t ino = 0;
   };
@@ -114,22 +152,32 @@ class DirIndexes {
     std::chrono::steady_clock::time_point checked;  // when the path was last seen to name wd
   };
 
-  Index* IndexOf(const std::string& dir, bool build);
+  Index* IndexOf(const std::string& dir);
   Index* Build(const std::string& dir);
+  void AddTo(Index& index, const std::string& name);
+  void RemoveFrom(Index& index, const std::string& name);
+  // Keeps the index within the bounds after it grew.
+  void Bound(Index& index);
+  void Forget(Index& index);
+  Lookup FindHashed(const std::string& dir, const NameSet& names, const std::string& name);
+  Lookup FindProbing(const std::string& dir, const NameSet& names, const std::string& name,
+                     bool exact);
   void ReadNotices(bool now);
   void Drop(int wd);
   void DropAll();
 
-  // Bounds the memory and the watches: a run touches a handful of directories per area and
-  // link.
+  // Bounds the watches: a run touches a handful of directories per area and link.
   static constexpr size_t kMaxIndexes = 256;
 
+  Bounds bounds_;
   int fd_ = -1;  // the notice queue; -1 when the system has none
   bool tried_ = false;
   std::chrono::steady_clock::time_point read_at_;
   std::map<int, Index> indexes_;                    // by watch
   std::unordered_map<std::string, Alias> aliases_;  // directory path -> watch
   std::vector<char> buffer_;
+  size_t hashed_total_ = 0;
+  size_t mixed_total_ = 0;
 };
 
 }  // namespace quvix

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quvix/platform/name_list.h"
 #include "quvix/platform/status.h"
 
 namespace quvix {
@@ -71,6 +72,12 @@ class Disk {
   // every name), sorted ignoring case with ties in byte order; "." and ".." excluded. The
   // listing is complete before it returns. An unreadable directory gives an empty list.
   virtual std::vector<std::string> List(const std::string& dir, const std::string& mask) = 0;
+  // The same listing, held compactly (for a directory that may hold a million entries).
+  virtual NameList ListNames(const std::string& dir, const std::string& mask) {
+    NameList names;
+    for (const std::string& n : List(dir, mask)) names.Add(n);
+    return names;
+  }
 
   // False when the path does not exist (symbolic links are followed).
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
@@ -150,6 +157,13 @@ class Disk {
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 
+  // While on, a name missing in every letter case from a directory the disk watches is
+  // answered from what it knows of the directory, without asking the file system: an entry
+  // another program makes meanwhile is seen up to a few milliseconds late, as if the lookup
+  // had been made that much earlier. For a run that looks up many missing names (the toss);
+  // off by default, when the exact spelling is always asked for.
+  virtual void SetQuickLookups(bool on) { (void)on; }
+
   virtual Status ChangeDir(const std::string& path) = 0;
   // The current directory, ending in "/".
   virtual std::string CurrentDir() = 0;
@@ -159,11 +173,23 @@ class Disk {
   virtual int RunCommand(const std::string& command) = 0;
 };
 
+// Quick lookups (Disk::SetQuickLookups) for the life of one object.
+class QuickLookups {
+ public:
+  explicit QuickLookups(Disk& disk) : disk_(disk) { disk_.SetQuickLookups(true); }
+  ~QuickLookups() { disk_.SetQuickLookups(false); }
+  QuickLookups(const QuickLookups&) = delete;
+  QuickLookups& operator=(const QuickLookups&) = delete;
+
+ private:
+  Disk& disk_;
+};
+
 // Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,
 // '?' one character, and "*.*" matches every name.
 bool DosMaskMatch(std::string_view name, std::string_view mask);
 
 // Ordering of listings: ignoring ASCII case, ties in byte order.
-bool ListingLess(const std::string& a, const std::string& b);
+bool ListingLess(std::string_view a, std::string_view b);
 
 }  // namespace quvix

@@ -37,7 +37,7 @@ bool DosMaskMatch(std::string_view name, std::string_view mask) {
   return MatchFrom(name, mask);
 }
 
-bool ListingLess(const std::string& a, const std::string& b) {
+bool ListingLess(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     char x = Lower(a[i]), y = Lower(b[i]);

@@ -26,6 +26,7 @@ namespace quvix {
 namespace {
 
 constexpr size_t kCopyBlock = 32 * 1024;
+constexpr size_t kListBlock = 32 * 1024;  // bytes of directory entries per getdents64
 
 bool Present(const std::string& path) {
   struct stat st;
@@ -42,19 +43,6 @@ void SplitPath(const std::string& path, std::string* dir, std::string* name) {
     *dir = path.substr(0, slash + 1);
     *name = path.substr(slash + 1);
   }
-}
-
-std::vector<std::string> ReadNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (struct dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    names.push_back(std::move(n));
-  }
-  ::closedir(d);
-  return names;
 }
 
 bool IsHiddenName(const std::string& path) {
@@ -189,17 +177,34 @@ class PosixDiskImpl : public Disk {
   }
 
   std::vector<std::string> List(const std::string& dir, const std::string& mask) override {
-    std::vector<std::string> names;
+    return ListNames(dir, mask).ToVector();
+  }
+
+  NameList ListNames(const std::string& dir, const std::string& mask) override {
+    NameList names;
+    std::string path;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      names = ReadNames(dir.empty() ? Abs(dir) : Find(dir).abs);
+      path = dir.empty() ? Abs(dir) : Find(dir).abs;
     }
-    std::vector<std::string> out;
-    out.reserve(names.size());
-    for (std::string& n : names)
-      if (DosMaskMatch(n, mask)) out.push_back(std::move(n));
-    std::sort(out.begin(), out.end(), ListingLess);
-    return out;
+    const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return names;
+    std::vector<char> buf(kListBlock);
+    for (;;) {
+      const ssize_t n = ::getdents64(dirfd, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buf.data() + at);
+        at += e->d_reclen;
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        if (DosMaskMatch(name, mask)) names.Add(name);
+      }
+    }
+    ::close(dirfd);
+    names.Sort();
+    return names;
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
@@ -447,6 +452,11 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
+  void SetQuickLookups(bool on) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    quick_ = on;
+  }
+
   Status ChangeDir(const std::string& path) override {
     std::lock_guard<std::mutex> lock(mu_);
     const std::string target = Find(path).abs;
@@ -558,26 +568,39 @@ class PosixDiskImpl : public Disk {
     return f;
   }
 
-  // The path with its last component resolved ignoring case. An entry the index of its
-  // directory holds under exactly that spelling is taken as it is; otherwise one lstat probes
-  // the exact spelling, and only when that misses does the index say whether a variant in
-  // another case exists (a directory without an index is read, and from then on watched).
-  // Entries that other programs add in other letter case reach the index within
-  // DirIndexes::kNoticeDelayMillis.
+  // The path with its last component resolved ignoring case, from the index of its directory
+  // (a directory without one is read, and from then on watched). Entries that other programs
+  // add reach the index within DirIndexes::kNoticeDelayMillis; a name the index lacks in
+  // every case costs one lstat of the exact spelling, unless lookups are quick. Where no
+  // index can be had, one lstat probes the exact spelling and a reading of the directory
+  // looks for a variant.
   // Without probe (for a call that finds the exact spelling by itself: an open that creates,
-  // a rename onto the name) the lstat is left out.
+  // a rename onto the name) the exact spelling need not be known, and absent is not set.
   Found Find(const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
-    DirIndexes::Lookup l = index_.Find(f.dir, f.name, false);
-    if (l.answer == DirIndexes::Answer::kExact) return f;
     const bool slash = f.abs.size() > 1 && f.abs.back() == '/';
-    if (probe && Present(f.abs)) return f;
-    if (probe && slash && Present(f.dir + f.name)) return f;
-    if (l.answer == DirIndexes::Answer::kUnknown) l = index_.Find(f.dir, f.name, true);
-    if (l.answer != DirIndexes::Answer::kVariant) {
-      f.absent = true;  // the exact spelling is missing, and no variant is known
-      return f;
+    DirIndexes::Lookup l = index_.Find(f.dir, f.name, probe);
+    switch (l.answer) {
+      case DirIndexes::Answer::kExact:
+        return f;
+      case DirIndexes::Answer::kAbsent:
+        if (probe && !quick_ && !l.probed &&
+            (Present(f.abs) || (slash && Present(f.dir + f.name)))) {
+          return f;  // made by another program since the index last heard of the directory
+        }
+        f.absent = probe;
+        return f;
+      case DirIndexes::Answer::kUnknown:
+        if (probe && (Present(f.abs) || (slash && Present(f.dir + f.name)))) return f;
+        l.variant = DirIndexes::ScanForVariant(f.dir, f.name);
+        if (l.variant.empty()) {
+          f.absent = probe;
+          return f;
+        }
+        break;
+      case DirIndexes::Answer::kVariant:
+        break;
     }
     // Only the last component changes: the given and the absolute form end alike.
     std::string given = path, abs = f.abs;
@@ -611,6 +634,7 @@ class PosixDiskImpl : public Disk {
 
   std::mutex mu_;
   DirIndexes index_;
+  bool quick_ = false;  // a name missing from an index is taken as missing
   bool cwd_known_ = false;
   std::string cwd_;          // the disk's working directory, ending in '/'; "" when unknown
   std::string process_cwd_;  // where the process is

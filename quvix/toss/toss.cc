@@ -630,7 +630,7 @@ void Toss(Context& ctx) {
   }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
   // Taken once: the TICs the writers create here meanwhile are not tossed.
-  const std::vector<std::string> tics = ctx.disk.List(run.inbound, "*.tic");
+  const NameList tics = ctx.disk.ListNames(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
   if (!tics.empty() || !queue.empty()) {
     // Box TICs of a killed run, and forwarded TICs that older versions staged in the inbound.
@@ -656,7 +656,10 @@ void Toss(Context& ctx) {
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
-  for (const std::string& listed : tics) {
+  // Names missing in every case (fresh TIC names, move targets) are answered without a call.
+  QuickLookups quick(ctx.disk);
+  for (size_t i = 0; i < tics.size(); ++i) {
+    const std::string listed(tics[i]);
     if (!Enter(ctx, run.inbound)) break;
     ++run.tic_count;
     if (m.PROGRESSBAR) {

@@ -18,44 +18,54 @@ namespace {
 using Answer = DirIndexes::Answer;
 using testing::Station;
 
-TEST(NameSet, ExactAndNoCaseAnswersFollowAddsAndRemoves) {
+TEST(NameSet, ExactAnswersAndKeptMixedNamesFollowAddsAndRemoves) {
   NameSet set;
-  EXPECT_FALSE(set.MayHoldNoCase("a.tic"));
+  EXPECT_FALSE(set.HasExact("a.tic"));
   set.Add("File.ZIP");
   set.Add("File.ZIP");  // twice is once
-  EXPECT_EQ(set.size(), 1u);
+  set.Add("FILE.ZIP");
+  set.Add("file.zip");
+  EXPECT_EQ(set.size(), 3u);
   EXPECT_TRUE(set.HasExact("File.ZIP"));
-  EXPECT_FALSE(set.HasExact("file.zip"));
-  EXPECT_TRUE(set.MayHoldNoCase("FILE.zip"));
-  EXPECT_FALSE(set.MayHoldNoCase("other.zip"));
-  set.Remove("file.zip");  // another spelling: not there
-  EXPECT_TRUE(set.HasExact("File.ZIP"));
+  EXPECT_TRUE(set.HasExact("file.zip"));
+  EXPECT_FALSE(set.HasExact("file.ZIP"));
+  // Only the mixed-case spellings are kept in full, in listing order.
+  set.Add("file.Zip");
+  EXPECT_EQ(set.MixedNoCase("FILE.zip"), (std::vector<std::string>{"File.ZIP", "file.Zip"}));
+  set.Remove("fILE.ZIP");  // another spelling: not there
   set.Remove("File.ZIP");
   set.Remove("File.ZIP");
+  EXPECT_EQ(set.MixedNoCase("file.zip"), (std::vector<std::string>{"file.Zip"}));
+  EXPECT_FALSE(set.HasExact("File.ZIP"));
+  EXPECT_EQ(set.size(), 3u);
+
+  // Without the hashes the mixed-case names stay and keep following the changes.
+  set.DropHashes();
   EXPECT_EQ(set.size(), 0u);
-  EXPECT_FALSE(set.MayHoldNoCase("file.zip"));
+  set.Add("Other.Txt");
+  set.Add("OTHER.TXT");
+  EXPECT_EQ(set.mixed(), 2u);
+  EXPECT_EQ(set.MixedNoCase("other.txt"), (std::vector<std::string>{"Other.Txt"}));
 
   // Many names, most removed again: the array grows and reuses removed slots.
-  for (int i = 0; i < 5000; ++i) set.Add("n" + std::to_string(i));
-  for (int i = 0; i < 5000; i += 2) set.Remove("n" + std::to_string(i));
-  EXPECT_EQ(set.size(), 2500u);
+  NameSet many;
+  for (int i = 0; i < 5000; ++i) many.Add("n" + std::to_string(i));
+  for (int i = 0; i < 5000; i += 2) many.Remove("n" + std::to_string(i));
+  EXPECT_EQ(many.size(), 2500u);
+  EXPECT_EQ(many.mixed(), 0u);
   for (int i = 0; i < 5000; ++i) {
-    EXPECT_EQ(set.HasExact("n" + std::to_string(i)), i % 2 == 1) << i;
-    EXPECT_EQ(set.MayHoldNoCase("N" + std::to_string(i)), i % 2 == 1) << i;
+    EXPECT_EQ(many.HasExact("n" + std::to_string(i)), i % 2 == 1) << i;
+    EXPECT_FALSE(many.HasExact("N" + std::to_string(i))) << i;
   }
 }
 
-TEST(NameSet, KeptNamesGiveTheFirstVariantInListingOrder) {
-  NameSet set;
-  set.Add("b.TXT");
-  set.KeepNames({"b.TXT", "B.txt", "c"});
-  EXPECT_EQ(set.size(), 3u);
-  EXPECT_EQ(set.FirstNoCase("b.txt"), "B.txt");
-  set.Remove("B.txt");
-  EXPECT_EQ(set.FirstNoCase("b.txt"), "b.TXT");
-  set.Add("B.Txt");
-  EXPECT_EQ(set.FirstNoCase("B.TXT"), "B.Txt");
-  EXPECT_EQ(set.FirstNoCase("d"), "");
+TEST(CaseForms, MixedIsNeitherSingleCaseForm) {
+  EXPECT_EQ(LowerCase("File_1.ZIP"), "file_1.zip");
+  EXPECT_EQ(UpperCase("File_1.ZIP"), "FILE_1.ZIP");
+  EXPECT_TRUE(IsMixedCase("File.zip"));
+  EXPECT_FALSE(IsMixedCase("file.zip"));
+  EXPECT_FALSE(IsMixedCase("FILE.ZIP"));
+  EXPECT_FALSE(IsMixedCase("1234.567"));
 }
 
 class DirIndexesTest : public ::testing::Test {
@@ -63,10 +73,14 @@ class DirIndexesTest : public ::testing::Test {
   void Settle() {
     std::this_thread::sleep_for(std::chrono::milliseconds(DirIndexes::kNoticeDelayMillis * 3));
   }
-  Answer Ask(const std::string& rel_dir, const std::string& name, std::string* variant = nullptr) {
-    DirIndexes::Lookup l = index.Find(st.Path(rel_dir), name, true);
+  Answer Ask(DirIndexes& in, const std::string& rel_dir, const std::string& name,
+             std::string* variant = nullptr, bool exact = true) {
+    DirIndexes::Lookup l = in.Find(st.Path(rel_dir), name, exact);
     if (variant) *variant = l.variant;
     return l.answer;
+  }
+  Answer Ask(const std::string& rel_dir, const std::string& name, std::string* variant = nullptr) {
+    return Ask(index, rel_dir, name, variant);
   }
   Station st;
   DirIndexes index;
@@ -74,12 +88,15 @@ class DirIndexesTest : public ::testing::Test {
 
 TEST_F(DirIndexesTest, AnswersFromTheListingAndFollowsEveryChange) {
   st.Write("d/Keep.TXT", "");
+  st.Write("d/b.txt", "");
+  st.Write("d/B.TXT", "");
   std::string v;
-  EXPECT_EQ(index.Find(st.Path("d/"), "keep.txt", false).answer, Answer::kUnknown);
   EXPECT_EQ(Ask("d/", "keep.txt", &v), Answer::kVariant);
   EXPECT_EQ(v, "Keep.TXT");
   EXPECT_EQ(Ask("d/", "Keep.TXT"), Answer::kExact);
   EXPECT_EQ(Ask("d/", "missing"), Answer::kAbsent);
+  EXPECT_EQ(Ask("d/", "b.Txt", &v), Answer::kVariant);  // the first in listing order
+  EXPECT_EQ(v, "B.TXT");
 
   // What the disk reports counts at once.
   index.Added(st.Path("d/"), "New.tic");
@@ -91,13 +108,23 @@ TEST_F(DirIndexesTest, AnswersFromTheListingAndFollowsEveryChange) {
   // Changes by other programs, and the notices of the changes reported above, arrive soon.
   st.Write("d/Peer.ZIP", "");
   ::rename(st.Path("d/Keep.TXT").c_str(), st.Path("d/Moved.TXT").c_str());
+  ::unlink(st.Path("d/B.TXT").c_str());
   Settle();
   EXPECT_EQ(Ask("d/", "peer.zip", &v), Answer::kVariant);
   EXPECT_EQ(v, "Peer.ZIP");
   EXPECT_EQ(Ask("d/", "moved.txt", &v), Answer::kVariant);
+  EXPECT_EQ(Ask("d/", "B.TXT", &v), Answer::kVariant);
+  EXPECT_EQ(v, "b.txt");
   std::remove(st.Path("d/Peer.ZIP").c_str());
   index.Refresh();  // as after a command of this program: no waiting
   EXPECT_EQ(Ask("d/", "peer.zip"), Answer::kAbsent);
+
+  // A name another program creates in another case just before a lookup is found once the
+  // index has not been read for a moment: the lookup reads the notices first.
+  Settle();
+  st.Write("d/LATE.ZIP", "");
+  EXPECT_EQ(Ask("d/", "late.zip", &v), Answer::kVariant);
+  EXPECT_EQ(v, "LATE.ZIP");
 }
 
 TEST_F(DirIndexesTest, ADirectoryReplacedUnderItsPathIsReadAfresh) {
@@ -112,6 +139,85 @@ TEST_F(DirIndexesTest, ADirectoryReplacedUnderItsPathIsReadAfresh) {
 
   // A directory that is not there has no index.
   EXPECT_EQ(Ask("none/", "x"), Answer::kUnknown);
+}
+
+// A directory past the bounds keeps only its mixed-case names and probes the single-case
+// forms: every answer stays what a full index gives, and memory stays within the bounds.
+TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {
+  DirIndexes::Bounds bounds;
+  bounds.hashed_entries = 8;
+  bounds.hashed_total = 12;
+  bounds.mixed_entries = 3;
+  bounds.mixed_total = 4;
+  DirIndexes small(bounds);
+  for (int i = 0; i < 10; ++i) st.Write("big/f" + std::to_string(i), "");
+  st.Write("big/UP.TXT", "");
+  st.Write("big/low.txt", "");
+  st.Write("big/Mix.Txt", "");
+  st.Write("big/both.dat", "");
+  st.Write("big/Both.Dat", "");
+  st.Write("big/BOTH.DAT", "");
+  st.Write("few/a", "");
+  st.Write("few/B", "");
+  for (int i = 0; i < 8; ++i) st.Write("mid/m" + std::to_string(i), "");
+  struct Case {
+    const char* name;
+    bool exact;
+    Answer answer;
+    const char* variant;
+  } cases[] = {
+      {"up.txt", true, Answer::kVariant, "UP.TXT"},
+      {"UP.TXT", true, Answer::kExact, ""},
+      {"LOW.TXT", true, Answer::kVariant, "low.txt"},
+      {"mix.txt", true, Answer::kVariant, "Mix.Txt"},
+      {"Mix.Txt", true, Answer::kExact, ""},
+      {"both.DAT", true, Answer::kVariant, "BOTH.DAT"},
+      {"both.dat", true, Answer::kExact, ""},
+      {"both.dat", false, Answer::kExact, ""},  // a variant is there: exactness is asked
+      {"f3", true, Answer::kExact, ""},
+      {"F3", true, Answer::kVariant, "f3"},
+      {"none.txt", true, Answer::kAbsent, ""},
+      {"None.Txt", false, Answer::kAbsent, ""},
+  };
+  for (DirIndexes* in : {&index, &small}) {
+    for (const Case& c : cases) {
+      std::string v;
+      EXPECT_EQ(Ask(*in, "big/", c.name, &v, c.exact), c.answer) << c.name;
+      EXPECT_EQ(v, c.variant) << c.name;
+    }
+  }
+  EXPECT_EQ(small.hashed_total(), 0u);  // big/ keeps only Mix.Txt and Both.Dat
+  EXPECT_EQ(small.mixed_total(), 2u);
+  // Changes after the switch are followed too.
+  ::unlink(st.Path("big/UP.TXT").c_str());
+  st.Write("big/New.Txt", "");
+  small.Refresh();
+  std::string v;
+  EXPECT_EQ(Ask(small, "big/", "up.txt", &v), Answer::kAbsent);
+  EXPECT_EQ(Ask(small, "big/", "NEW.TXT", &v), Answer::kVariant);
+  EXPECT_EQ(v, "New.Txt");
+
+  // Two directories within their own bound: the one that takes the total past it switches.
+  EXPECT_EQ(Ask(small, "few/", "A", &v), Answer::kVariant);
+  EXPECT_EQ(small.hashed_total(), 2u);
+  EXPECT_EQ(Ask(small, "mid/", "M7", &v), Answer::kVariant);
+  EXPECT_EQ(small.hashed_total(), 10u);
+  small.Added(st.Path("few/"), "c");
+  small.Added(st.Path("few/"), "d");
+  small.Added(st.Path("few/"), "e");
+  EXPECT_EQ(small.hashed_total(), 8u);  // few/ went past the total
+  EXPECT_EQ(Ask(small, "few/", "b", &v), Answer::kVariant);
+  EXPECT_EQ(v, "B");
+
+  // Beyond the kept mixed-case names a directory has no index; a reading finds its variants.
+  st.Write("big/Two.Txt", "");
+  st.Write("big/Three.Txt", "");
+  small.Refresh();
+  EXPECT_EQ(Ask(small, "big/", "mix.txt"), Answer::kUnknown);
+  EXPECT_EQ(DirIndexes::ScanForVariant(st.Path("big/"), "BOTH.dat"), "BOTH.DAT");
+  EXPECT_EQ(DirIndexes::ScanForVariant(st.Path("big/"), "BOTH.DAT"), "Both.Dat");
+  EXPECT_EQ(DirIndexes::ScanForVariant(st.Path("big/"), "none"), "");
+  EXPECT_EQ(small.mixed_total(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -122,6 +123,25 @@ TEST_F(DiskTest, CaseLookupsFollowEveryChange) {
   EXPECT_EQ(resolved("e/KEPT"), "e/Kept");
 }
 
+// A name another program makes is found at once; with quick lookups (the toss) a name missing
+// in every case is taken from the index, which reads the pending notices first once a moment
+// has passed since it last did.
+TEST_F(DiskTest, OtherProgramsNamesAreFoundAtOnceOrAMomentLater) {
+  FileInfo info;
+  st.Write("q/keep", "");
+  EXPECT_FALSE(disk.Stat(st.Path("q/new"), &info));
+  st.Write("q/new", "x");
+  EXPECT_TRUE(disk.Stat(st.Path("q/new"), &info));
+  {
+    QuickLookups quick(disk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    st.Write("q/Late.zip", "x");
+    EXPECT_EQ(disk.Resolve(st.Path("q/LATE.ZIP")), st.Path("q/Late.zip"));
+    EXPECT_EQ(disk.FileClass(st.Path("q/missing")), 0);
+    EXPECT_TRUE(disk.Stat(st.Path("q/NEW"), &info));
+  }
+}
+
 TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
   st.Write("in/b.TIC", "");
   st.Write("in/A.tic", "");
@@ -132,6 +152,17 @@ TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
   EXPECT_EQ(names, (std::vector<std::string>{".hidden.tic", "A.tic", "b.TIC", "sub.tic"}));
   EXPECT_EQ(disk.List(st.Path("in"), "*.*").size(), 5u);
   EXPECT_TRUE(disk.List(st.Path("nowhere/"), "*.*").empty());
+
+  // The compact form past one block of names, and in the same order.
+  std::vector<std::string> many;
+  for (int i = 0; i < 7000; ++i) {
+    many.push_back("n" + std::to_string(i * 7919 % 7000) + (i % 2 ? ".tic" : ".TIC"));
+    st.Write("big/" + many.back(), "");
+  }
+  std::sort(many.begin(), many.end(), ListingLess);
+  const NameList listed = disk.ListNames(st.Path("big/"), "*.tic");
+  ASSERT_EQ(listed.size(), many.size());
+  EXPECT_EQ(listed.ToVector(), many);
 }
 
 TEST_F(DiskTest, FileClassFollowsTheTable) {
