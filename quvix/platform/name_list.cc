@@ -9,13 +9,30 @@
 namespace quvix {
 namespace {
 
-constexpr size_t kMaxShared = 255;  // the shared prefix is one byte
+constexpr size_t kMaxShared = 255;  // a shared prefix or ending is counted in one byte
 
-size_t Shared(std::string_view a, std::string_view b) {
-  size_t n = 0;
-  const size_t most = std::min({a.size(), b.size(), kMaxShared});
-  while (n < most && a[n] == b[n]) ++n;
-  return n;
+// How many bytes the name shares with the one before at its start, and then at its end (the
+// two never overlap in either name).
+void Shared(std::string_view before, std::string_view name, size_t* head, size_t* tail) {
+  size_t h = 0;
+  const size_t most = std::min({before.size(), name.size(), kMaxShared});
+  while (h < most && before[h] == name[h]) ++h;
+  size_t t = 0;
+  const size_t most_tail = std::min({before.size() - h, name.size() - h, kMaxShared});
+  while (t < most_tail && before[before.size() - 1 - t] == name[name.size() - 1 - t]) ++t;
+  *head = h;
+  *tail = t;
+}
+
+size_t VarintSize(size_t n) {
+  size_t bytes = 1;
+  for (; n >= 0x80; n >>= 7) ++bytes;
+  return bytes;
+}
+
+void PutVarint(std::vector<char>& out, size_t n) {
+  for (; n >= 0x80; n >>= 7) out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+  out.push_back(static_cast<char>(n));
 }
 
 }  // namespace
@@ -30,17 +47,21 @@ void NameList::Add(std::string_view name) {
 
 void NameList::Sort() { Seal(); }
 
-// Each name of a run: the count of bytes it shares with the name before, the rest, a NUL.
+// Each name of a run: the count of bytes it shares at its start with the name before, the
+// count it then shares at its end, the length of what lies between (a varint) and those bytes.
+// In a sorted chunk of names like "b0123456.tic" that is about 5 bytes a name.
 void NameList::Seal() {
   if (places_.empty()) return;
   auto name = [this](uint32_t place) { return std::string_view(chunk_.data() + place); };
   std::sort(places_.begin(), places_.end(),
             [&](uint32_t a, uint32_t b) { return ListingLess(name(a), name(b)); });
-  size_t bytes = 0;
+  size_t bytes = 0, head = 0, tail = 0;
   std::string_view before;
   for (uint32_t p : places_) {
     const std::string_view n = name(p);
-    bytes += 2 + n.size() - Shared(before, n);
+    Shared(before, n, &head, &tail);
+    const size_t middle = n.size() - head - tail;
+    bytes += 2 + VarintSize(middle) + middle;
     before = n;
   }
   std::vector<char> run;
@@ -48,10 +69,11 @@ void NameList::Seal() {
   before = {};
   for (uint32_t p : places_) {
     const std::string_view n = name(p);
-    const size_t shared = Shared(before, n);
-    run.push_back(static_cast<char>(shared));
-    run.insert(run.end(), n.begin() + shared, n.end());
-    run.push_back('\0');
+    Shared(before, n, &head, &tail);
+    run.push_back(static_cast<char>(head));
+    run.push_back(static_cast<char>(tail));
+    PutVarint(run, n.size() - head - tail);
+    run.insert(run.end(), n.begin() + head, n.end() - tail);
     before = n;
   }
   runs_.push_back(std::move(run));
@@ -73,12 +95,20 @@ void NameList::Reader::Advance(Cursor& c) {
   const std::vector<char>& run = *c.run;
   c.live = c.at < run.size();
   if (!c.live) return;
-  const size_t shared = static_cast<unsigned char>(run[c.at]);
-  const char* rest = run.data() + c.at + 1;
-  const size_t len = std::strlen(rest);
-  c.name.resize(shared);
-  c.name.append(rest, len);
-  c.at += 2 + len;
+  const size_t head = static_cast<unsigned char>(run[c.at]);
+  const size_t tail = static_cast<unsigned char>(run[c.at + 1]);
+  c.at += 2;
+  size_t middle = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(run[c.at++]);
+    middle |= static_cast<size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  c.ending.assign(c.name, c.name.size() - tail, tail);
+  c.name.resize(head);
+  c.name.append(run.data() + c.at, middle);
+  c.name += c.ending;
+  c.at += middle;
 }
 
 bool NameList::Reader::Next(std::string* name) {

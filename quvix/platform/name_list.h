@@ -1,8 +1,9 @@
 // The names of one directory listing, held compactly for a listing of a million entries. The
-// names are taken in chunks; each full chunk is sorted and kept front-coded (each name as the
-// length of the prefix it shares with the one before and the rest), and reading merges the
-// sorted chunks. A name costs about the length of what differs from its neighbour plus 2
-// bytes (7 bytes for names like "b0000024.tic"); one chunk is held in full while it fills.
+// names are taken in chunks; each full chunk is sorted and each name kept as what it shares
+// at its start and at its end with the name before and the bytes between, and reading merges
+// the sorted chunks. A name costs what differs from its neighbour plus 3 bytes (5 bytes for
+// names like "b0000024.tic", 8 for random ones like "QX3BZETJ.TIC"); the chunk being filled
+// is held in full.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,7 @@ class NameList {
       const std::vector<char>* run = nullptr;
       size_t at = 0;  // where the next name starts
       std::string name;
+      std::string ending;  // room for the shared ending while a name is decoded
       bool live = false;
     };
     static void Advance(Cursor& c);
