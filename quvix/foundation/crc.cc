@@ -13,8 +13,9 @@
 namespace quvix {
 namespace {
 
-// Large blocks: a big file is read at the page cache's rate, not one system call per 32 KiB.
-constexpr size_t kCrcBlock = 1 << 20;
+// Blocks of 512 KiB: a big file costs a few calls per megabyte, and the block just read is
+// still in the core's cache when the CRC runs over it (faster than 1 MiB or 128 KiB here).
+constexpr size_t kCrcBlock = 512 << 10;
 
 // Not cleared first: a small file would pay for clearing the whole block.
 std::unique_ptr<char[]> CrcBlock() { return std::make_unique_for_overwrite<char[]>(kCrcBlock); }

@@ -92,21 +92,23 @@ TEST(FileCrc32Test, SeveralBlocks) {
 
 // One reading gives the CRC, the size and the bytes at both ends, for a file of one block and
 // one of several; a link is not read through.
+// (The last size ends in a block shorter than the tail kept.)
 TEST(FileDigestTest, KeepsBothEndsOfOneReading) {
   TempDir t;
   std::mt19937 rng(5);
-  std::string large(2500000, '\0');
-  for (char& c : large) c = static_cast<char>(rng());
-  t.Write("large", large);
-  t.Write("small", "tiny");
-  for (const std::string& data : {large, std::string("tiny")}) {
+  for (size_t size : {size_t{4}, size_t{3000}, size_t{2500000}, (size_t{3} << 20) + 123}) {
+    SCOPED_TRACE(size);
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    t.Write("file", data);
     FileDigest d;
-    ASSERT_TRUE(ReadFileDigest(PosixDisk(), t.Path(data.size() > 4 ? "large" : "small"), &d).ok());
+    ASSERT_TRUE(ReadFileDigest(PosixDisk(), t.Path("file"), &d).ok());
     EXPECT_EQ(d.crc, Crc32UpdateZlib(0, data.data(), data.size()));
     EXPECT_EQ(d.info.size, data.size());
     EXPECT_EQ(d.head, data.substr(0, kDigestHead));
     EXPECT_EQ(d.tail, data.substr(data.size() - std::min(data.size(), kDigestTail)));
   }
+  t.Write("small", "tiny");
   ASSERT_EQ(::symlink(t.Path("small").c_str(), t.Path("link").c_str()), 0);
   FileDigest d;
   Status link = ReadFileDigest(PosixDisk(), t.Path("link"), &d);

@@ -111,8 +111,11 @@ void ExpectNothingLost(const Station& st, const std::vector<Item>& items, const 
 
 // After a run to the end: every file once in its area, an empty inbound, every link served
 // (a killed run may have put a file into a box twice; that is allowed), and the flow file
-// naming every file once, each line whole.
-void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std::string& when) {
+// naming every file, each line whole; with once_in_flow each file once. (A file copied into an
+// area on another file system by a run killed before it removed the inbound's copy is tossed
+// again, and so forwarded twice.)
+void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std::string& when,
+                   bool once_in_flow = true) {
   EXPECT_EQ(st.List("in"), std::vector<std::string>{}) << when;
   std::set<std::string> files;
   for (const Item& it : items) {
@@ -152,7 +155,7 @@ void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std:
     if (line[0] == '^') {
       EXPECT_EQ(::access(line.c_str() + 1, F_OK), 0) << when << ": flow names " << line;
     } else {
-      EXPECT_TRUE(named.insert(line.substr(line.find_last_of('/') + 1)).second)
+      EXPECT_TRUE(named.insert(line.substr(line.find_last_of('/') + 1)).second || !once_in_flow)
           << when << ": flow names twice " << line;
     }
   }
@@ -250,7 +253,7 @@ TEST(KillTest, AcrossFileSystemsNoFileIsCutShort) {
       RunResult r = st->Run({"TOSS"});
       EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
     }
-    ExpectAllDone(*st, items, when);
+    ExpectAllDone(*st, items, when, false);
     std::filesystem::remove_all(dir);
     if (::testing::Test::HasFailure()) break;
   }
