@@ -168,14 +168,20 @@ std::string AbsolutePath(const TossRun& run, const std::string& path) {
 }
 
 // Queues the delivery of the file to each destination, the data file described as it lies at
-// data (the inbound copy, or the shared copy of a passthrough file). Returns the entries in
-// the order of dests; one that could not be written to the queue has id 0 (logged).
+// data (the inbound copy, or the shared copy of a passthrough file), or by known when the toss
+// has just read it. Returns the entries in the order of dests; one that could not be written to
+// the queue has id 0 (logged).
 std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
                                             const ForwardedFile& forwarded,
                                             const std::vector<Destination>& dests,
-                                            const std::string& data) {
+                                            const std::string& data,
+                                            const FileInfo* known = nullptr) {
   FileInfo info;
-  (void)ctx.disk.Stat(data, &info);
+  if (known != nullptr) {
+    info = *known;
+  } else {
+    (void)ctx.disk.Stat(data, &info);
+  }
   std::vector<QueuedDelivery> entries;
   entries.reserve(dests.size());
   for (const Destination& dest : dests) {
@@ -232,8 +238,9 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
   forwarded.source = forwarded.sent_from;
   forwarded.scratch_dir = run.tic_staging;
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
+  const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
-      QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file);
+      QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file, read ? &read->info : nullptr);
   if (!FileIntoArea(ctx, run, cur, area)) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
