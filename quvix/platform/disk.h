@@ -76,6 +76,7 @@ class Disk {
   virtual NameList ListNames(const std::string& dir, const std::string& mask) {
     NameList names;
     for (const std::string& n : List(dir, mask)) names.Add(n);
+    names.Sort();
     return names;
   }
 

@@ -2,40 +2,131 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "quvix/platform/disk.h"
 
 namespace quvix {
+namespace {
+
+constexpr size_t kMaxShared = 255;  // a shared prefix or ending is counted in one byte
+
+// How many bytes the name shares with the one before at its start, and then at its end (the
+// two never overlap in either name).
+void Shared(std::string_view before, std::string_view name, size_t* head, size_t* tail) {
+  size_t h = 0;
+  const size_t most = std::min({before.size(), name.size(), kMaxShared});
+  while (h < most && before[h] == name[h]) ++h;
+  size_t t = 0;
+  const size_t most_tail = std::min({before.size() - h, name.size() - h, kMaxShared});
+  while (t < most_tail && before[before.size() - 1 - t] == name[name.size() - 1 - t]) ++t;
+  *head = h;
+  *tail = t;
+}
+
+size_t VarintSize(size_t n) {
+  size_t bytes = 1;
+  for (; n >= 0x80; n >>= 7) ++bytes;
+  return bytes;
+}
+
+void PutVarint(std::vector<char>& out, size_t n) {
+  for (; n >= 0x80; n >>= 7) out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+  out.push_back(static_cast<char>(n));
+}
+
+}  // namespace
 
 void NameList::Add(std::string_view name) {
-  if (used_ + name.size() + 1 > kBlock) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-    used_ = 0;
-  }
-  char* at = blocks_.back().get() + used_;
-  std::memcpy(at, name.data(), name.size());
-  at[name.size()] = '\0';
-  places_.push_back(static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | used_));
-  used_ += name.size() + 1;
+  places_.push_back(static_cast<uint32_t>(chunk_.size()));
+  chunk_.insert(chunk_.end(), name.begin(), name.end());
+  chunk_.push_back('\0');
+  ++count_;
+  if (places_.size() >= kChunkNames || chunk_.size() >= kChunkBytes) Seal();
 }
 
-std::string_view NameList::operator[](size_t i) const {
-  const uint32_t place = places_[i];
-  return std::string_view(blocks_[place >> kBlockBits].get() + (place & (kBlock - 1)));
-}
+void NameList::Sort() { Seal(); }
 
-void NameList::Sort() {
-  auto name = [this](uint32_t place) {
-    return std::string_view(blocks_[place >> kBlockBits].get() + (place & (kBlock - 1)));
-  };
+// Each name of a run: the count of bytes it shares at its start with the name before, the
+// count it then shares at its end, the length of what lies between (a varint) and those bytes.
+// In a sorted chunk of names like "b0123456.tic" that is about 5 bytes a name.
+void NameList::Seal() {
+  if (places_.empty()) return;
+  auto name = [this](uint32_t place) { return std::string_view(chunk_.data() + place); };
   std::sort(places_.begin(), places_.end(),
             [&](uint32_t a, uint32_t b) { return ListingLess(name(a), name(b)); });
+  size_t bytes = 0, head = 0, tail = 0;
+  std::string_view before;
+  for (uint32_t p : places_) {
+    const std::string_view n = name(p);
+    Shared(before, n, &head, &tail);
+    const size_t middle = n.size() - head - tail;
+    bytes += 2 + VarintSize(middle) + middle;
+    before = n;
+  }
+  std::vector<char> run;
+  run.reserve(bytes);
+  before = {};
+  for (uint32_t p : places_) {
+    const std::string_view n = name(p);
+    Shared(before, n, &head, &tail);
+    run.push_back(static_cast<char>(head));
+    run.push_back(static_cast<char>(tail));
+    PutVarint(run, n.size() - head - tail);
+    run.insert(run.end(), n.begin() + head, n.end() - tail);
+    before = n;
+  }
+  runs_.push_back(std::move(run));
+  std::vector<char>().swap(chunk_);
+  std::vector<uint32_t>().swap(places_);
+}
+
+NameList::Reader::Reader(const NameList& list) {
+  cursors_.reserve(list.runs_.size());
+  for (const std::vector<char>& run : list.runs_) {
+    Cursor c;
+    c.run = &run;
+    Advance(c);
+    cursors_.push_back(std::move(c));
+  }
+}
+
+void NameList::Reader::Advance(Cursor& c) {
+  const std::vector<char>& run = *c.run;
+  c.live = c.at < run.size();
+  if (!c.live) return;
+  const size_t head = static_cast<unsigned char>(run[c.at]);
+  const size_t tail = static_cast<unsigned char>(run[c.at + 1]);
+  c.at += 2;
+  size_t middle = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(run[c.at++]);
+    middle |= static_cast<size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  c.ending.assign(c.name, c.name.size() - tail, tail);
+  c.name.resize(head);
+  c.name.append(run.data() + c.at, middle);
+  c.name += c.ending;
+  c.at += middle;
+}
+
+bool NameList::Reader::Next(std::string* name) {
+  Cursor* first = nullptr;
+  for (Cursor& c : cursors_) {
+    if (c.live && (first == nullptr || ListingLess(c.name, first->name))) first = &c;
+  }
+  if (first == nullptr) return false;
+  *name = first->name;
+  Advance(*first);
+  return true;
 }
 
 std::vector<std::string> NameList::ToVector() const {
   std::vector<std::string> out;
   out.reserve(size());
-  for (size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
+  Reader next(*this);
+  for (std::string n; next.Next(&n);) out.push_back(n);
   return out;
 }
 

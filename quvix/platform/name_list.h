@@ -1,12 +1,13 @@
-// The names of one directory listing, held compactly for a listing of a million entries: the
-// names one after another in blocks of 64 KiB that never move (each name ended by a NUL), and
-// one 32-bit place per name that sorting reorders. A name costs its length plus 5 bytes.
+// The names of one directory listing, held compactly for a listing of a million entries. The
+// names are taken in chunks; each full chunk is sorted and each name kept as what it shares
+// at its start and at its end with the name before and the bytes between, and reading merges
+// the sorted chunks. A name costs what differs from its neighbour plus 3 bytes (5 bytes for
+// names like "b0000024.tic", 8 for random ones like "QX3BZETJ.TIC"); the chunk being filled
+// is held in full.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,28 +16,44 @@ namespace quvix {
 
 class NameList {
  public:
-  NameList() = default;
-  NameList(NameList&&) = default;
-  NameList& operator=(NameList&&) = default;
-
-  // name holds no NUL and is shorter than 64 KiB (a file name is at most 255 bytes).
+  // name holds no NUL.
   void Add(std::string_view name);
-  // Into listing order (ListingLess).
+  // Into listing order (ListingLess), after the last Add.
   void Sort();
 
-  size_t size() const { return places_.size(); }
-  bool empty() const { return places_.empty(); }
-  std::string_view operator[](size_t i) const;
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+  // The names in listing order, one at a time (after Sort).
+  class Reader {
+   public:
+    explicit Reader(const NameList& list);
+    bool Next(std::string* name);
+
+   private:
+    struct Cursor {
+      const std::vector<char>* run = nullptr;
+      size_t at = 0;  // where the next name starts
+      std::string name;
+      std::string ending;  // room for the shared ending while a name is decoded
+      bool live = false;
+    };
+    static void Advance(Cursor& c);
+    std::vector<Cursor> cursors_;
+  };
+
   std::vector<std::string> ToVector() const;
 
  private:
-  static constexpr size_t kBlockBits = 16;
-  static constexpr size_t kBlock = size_t{1} << kBlockBits;
+  // A chunk is sorted and coded when it holds this many names or bytes.
+  static constexpr size_t kChunkNames = 65536;
+  static constexpr size_t kChunkBytes = 512 * 1024;
+  void Seal();
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t used_ = kBlock;  // bytes taken in the last block
-  // block << 16 | offset; a deque grows without copying what it holds.
-  std::deque<uint32_t> places_;
+  std::vector<char> chunk_;       // names of the chunk being filled, each ended by a NUL
+  std::vector<uint32_t> places_;  // where each of them starts
+  std::vector<std::vector<char>> runs_;
+  size_t count_ = 0;
 };
 
 }  // namespace quvix

@@ -665,8 +665,8 @@ void Toss(Context& ctx) {
 
   // Names missing in every case (fresh TIC names, move targets) are answered without a call.
   QuickLookups quick(ctx.disk);
-  for (size_t i = 0; i < tics.size(); ++i) {
-    const std::string listed(tics[i]);
+  NameList::Reader next_tic(tics);
+  for (std::string listed; next_tic.Next(&listed);) {
     if (!Enter(ctx, run.inbound)) break;
     ++run.tic_count;
     if (m.PROGRESSBAR) {

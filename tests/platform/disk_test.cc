@@ -153,7 +153,7 @@ TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
   EXPECT_EQ(disk.List(st.Path("in"), "*.*").size(), 5u);
   EXPECT_TRUE(disk.List(st.Path("nowhere/"), "*.*").empty());
 
-  // The compact form past one block of names, and in the same order.
+  // The compact form gives the same names in the same order.
   std::vector<std::string> many;
   for (int i = 0; i < 7000; ++i) {
     many.push_back("n" + std::to_string(i * 7919 % 7000) + (i % 2 ? ".tic" : ".TIC"));
