@@ -93,7 +93,8 @@ class Station {
 
   // Later runs start kelpa as the given user and group, so that a test running as root can
   // meet the permissions root passes; the station directory is opened to every user. A run
-  // whose switch of user fails ends with kCannotSwitchUser.
+  // whose switch of user fails, or whose user cannot reach the kelpa binary (a build inside a
+  // directory closed to others), ends with kCannotSwitchUser.
   static constexpr int kCannotSwitchUser = 125;
   void RunAs(uid_t uid, gid_t gid) {
     run_as_ = true;
@@ -123,6 +124,7 @@ class Station {
       ::close(fds[1]);
       if (run_as_ && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0))
         ::_exit(kCannotSwitchUser);
+      if (run_as_ && ::access(program.c_str(), X_OK) != 0) ::_exit(kCannotSwitchUser);
       if (::chdir(root_.c_str()) != 0) ::_exit(126);
       ::execve(program.c_str(), argv.data(), env.data());
       ::_exit(127);
