@@ -1,7 +1,6 @@
 #include "quvix/outbound/delivery_queue.h"
 
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
 #include "quvix/platform/line_reader.h"
@@ -18,16 +17,16 @@ constexpr char kEnd[] = ".";
 // Backslash, tab and control bytes are written as escapes, so that a field never holds the
 // separator, a line end or a byte that ends a text file.
 std::string Escape(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + text.size() / 8);
   for (char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '\\') {
       out += "\\\\";
     } else if (u < 0x20 || u == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      out += hex;
+      const char escape[] = {'\\', 'x', kHex[u >> 4], kHex[u & 0xf]};
+      out.append(escape, sizeof escape);
     } else {
       out += c;
     }

@@ -33,6 +33,8 @@ TEST(DeliveryQueueFormat, EveryByteOfAnEntrySurvivesItsLine) {
   for (char c : line) {
     EXPECT_TRUE(c == '\t' || static_cast<unsigned char>(c) >= 0x20) << line;
   }
+  // Stored queues of earlier runs hold control bytes as \xhh with lower-case digits.
+  EXPECT_NE(line.find("NEWS\\x0d\\x0aDesc"), std::string::npos) << line;
   QueuedDelivery back;
   ASSERT_TRUE(ParseQueuedDelivery(line, &back)) << line;
   EXPECT_EQ(back.id, 7u);
