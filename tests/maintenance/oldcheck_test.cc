@@ -249,20 +249,6 @@ TEST_F(OldCheckDirectTest, ABusyNodeKeepsItsFlowFiles) {
   EXPECT_EQ(check.deleted, 0);
 }
 
-// Fails the delete of one name.
-class RefusingDisk : public testing::FaultyDisk {
- public:
-  RefusingDisk(Disk& base, std::string name) : FaultyDisk(base), name_(std::move(name)) {}
-  Status Remove(const std::string& p) override {
-    if (p.size() >= name_.size() && p.compare(p.size() - name_.size(), name_.size(), name_) == 0)
-      return Status::Error("delete (" + p + "): Operation not permitted", EPERM);
-    return FaultyDisk::Remove(p);
-  }
-
- private:
-  std::string name_;
-};
-
 TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
   config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
   const std::string box = "boxes/024SS002.00/";
@@ -273,7 +259,7 @@ TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
   }
   station_.Write(box + "a.zip", "data");
   station_.Write(box + "b.zip", "data");
-  RefusingDisk disk(ctx_.disk, "/QX1.TIC");
+  testing::RefusingDisk disk(ctx_.disk, "/QX1.TIC");
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   LinkRecord link;
@@ -292,7 +278,7 @@ TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
   EXPECT_NE(LogText().find("F  File ( B.ZIP ) unlinked\n"), std::string::npos);
   EXPECT_EQ(check.deleted, 1);
 
-  RefusingDisk file_disk(ctx_.disk, "/a.zip");
+  testing::RefusingDisk file_disk(ctx_.disk, "/a.zip");
   Platform file_platform{file_disk, clock_, console_};
   Context file_ctx(file_platform, log_, config_);
   IdleLinkCheck again{link, 7, warning, station_.dir(), std::time(nullptr), 0};

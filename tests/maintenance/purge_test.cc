@@ -126,27 +126,13 @@ TEST_F(PurgeTest, ADirectoryNotSetOrNotEnterableSkipsItsPurge) {
   EXPECT_TRUE(st_.Exists("stray.zip"));
 }
 
-// Fails the delete of one name.
-class RefusingDisk : public testing::FaultyDisk {
- public:
-  RefusingDisk(Disk& base, std::string name) : FaultyDisk(base), name_(std::move(name)) {}
-  Status Remove(const std::string& p) override {
-    if (p.size() >= name_.size() && p.compare(p.size() - name_.size(), name_.size(), name_) == 0)
-      return Status::Error("delete (" + p + "): Operation not permitted", EPERM);
-    return FaultyDisk::Remove(p);
-  }
-
- private:
-  std::string name_;
-};
-
 class PurgeDirectTest : public testing::RunFixture {};
 
 TEST_F(PurgeDirectTest, AFileThatCannotBeDeletedIsNeverReportedAsPurged) {
   config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
   station_.Write("pass/a.zip", "data");
   station_.Write("pass/b.zip", "data");
-  RefusingDisk disk(ctx_.disk, "/a.zip");
+  testing::RefusingDisk disk(ctx_.disk, "/a.zip");
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   PurgePassthrough(ctx);

@@ -1,7 +1,7 @@
 // Test disks built on DiskWrapper: one that makes the Nth changing operation fail, for tests
-// that prove a failed write, rename or copy loses nothing; one that records where data is
-// copied; and one whose directories lie on different file systems, so renames and hard links
-// between them fail as they do across devices.
+// that prove a failed write, rename or copy loses nothing; one that refuses to delete one name;
+// one that records where data is copied; and one whose directories lie on different file
+// systems, so renames and hard links between them fail as they do across devices.
 #pragma once
 
 #include <cerrno>
@@ -59,6 +59,20 @@ class FaultyDisk : public DiskWrapper {
   static Status Injected() { return Status::Error("injected failure", EIO); }
   int fail_at_ = 0;
   int count_ = 0;
+};
+
+// Fails the delete of every path that ends in name, with the system's "not permitted".
+class RefusingDisk : public FaultyDisk {
+ public:
+  RefusingDisk(Disk& base, std::string name) : FaultyDisk(base), name_(std::move(name)) {}
+  Status Remove(const std::string& p) override {
+    if (p.size() >= name_.size() && p.compare(p.size() - name_.size(), name_.size(), name_) == 0)
+      return Status::Error("delete (" + p + "): Operation not permitted", EPERM);
+    return FaultyDisk::Remove(p);
+  }
+
+ private:
+  std::string name_;
 };
 
 // Records where data is copied to.
