@@ -33,11 +33,6 @@ const std::set<std::string>& ListedTags(Context& ctx, ManagerRun& run, const std
   return tags;
 }
 
-bool HasGroup(const LinkRecord& link, const std::string& group) {
-  return std::any_of(link.Group.begin(), link.Group.end(),
-                     [&](const std::string& g) { return EqualsNoCase(g, group); });
-}
-
 const LinkRecord* FindUplink(Context& ctx, ManagerRun& run, const std::string& tag) {
   const std::string upper = ToUpperAscii(tag);
   for (size_t i = 0; i < ctx.config.links.size(); ++i) {
