@@ -1,7 +1,5 @@
 #include "quvix/manager/forward.h"
 
-#include <algorithm>
-
 #include "quvix/config/limits.h"
 #include "quvix/foundation/text.h"
 #include "quvix/manager/answer.h"
