@@ -43,6 +43,11 @@ void AddBackslash(std::string& path) {
   if (path.empty() || path.back() != '/') path.push_back('/');
 }
 
+std::string AbsoluteDir(const std::string& base, std::string dir) {
+  AddBackslash(dir);
+  return dir.front() == '/' ? dir : base + dir;
+}
+
 void CutToRoom(std::string& s, size_t room) {
   if (s.size() > room) s.resize(room);
 }

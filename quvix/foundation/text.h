@@ -22,6 +22,8 @@ void CutAtBlank(std::string& s);
 void CutAtLineEnd(std::string& s);
 // Appends "/" when the last character is not one; "" becomes "/".
 void AddBackslash(std::string& path);
+// dir ending in "/", put after base (a directory ending in "/") when it is relative.
+std::string AbsoluteDir(const std::string& base, std::string dir);
 // Cuts the text to at most room characters.
 void CutToRoom(std::string& s, size_t room);
 

@@ -14,11 +14,6 @@ namespace {
 
 constexpr char kAutoDescription[] = "Autohatched file from Quvix Ah daemon";
 
-std::string AbsoluteDir(const std::string& base, std::string dir) {
-  AddBackslash(dir);
-  return dir.front() == '/' ? dir : base + dir;
-}
-
 std::tm Today(Context& ctx) { return ctx.clock.Local(ctx.clock.Now()); }
 
 const AreaRecord* FindArea(const Config& config, const std::string& tag) {

@@ -13,11 +13,6 @@
 namespace quvix {
 namespace {
 
-std::string AbsoluteDir(const std::string& base, std::string dir) {
-  AddBackslash(dir);
-  return dir.front() == '/' ? dir : base + dir;
-}
-
 bool HasControlCharacters(std::string_view name) {
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20) return true;

@@ -8,9 +8,4 @@ std::string BaseDir(Context& ctx) {
   return ctx.program_dir.empty() ? ctx.disk.CurrentDir() : ctx.program_dir;
 }
 
-std::string AbsoluteDir(const std::string& base, std::string dir) {
-  AddBackslash(dir);
-  return dir[0] == '/' ? dir : base + dir;
-}
-
 }  // namespace quvix

@@ -8,10 +8,9 @@ namespace {
 
 // A configured directory as an absolute path ending in "/"; "" when it is not set. Relative
 // directories are taken from the program's directory, whatever directory a command is in.
-std::string AbsoluteDir(const std::string& base, std::string dir) {
+std::string SettingDir(const std::string& base, const std::string& dir) {
   if (IsNull(dir) || dir.empty()) return "";
-  AddBackslash(dir);
-  return dir.front() == '/' ? dir : base + dir;
+  return AbsoluteDir(base, dir);
 }
 
 }  // namespace
@@ -36,9 +35,9 @@ std::vector<std::string> AnswerLines::Finished() const {
 }
 
 ManagerRun::ManagerRun(Context& ctx)
-    : home(AbsoluteDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
-      netmail(AbsoluteDir(ctx.program_dir, ctx.config.main.NETMAILIN)),
-      outbox(AbsoluteDir(ctx.program_dir, ctx.config.main.NETMAILOUT)),
+    : home(SettingDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
+      netmail(SettingDir(ctx.program_dir, ctx.config.main.NETMAILIN)),
+      outbox(SettingDir(ctx.program_dir, ctx.config.main.NETMAILOUT)),
       status_marks(ctx.config.links.size()) {}
 
 }  // namespace quvix

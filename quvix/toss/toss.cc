@@ -72,11 +72,6 @@ struct CurrentTic {
   RefusedTic Refused() const { return RefusedTic{listed, lower, tic.file}; }
 };
 
-std::string AbsoluteDir(const std::string& base, std::string dir) {
-  AddBackslash(dir);
-  return dir.front() == '/' ? dir : base + dir;
-}
-
 bool Enter(Context& ctx, const std::string& dir) {
   Status s = ctx.disk.ChangeDir(dir);
   if (!s.ok()) {
