@@ -2,12 +2,13 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/flow_file.h"
 #include "quvix/outbound/names.h"
-#include "quvix/platform/line_reader.h"
 
 namespace quvix {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 // The names of the TICs this program writes (TicNamer).
 constexpr char kOwnTicMask[] = "QX??????.TIC";
 constexpr char kFlowMask[] = "*.?lo";
-// The characters a mailer puts before a flow line's path to say what becomes of the file.
-constexpr char kFlowPrefixes[] = "^#~!@-";
 
 std::string WithSlash(std::string dir) {
   AddBackslash(dir);
@@ -63,25 +62,18 @@ std::vector<std::string> NodeDirectories(Disk& disk, const std::string& outbound
 
 // False when the flow file cannot be read.
 bool ReadFlowLines(Disk& disk, const std::string& flow, FlowNames* named) {
-  std::unique_ptr<InputFile> in = disk.OpenRead(flow);
-  if (!in) return false;
-  LineReader reader(std::move(in));
-  std::string line;
-  while (reader.Next(&line)) {
-    size_t start = line.find_first_not_of(kFlowPrefixes);
-    if (start == std::string::npos) continue;
-    const std::string path = line.substr(start);
-    if (path[0] != '/') {
-      named->names.push_back(path.substr(path.find_last_of('/') + 1));
-      continue;
+  return ReadFlowFile(disk, flow, [&](const FlowLine& line) {
+    if (line.path.empty()) return;
+    if (line.path[0] != '/') {
+      named->names.emplace_back(PathName(line.path));
+      return;
     }
     FileInfo info;
-    if (disk.Stat(path, &info)) named->files.insert({info.device, info.inode});
-  }
-  return !reader.failed();
+    if (disk.Stat(line.path, &info)) named->files.insert({info.device, info.inode});
+  });
 }
 
-bool NamedByName(const FlowNames& named, const std::string& name) {
+bool NamedByName(const FlowNames& named, std::string_view name) {
   for (const std::string& n : named.names) {
     if (EqualsNoCase(n, name)) return true;
   }
@@ -94,8 +86,7 @@ bool FlowNames::Names(Disk& disk, const std::string& path) const {
   if (!complete) return false;
   FileInfo info;
   if (!disk.Stat(path, &info)) return false;
-  return files.count({info.device, info.inode}) != 0 ||
-         NamedByName(*this, path.substr(path.find_last_of('/') + 1));
+  return files.count({info.device, info.inode}) != 0 || NamedByName(*this, PathName(path));
 }
 
 FlowNames RemoveStrandedTics(Context& ctx) {
