@@ -31,11 +31,7 @@ bool FindRequestLink(const Config& config, const std::string& address, size_t* i
 // The wrong-password answer from BADTEMPLATE, and the message's disposal by BADFIXPASSWORD.
 void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
   const MainSettings& m = ctx.config.main;
-  run.reply_lines.Clear();
-  PrintBegin(ctx, m.BADTEMPLATE, run.reply_lines,
-             ManagerSubject(ctx.config.areas.empty() ? nullptr : &ctx.config.areas.front(),
-                            &ctx.config.links[run.request_link]));
-  CreateAnswer(ctx, run, run.reply_lines.lines());
+  TemplateAnswer(ctx, run, m.BADTEMPLATE);
   // Neither the subject nor the link's password reaches the log.
   ctx.log.Line('!', " password (%s) is incorrect, must be (%s)", "***", "***");
   Disposal d;

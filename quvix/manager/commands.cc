@@ -19,14 +19,6 @@ const AreaRecord* FirstArea(const Context& ctx) {
   return ctx.config.areas.empty() ? nullptr : &ctx.config.areas.front();
 }
 
-// A template answer of one head: HELP, PAUSE, RESUME, a wrong password.
-void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path) {
-  const LinkRecord& link = ctx.config.links[run.request_link];
-  run.reply_lines.Clear();
-  PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
-  CreateAnswer(ctx, run, run.reply_lines.lines());
-}
-
 enum class ListKind { kList, kQuery };
 
 void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path, ListKind kind) {
@@ -53,6 +45,13 @@ void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path,
 
 }  // namespace
 
+void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path) {
+  const LinkRecord& link = ctx.config.links[run.request_link];
+  run.reply_lines.Clear();
+  PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+  CreateAnswer(ctx, run, run.reply_lines.lines());
+}
+
 void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) {
   ctx.log.Line('K', " (ProcessCommands)");
   const std::string word = ToUpperAscii(command);
@@ -66,19 +65,15 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) 
       run.answer.Add(ctx, " you are already in passive mode\r\n");
       return;
     }
-    run.reply_lines.Clear();
-    PrintBegin(ctx, m.PAUSETEMPLATE, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+    TemplateAnswer(ctx, run, m.PAUSETEMPLATE);
     link.Status = LinkStatus::kPassive;
-    CreateAnswer(ctx, run, run.reply_lines.lines());
   } else if (word == "RESUME") {
     if (link.Status == LinkStatus::kActive) {
       run.answer.Add(ctx, " you are already in active mode\r\n");
       return;
     }
-    run.reply_lines.Clear();
-    PrintBegin(ctx, m.RESUMETEMPLATE, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+    TemplateAnswer(ctx, run, m.RESUMETEMPLATE);
     link.Status = LinkStatus::kActive;
-    CreateAnswer(ctx, run, run.reply_lines.lines());
   } else if (word == "LIST") {
     ListAnswer(ctx, run, m.LISTTEMPLATE, ListKind::kList);
   } else if (word == "QUERY") {

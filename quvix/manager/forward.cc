@@ -1,7 +1,5 @@
 #include "quvix/manager/forward.h"
 
-#include <algorithm>
-
 #include "quvix/config/limits.h"
 #include "quvix/foundation/text.h"
 #include "quvix/manager/answer.h"
@@ -31,11 +29,6 @@ const std::set<std::string>& ListedTags(Context& ctx, ManagerRun& run, const std
     if (!tag.empty()) tags.insert(ToUpperAscii(tag));
   }
   return tags;
-}
-
-bool HasGroup(const LinkRecord& link, const std::string& group) {
-  return std::any_of(link.Group.begin(), link.Group.end(),
-                     [&](const std::string& g) { return EqualsNoCase(g, group); });
 }
 
 const LinkRecord* FindUplink(Context& ctx, ManagerRun& run, const std::string& tag) {

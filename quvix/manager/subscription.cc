@@ -18,16 +18,16 @@ size_t FindEntry(const std::vector<std::string>& list, const std::string& addres
   return std::string::npos;
 }
 
-bool HasGroup(const LinkRecord& link, const std::string& group) {
-  return std::any_of(link.Group.begin(), link.Group.end(),
-                     [&](const std::string& g) { return EqualsNoCase(g, group); });
-}
-
 void Answer(Context& ctx, ManagerRun& run, const char* format, const std::string& value) {
   run.answer.Add(ctx, StringPrintf(format, value.c_str()));
 }
 
 }  // namespace
+
+bool HasGroup(const LinkRecord& link, const std::string& group) {
+  return std::any_of(link.Group.begin(), link.Group.end(),
+                     [&](const std::string& g) { return EqualsNoCase(g, group); });
+}
 
 bool IsTagWord(const std::string& word) {
   return std::none_of(word.begin(), word.end(), [](char c) {

@@ -21,6 +21,9 @@ void Subscribe(Context& ctx, ManagerRun& run, const std::string& word);
 // whose only subscriber it is (an area file block needs a Link).
 void Unscribe(Context& ctx, ManagerRun& run, const std::string& word);
 
+// True when one of the link's groups equals group, ignoring case.
+bool HasGroup(const LinkRecord& link, const std::string& group);
+
 // True when a request word may name an area at all: no "/" and no control characters.
 bool IsTagWord(const std::string& word);
 
