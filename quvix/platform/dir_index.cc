@@ -40,13 +40,13 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 constexpr size_t kNoticeBuffer = 64 * 1024;
 constexpr size_t kLargestNotice = sizeof(struct inotify_event) + NAME_MAX + 1 + 16;
 
+}  // namespace
+
 bool Present(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Calls each with the name of every entry of an open directory ("." and ".." left out) and
-// closes it; false when it cannot be read.
 bool EachEntry(int dirfd, const std::function<void(const char*)>& each) {
   std::vector<char> buf(32 * 1024);
   bool ok = true;
@@ -67,8 +67,6 @@ bool EachEntry(int dirfd, const std::function<void(const char*)>& each) {
   ::close(dirfd);
   return ok;
 }
-
-}  // namespace
 
 std::string LowerCase(const std::string& name) {
   std::string s = name;

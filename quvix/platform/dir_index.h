@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,13 @@ struct NoCaseHash {
 struct NoCaseEqual {
   bool operator()(const std::string& a, const std::string& b) const;
 };
+
+// Whether an entry of that path is there (lstat: a dangling link counts).
+bool Present(const std::string& path);
+
+// Calls each with the name of every entry of an open directory ("." and ".." left out) and
+// closes it; false when it cannot be read.
+bool EachEntry(int dirfd, const std::function<void(const char*)>& each);
 
 // The name in lower or upper case (ASCII letters only).
 std::string LowerCase(const std::string& name);

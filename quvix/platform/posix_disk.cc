@@ -2,7 +2,6 @@
 // original file systems did: a path whose last component does not exist under exactly that
 // name resolves to the entry that equals it ignoring case (dir_index.h keeps the directories'
 // names for that).
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -26,12 +25,6 @@ namespace quvix {
 namespace {
 
 constexpr size_t kCopyBlock = 32 * 1024;
-constexpr size_t kListBlock = 32 * 1024;  // bytes of directory entries per getdents64
-
-bool Present(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Splits "a/b/c" into "a/" and "c"; "c" into "" and "c".
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
@@ -189,20 +182,9 @@ class PosixDiskImpl : public Disk {
     }
     const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return names;
-    std::vector<char> buf(kListBlock);
-    for (;;) {
-      const ssize_t n = ::getdents64(dirfd, buf.data(), buf.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const struct dirent64*>(buf.data() + at);
-        at += e->d_reclen;
-        const std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        if (DosMaskMatch(name, mask)) names.Add(name);
-      }
-    }
-    ::close(dirfd);
+    (void)EachEntry(dirfd, [&](const char* name) {
+      if (DosMaskMatch(name, mask)) names.Add(name);
+    });
     names.Sort();
     return names;
   }

@@ -14,9 +14,9 @@ namespace {
 
 constexpr size_t kWaitingLineRoom = 255;
 
-std::string InDir(const std::string& dir, const char* name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
+std::string InDir(std::string dir, const char* name) {
+  if (!dir.empty()) AddBackslash(dir);
+  return dir + name;
 }
 
 bool ParseEntry(const std::string& line, WaitingRequest* out) {
