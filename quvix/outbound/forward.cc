@@ -27,8 +27,10 @@ std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
 }
 
 Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
-                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch) {
+                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch,
+                  SpareTic* spare) {
   ForwardedFile file;
+  file.spare = spare;
   file.name = entry.name;
   file.source = entry.source;
   file.sent_from = entry.sent_from;

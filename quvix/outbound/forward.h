@@ -36,9 +36,11 @@ std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
 // Hands a queued delivery to its link (link: the configured link of entry.address), a box TIC
 // written in scratch_dir first (ending in "/"), the flow lines of a BSO link kept in batch,
 // which marks the entry done once they are appended. kFailed (logged with '!' and the reason)
-// when the link did not get it.
+// when the link did not get it. A spare TIC (nullptr for none) is written into when the TIC
+// goes where it lies.
 Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
-                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch);
+                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch,
+                  SpareTic* spare = nullptr);
 
 // Hands file to the links of its area in two passes. First the destinations are chosen: for
 // each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry

@@ -90,11 +90,33 @@ std::string PlaceBoxTic(Context& ctx, TicNamer& namer, const ForwardedFile& file
   return "";
 }
 
+// Writes the TIC for the destination into the spare TIC waiting in dir, if there is one: its
+// name, or "" when there is none or it cannot be written into (then it is removed).
+std::string UseSpareTic(Context& ctx, const ForwardedFile& file, const std::string& text,
+                        const std::string& dir) {
+  SpareTic* spare = file.spare;
+  if (spare == nullptr || spare->dir.empty() || spare->dir != dir) return "";
+  const std::string path = spare->dir + spare->name;
+  spare->dir.clear();
+  if (ctx.disk.Overwrite(path, spare->identity, text).ok()) return spare->name;
+  (void)ctx.disk.Remove(path);
+  return "";
+}
+
 // Creates the TIC for the destination in dir under its final name (exclusively: a clash draws
-// a new name). Returns the name, or "" (logged).
+// a new name), or writes it into the spare TIC waiting there. Returns the name, or ""
+// (logged).
 std::string CreateBsoTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                          const Destination& dest, const std::string& dir) {
-  return WriteTicFile(ctx.disk, ctx.log, namer, file.tic_text(dest, file.destinations), dir);
+  const std::string text = file.tic_text(dest, file.destinations);
+  std::string name = UseSpareTic(ctx, file, text, dir);
+  if (!name.empty()) return name;
+  return WriteTicFile(ctx.disk, ctx.log, namer, text, dir);
+}
+
+// Where the BSO writer puts the TIC for dest (not passthrough), given the node's base name.
+std::string BsoTicDir(const MainSettings& main, const std::string& base) {
+  return main.BinkStyle == BinkStyleType::kNew ? main.BINKTICOUTBOUNDDIR : DirectoryOf(base);
 }
 
 // Passthrough areas keep one data file for all destinations: the first takes it out of the
@@ -349,11 +371,11 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
     file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
     if (!PlaceSharedFile(ctx, file, file_path)) return Handed::kFailed;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
-    tic_dir = main.BINKTICOUTBOUNDDIR;
+    tic_dir = BsoTicDir(main, base);
     file_path = main.BINKFILEOUTBOUNDDIR + file.name;
     if (!CopyDataFile(ctx, file.source, file_path)) return Handed::kFailed;
   } else {
-    tic_dir = DirectoryOf(base);
+    tic_dir = BsoTicDir(main, base);
     file_path = file.sent_from;
   }
 
@@ -390,6 +412,22 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
 }
 
 }  // namespace
+
+bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
+                     const std::string& received, const FileInfo& identity, SpareTic* spare,
+                     Status* why) {
+  const std::string dir = BsoTicDir(ctx.config.main, batch.BaseFor(dest.address));
+  for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
+    const std::string name = namer.Draw();
+    *why = ctx.disk.RenameNoReplace(received, dir + name);
+    if (why->ok()) {
+      *spare = SpareTic{dir, name, identity};
+      return true;
+    }
+    if (why->code() != EEXIST) return false;
+  }
+  return false;
+}
 
 bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {
   return HandToBso(ctx, namer, file, dest, nullptr, 0) == Handed::kSent;

@@ -60,6 +60,16 @@ struct Destination {
 using TicText = std::function<std::string(const Destination& dest,
                                           const std::vector<std::string>& run_destinations)>;
 
+// A received TIC that has been moved into the directory where a BSO destination's TIC goes,
+// under a fresh name, for that destination's TIC to be written into: handing the file on then
+// makes one file fewer and the toss frees none. Until it is written it is a TIC no flow file
+// names (a killed run's is removed by the next toss).
+struct SpareTic {
+  std::string dir;    // where it lies, as the BSO writer names the TIC directory ("" for none)
+  std::string name;   // its name there
+  FileInfo identity;  // the received TIC as it was read: only that file is written into
+};
+
 // The file being handed to links, shared by every destination of one file. Create one per
 // file before the first destination and pass the same value to every writer call.
 struct ForwardedFile {
@@ -76,6 +86,9 @@ struct ForwardedFile {
   // Every destination of this run, as written in the area's link list and in link order;
   // SendToAreaLinks fills it before the first TIC is written.
   std::vector<std::string> destinations;
+  // A spare TIC for the destination whose TIC goes into its directory (nullptr for none); it
+  // is used up (dir cleared) by the first such destination, written into or removed.
+  SpareTic* spare = nullptr;
   // Passthrough only: where the data file lies once the first destination took it out of
   // source ("" while it is still there). Later destinations link or copy from here.
   std::string shared_copy;
@@ -123,6 +136,15 @@ enum class Handed {
 // deleted once one link has it queued.
 Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                   FlowBatch& batch, uint64_t delivery);
+
+// Moves the received TIC (a path in the working directory, as it was read: identity) under a
+// fresh name into the directory where the TIC of dest, a BSO link, goes (FlowBatch::BaseFor
+// gives its node), for the BSO writer to write dest's TIC into. False (nothing moved, nothing
+// logged, the code of the failed move in *why) when it cannot be moved there, e.g. across
+// file systems.
+bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
+                     const std::string& received, const FileInfo& identity, SpareTic* spare,
+                     Status* why);
 
 // The flow-file flavour of a link's BSOFlavour.
 BsoFlavour ToBsoFlavour(BsoFlavourType type);

@@ -129,6 +129,18 @@ class Disk {
   }
   virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                                 Status* error = nullptr) = 0;
+  // Makes text the whole content of the regular file at path by writing into that very file
+  // (no file is made or freed), provided it is still the file identity describes (its device
+  // and inode), has no other name, and belongs to this process's user; its permission bits
+  // become those of a file this process creates. Anything else is refused (kNotRegularFile)
+  // and left as it is. A write that fails leaves the file with a part of text. Not every disk
+  // can (ENOTSUP).
+  virtual Status Overwrite(const std::string& path, const FileInfo& identity,
+                           std::string_view text) {
+    (void)identity;
+    (void)text;
+    return Status::Error("overwrite (" + path + "): not supported", ENOTSUP);
+  }
   // Why a file or a directory cannot be opened for reading, with its path and the system's
   // reason; Ok when it can. Asked after an open or a listing came back empty-handed.
   virtual Status ReadError(const std::string& path) {

@@ -276,6 +276,42 @@ class PosixDiskImpl : public Disk {
     return std::make_unique<PosixInputFile>(fd, st);
   }
 
+  // The file is opened without following a link and checked by its fstat, so nothing swapped
+  // in under its name is written to.
+  Status Overwrite(const std::string& path, const FileInfo& identity,
+                   std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    const Found f = Find(path);
+    if (f.absent) return PosixError("open", path, ENOENT);
+    const Status refused =
+        Status::Error("overwrite (" + path + "): not the file it was", kNotRegularFile);
+    int fd = ::open(f.abs.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ELOOP ? refused : PosixError("open", path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_uid != ::geteuid() || static_cast<uint64_t>(st.st_dev) != identity.device ||
+        static_cast<uint64_t>(st.st_ino) != identity.inode) {
+      ::close(fd);
+      return refused;
+    }
+    Status done = Status::Ok();
+    if ((st.st_mode & 07777) != create_mode_ && ::fchmod(fd, create_mode_) != 0) {
+      done = PosixError("chmod", path, errno);
+    }
+    for (size_t at = 0; done.ok() && at < text.size();) {
+      ssize_t w = ::pwrite(fd, text.data() + at, text.size() - at, static_cast<off_t>(at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) done = PosixError("write", path, errno);
+      if (w > 0) at += static_cast<size_t>(w);
+    }
+    if (done.ok() && static_cast<uint64_t>(st.st_size) > text.size() &&
+        ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+      done = PosixError("truncate", path, errno);
+    }
+    if (::close(fd) != 0 && done.ok()) done = PosixError("close", path, errno);
+    return done;
+  }
+
   Status ReadError(const std::string& path) override {
     std::lock_guard<std::mutex> lock(mu_);
     const Found f = Find(path);
@@ -614,7 +650,15 @@ class PosixDiskImpl : public Disk {
   static constexpr auto kDirRecheck = std::chrono::seconds(1);
   static constexpr size_t kMaxDirs = 64;
 
+  // The permission bits of a file this process creates (0666 less the umask).
+  static unsigned CreateMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~static_cast<unsigned>(mask);
+  }
+
   std::mutex mu_;
+  const unsigned create_mode_ = CreateMode();
   DirIndexes index_;
   bool quick_ = false;  // a name missing from an index is taken as missing
   bool cwd_known_ = false;

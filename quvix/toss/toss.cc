@@ -52,6 +52,7 @@ struct TossRun {
   std::string queue_path;
   FlowBatch* flows = nullptr;  // the flow lines waiting to be appended
   std::string tic_staging;     // where box TICs are written before they move into their box
+  bool reuse_tics = true;      // received TICs can become forwarded ones (one file system)
 };
 
 // Writes the queue anew with the deliveries still to be made.
@@ -67,6 +68,7 @@ struct CurrentTic {
   std::string listed;  // as the listing gave it; opens and deletes the file
   std::string lower;   // as logged and as given to moved copies
   TicRecord tic;
+  std::optional<FileInfo> opened;  // the TIC file as it was read
   FileInfo data;                   // the data file as its check saw it
   std::optional<ReceivedCrc> crc;  // its reading, once CheckReceivedFile made it
   RefusedTic Refused() const { return RefusedTic{listed, lower, tic.file}; }
@@ -199,9 +201,9 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
 // Makes one queued delivery; it leaves the queue once the link has the file, and stays there
 // for the next run when it failed. Flow lines wait in the run's batch, which marks their
 // deliveries done once they are appended.
-void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
-                   const LinkRecord& link) {
-  switch (SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows)) {
+void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry, const LinkRecord& link,
+                   SpareTic* spare = nullptr) {
+  switch (SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows, spare)) {
     case Handed::kPending:
       return;
     case Handed::kSent:
@@ -222,7 +224,29 @@ void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
   }
 }
 
-bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area);
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
+                  bool keep_tic = false);
+
+// Whether the received TIC may become the TIC of the first destination instead of being
+// deleted: only for a BSO link, and only when the TIC is not kept in TICSDIR.
+bool MayReuseTic(const Context& ctx, const TossRun& run, const CurrentTic& cur,
+                 const std::vector<Destination>& dests) {
+  return run.reuse_tics && cur.opened && IsNull(ctx.config.main.TICSDIR) && !dests.empty() &&
+         dests[0].link.OutboundMode == OutboundModeType::kBso;
+}
+
+// The received TIC, its file filed, taken over for the first destination's TIC (into spare),
+// or deleted where it cannot be.
+void ReuseOrRemoveTic(Context& ctx, TossRun& run, const CurrentTic& cur, const Destination& dest,
+                      SpareTic* spare) {
+  Status why;
+  if (MoveTicForReuse(ctx, run.namer, *run.flows, dest, cur.listed, *cur.opened, spare, &why)) {
+    return;
+  }
+  // Another file system, or no such rename here: not tried again this run.
+  if (why.code() == EXDEV || why.code() == ENOTSUP) run.reuse_tics = false;
+  (void)ctx.disk.Remove(cur.listed);
+}
 
 // Hands a filed file to every other link of its area that may read it and has not seen it,
 // from its place in the area. Every delivery is queued before the file is filed (a run killed
@@ -236,16 +260,21 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file, read ? &read->info : nullptr);
-  if (!FileIntoArea(ctx, run, cur, area)) {
+  const bool reuse = MayReuseTic(ctx, run, cur, dests);
+  if (!FileIntoArea(ctx, run, cur, area, reuse)) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
     }
     return false;
   }
+  SpareTic spare;
+  if (reuse) ReuseOrRemoveTic(ctx, run, cur, dests[0], &spare);
   for (size_t i = 0; i < dests.size(); ++i) {
     ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str());
-    DeliverQueued(ctx, run, entries[i], dests[i].link);
+    DeliverQueued(ctx, run, entries[i], dests[i].link, i == 0 ? &spare : nullptr);
   }
+  // The first destination failed before its TIC was written.
+  if (!spare.dir.empty()) (void)ctx.disk.Remove(spare.dir + spare.name);
   return true;
 }
 
@@ -312,6 +341,8 @@ CurrentTic TakeUpTic(Context& ctx, const std::string& listed, std::unique_ptr<In
   CurrentTic cur;
   cur.listed = listed;
   cur.lower = ToLowerAscii(listed);
+  FileInfo opened;
+  if (file && file->Info(&opened)) cur.opened = opened;
   cur.tic = ReadTic(std::move(file));
   ctx.log.Line('*', " \x10\x10\x10 %s: (%s) <-> (%s)", listed.c_str(), cur.tic.from.c_str(),
                cur.tic.crc.c_str());
@@ -513,9 +544,9 @@ void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std
 // Files the data file into the area under exactly the name its TIC gives (its description
 // extracted and the events run first) and moves or deletes the TIC. This comes before any link
 // is handed the file, so a file that cannot be filed leaves no TIC or flow line behind: it
-// stays in the inbound with its TIC (logged with the reason), is not announced, and the next
-// run tries again.
-bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
+// run tries again. With keep_tic the received TIC is left where it is, for the caller.
+bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
+                  bool keep_tic) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
@@ -539,6 +570,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
+  if (keep_tic) return true;
   if (IsNull(m.TICSDIR)) {
     (void)ctx.disk.Remove(cur.listed);
   } else {

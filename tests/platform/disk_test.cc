@@ -290,6 +290,71 @@ TEST_F(DiskTest, RegularFilesAreToldAndOpenedWithoutFollowingLinks) {
   }
 }
 
+// A file is written into only while it is the file that was read, has one name and is ours;
+// it then holds exactly the new text with a created file's permission bits, and anything else
+// is left untouched. A disk that cannot do it says so.
+TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const std::string text = "the new text\r\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    unsigned mode;
+    int code;  // 0: written
+  } cases[] = {
+      {"longer", std::string(300, 'x'), 0644, 0},
+      {"shorter", "ab", 0600, 0},
+      {"Mixed.TIC", "old", 0666, 0},  // in a directory of its own, asked in lower case
+      {"linked", "kept", 0644, Disk::kNotRegularFile},   // has a second name
+      {"swapped", "kept", 0644, Disk::kNotRegularFile},  // another file under the name now
+      {"symlink", "", 0, Disk::kNotRegularFile},
+      {"missing", "", 0, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string rel =
+        std::string(c.name) == "Mixed.TIC" ? "e/Mixed.TIC" : std::string("d/") + c.name;
+    const std::string path = st.Path(rel);
+    FileInfo read;
+    if (c.mode != 0) {
+      st.Write(rel, c.before);
+      ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+      ASSERT_TRUE(disk.Stat(path, &read));
+    }
+    if (std::string(c.name) == "linked") {
+      ASSERT_EQ(::link(path.c_str(), (path + ".2").c_str()), 0);
+    }
+    if (std::string(c.name) == "swapped") {
+      st.Write("d/other", "kept");
+      ASSERT_EQ(::rename(st.Path("d/other").c_str(), path.c_str()), 0);
+    }
+    if (std::string(c.name) == "symlink") {
+      st.Write("d/target", "kept");
+      ASSERT_TRUE(disk.Stat(st.Path("d/target"), &read));
+      ASSERT_EQ(::symlink(st.Path("d/target").c_str(), path.c_str()), 0);
+    }
+    const std::string asked = std::string(c.name) == "Mixed.TIC" ? st.Path("e/mixed.tic") : path;
+    Status done = disk.Overwrite(asked, read, text);
+    EXPECT_EQ(done.code(), c.code) << done.message();
+    if (c.code == 0) {
+      EXPECT_EQ(st.Read(rel), text);
+      struct stat now;
+      ASSERT_EQ(::stat(path.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mode & 07777, 0666 & ~mask);
+      EXPECT_EQ(now.st_ino, read.inode);
+    } else if (c.mode != 0 || std::string(c.name) == "symlink") {
+      EXPECT_EQ(st.Read(rel), "kept");
+    }
+  }
+  testing::DiskWrapper interface_only(disk);
+  st.Write("d/plain", "x");
+  FileInfo info;
+  ASSERT_TRUE(disk.Stat(st.Path("d/plain"), &info));
+  EXPECT_EQ(interface_only.Overwrite(st.Path("d/plain"), info, text).code(), ENOTSUP);
+  EXPECT_EQ(st.Read("d/plain"), "x");
+}
+
 // A file read in pieces gives every byte, also when it grew after it was opened.
 TEST_F(DiskTest, AnOpenedFileIsReadToItsEnd) {
   st.Write("grows", "0123456789");

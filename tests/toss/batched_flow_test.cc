@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -198,6 +199,51 @@ TEST_F(BatchedFlowTest, ARunKilledAfterItsAppendSendsNothingTwice) {
   EXPECT_EQ(st.Read(kFlow2), flow2);
   EXPECT_EQ(Count(st.Read(kFlow4), "\r\n^"), 4u);
   EXPECT_FALSE(st.Exists("quvix.que"));
+}
+
+// A received TIC that is ours alone becomes the TIC of the first BSO link (the same file,
+// written anew, with the bits of a file we create), so nothing of the sender's text reaches a
+// link; one that has another name is left as it is and each link gets a TIC of its own.
+TEST_F(BatchedFlowTest, AReceivedTicIsTakenOverOnlyWhenItHasNoOtherName) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with a second name" : "ours alone");
+    std::filesystem::remove_all(st.Path("out"));
+    files_.clear();
+    PutFiles(1);
+    const std::string received = st.Read("in/a00.tic");
+    ASSERT_EQ(::chmod(st.Path("in/a00.tic").c_str(), 0600), 0);
+    if (linked) {
+      st.MakeDir("kept");
+      ASSERT_EQ(::link(st.Path("in/a00.tic").c_str(), st.Path("kept/a00.tic").c_str()), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(st.Path("in/a00.tic").c_str(), &before), 0);
+    RunResult r = Toss();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ExpectEveryFileOnceInOrder("one run");
+    EXPECT_TRUE(Tics("in").empty());
+    int same_file = 0;
+    for (const auto& [flow, to, pw] :
+         {std::tuple{kFlow2, "2:5020/2", "secret"}, std::tuple{kFlow4, "2:5020/4", "p4"}}) {
+      const std::string text = st.Read(flow);
+      const std::string tic =
+          text.substr(text.find('^') + 1, text.rfind("\r\n") - text.find('^') - 1);
+      const std::string written = st.Read(tic.substr(st.Path("").size()));
+      EXPECT_NE(written.find(std::string("\r\nTo ") + to + "\r\n"), std::string::npos) << written;
+      EXPECT_NE(written.find(std::string("\r\nPw ") + pw + "\r\n"), std::string::npos) << written;
+      EXPECT_EQ(written.find("Pw other"), std::string::npos) << written;
+      struct stat now;
+      ASSERT_EQ(::stat(tic.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mode & 07777, 0666 & ~mask) << tic;
+      if (now.st_ino == before.st_ino) ++same_file;
+    }
+    EXPECT_EQ(same_file, linked ? 0 : 1);
+    if (linked) {
+      EXPECT_EQ(st.Read("kept/a00.tic"), received);
+    }
+  }
 }
 
 }  // namespace
