@@ -1,10 +1,12 @@
 #include "quvix/outbound/flow_batch.h"
 
+#include <iterator>
 #include <utility>
 
 #include "quvix/foundation/address.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/outbound/tic.h"
 
 namespace quvix {
 namespace {
@@ -25,7 +27,10 @@ bool EndsWithLineEnd(Disk& disk, const std::string& path) {
 
 }  // namespace
 
-FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue) : ctx_(ctx), queue_(queue) {}
+FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer* namer)
+    : ctx_(ctx), queue_(queue), namer_(namer) {
+  if (namer_ != nullptr) writer_ = std::make_unique<TicWriter>(ctx_.disk);
+}
 
 FlowBatch::~FlowBatch() { FlushAll(); }
 
@@ -43,7 +48,52 @@ void FlowBatch::FlushIfDue() {
     FlushAll();
 }
 
+void FlowBatch::SettleTics() {
+  if (!writer_) return;
+  std::vector<TicWriter::Failure> failed = writer_->Finish();
+  if (failed.empty()) return;
+  std::unordered_map<uint64_t, const TicWriter::Failure*> by_write;
+  for (const TicWriter::Failure& f : failed) by_write[f.id] = &f;
+  for (auto next = flows_.begin(); next != flows_.end();) {
+    std::vector<Lines>& all = next->second.lines;
+    for (auto it = all.begin(); it != all.end();) {
+      auto failure = by_write.find(it->write);
+      if (it->write == 0 || failure == by_write.end() || Rewrite(*it, *failure->second)) {
+        ++it;
+        continue;
+      }
+      if (it->delivery != 0) {
+        ctx_.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
+                      it->name.c_str(), it->address.c_str());
+      }
+      it = all.erase(it);
+      --waiting_;
+    }
+    // A flow file none of whose lines is left is not touched.
+    next = all.empty() ? flows_.erase(next) : std::next(next);
+  }
+}
+
+bool FlowBatch::Rewrite(Lines& lines, const TicWriter::Failure& failure) {
+  const std::string dir = DirectoryOf(lines.tic);
+  const std::string name = lines.tic.substr(dir.size());
+  if (failure.status.code() != EEXIST || failure.created) {
+    ctx_.log.Line(
+        '!', failure.created ? " couldn't write tic (%s): %s" : " couldn't create tic (%s): %s",
+        name.c_str(), failure.status.message().c_str());
+    return false;
+  }
+  const std::string fresh = WriteTicFile(ctx_.disk, ctx_.log, *namer_, failure.text, dir);
+  if (fresh.empty()) return false;
+  const size_t at = lines.text.rfind("^" + lines.tic);
+  lines.tic = dir + fresh;
+  if (at != std::string::npos) lines.text = lines.text.substr(0, at) + "^" + lines.tic + "\r\n";
+  lines.write = 0;
+  return true;
+}
+
 void FlowBatch::FlushAll() {
+  SettleTics();
   if (waiting_ == 0) return;
   std::map<std::string, Pending> flows = std::move(flows_);
   flows_.clear();

@@ -11,15 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "quvix/outbound/delivery_queue.h"
+#include "quvix/outbound/tic_writer.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
+
+class TicNamer;
 
 // How long a flow line may wait for its append, and how many may wait at once (in memory).
 inline constexpr int64_t kFlowBatchMillis = 1000;
@@ -34,10 +38,13 @@ class FlowBatch {
     uint64_t delivery = 0;  // its queue entry, 0 for none
     std::string name;       // the data file and the link, for the log
     std::string address;
+    uint64_t write = 0;  // the TicWriter write that makes the TIC, 0 when it is made
   };
 
-  // queue: where deliveries are marked done (nullptr when none are queued).
-  FlowBatch(Context& ctx, DeliveryQueue* queue);
+  // queue: where deliveries are marked done (nullptr when none are queued). With a namer
+  // the batch has a TicWriter, and a TIC whose name proves taken is written anew under a name
+  // drawn from it.
+  FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer* namer = nullptr);
   // Appends what still waits.
   ~FlowBatch();
   FlowBatch(const FlowBatch&) = delete;
@@ -51,6 +58,8 @@ class FlowBatch {
   // Appends every waiting batch, one flow file after the other.
   void FlushAll();
   size_t waiting() const { return waiting_; }
+  // Where the TICs of the batch's lines may be written in the background (nullptr: none).
+  TicWriter* writer() { return writer_.get(); }
 
   // The outbound path of the node at address without extension (BsoBaseName), its zone and
   // point directories made on the first call of the run.
@@ -61,11 +70,18 @@ class FlowBatch {
     std::string busy;
     std::vector<Lines> lines;
   };
+  // Waits for the TICs being written; the lines of one that could not be written are dropped
+  // (logged, their deliveries left queued for the next run), one whose name was taken is
+  // written under another.
+  void SettleTics();
+  bool Rewrite(Lines& lines, const TicWriter::Failure& failure);
   // Appends one flow file's lines; on success their deliveries join done.
   void Flush(const std::string& flow, const Pending& pending, std::vector<uint64_t>* done);
 
   Context& ctx_;
   DeliveryQueue* queue_;
+  TicNamer* namer_;
+  std::unique_ptr<TicWriter> writer_;
   std::set<std::string> ended_;           // flow files known to end with a line end
   std::map<std::string, Pending> flows_;  // by flow file
   size_t waiting_ = 0;

@@ -95,7 +95,7 @@ std::string PlaceBoxTic(Context& ctx, TicNamer& namer, const ForwardedFile& file
 std::string UseSpareTic(Context& ctx, const ForwardedFile& file, const std::string& text,
                         const std::string& dir) {
   SpareTic* spare = file.spare;
-  if (spare == nullptr || spare->dir.empty() || spare->dir != dir) return "";
+  if (spare == nullptr || spare->dir.empty() || spare->dir != Absolute(ctx.disk, dir)) return "";
   const std::string path = spare->dir + spare->name;
   spare->dir.clear();
   if (ctx.disk.Overwrite(path, spare->identity, text).ok()) return spare->name;
@@ -112,6 +112,23 @@ std::string CreateBsoTic(Context& ctx, TicNamer& namer, const ForwardedFile& fil
   std::string name = UseSpareTic(ctx, file, text, dir);
   if (!name.empty()) return name;
   return WriteTicFile(ctx.disk, ctx.log, namer, text, dir);
+}
+
+// Has writer write the TIC for the destination into dir (absolute, ending in "/"): into the
+// spare TIC waiting there, or into a file of its own under a fresh name. Returns the name and
+// the write's number in *write.
+std::string StartBsoTic(TicNamer& namer, const ForwardedFile& file, const Destination& dest,
+                        const std::string& dir, TicWriter& writer, uint64_t* write) {
+  std::string text = file.tic_text(dest, file.destinations);
+  SpareTic* spare = file.spare;
+  if (spare != nullptr && !spare->dir.empty() && spare->dir == dir) {
+    spare->dir.clear();
+    *write = writer.Overwrite(dir + spare->name, spare->identity, std::move(text));
+    return spare->name;
+  }
+  std::string name = namer.Draw();
+  *write = writer.Create(dir + name, std::move(text));
+  return name;
 }
 
 // Where the BSO writer puts the TIC for dest (not passthrough), given the node's base name.
@@ -379,14 +396,24 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
     file_path = file.sent_from;
   }
 
-  const std::string tic_name = CreateBsoTic(ctx, namer, file, dest, tic_dir);
-  if (tic_name.empty()) return Handed::kFailed;
-  const std::string tic_path = Absolute(ctx.disk, tic_dir + tic_name);
+  TicWriter* writer = batch != nullptr ? batch->writer() : nullptr;
+  uint64_t write = 0;
+  std::string tic_path;
+  if (writer != nullptr) {
+    // The TIC is written while the toss goes on; the batch appends its lines once it is.
+    tic_dir = Absolute(ctx.disk, tic_dir);
+    tic_path = tic_dir + StartBsoTic(namer, file, dest, tic_dir, *writer, &write);
+  } else {
+    const std::string tic_name = CreateBsoTic(ctx, namer, file, dest, tic_dir);
+    if (tic_name.empty()) return Handed::kFailed;
+    tic_path = Absolute(ctx.disk, tic_dir + tic_name);
+  }
   std::string lines = Absolute(ctx.disk, file_path) + "\r\n^" + tic_path + "\r\n";
 
   if (batch != nullptr) {
-    batch->Add(Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
-               FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address});
+    batch->Add(
+        Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
+        FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address, write});
     return Handed::kPending;
   }
   Status written;
@@ -416,7 +443,8 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
 bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
                      const std::string& received, const FileInfo& identity, SpareTic* spare,
                      Status* why) {
-  const std::string dir = BsoTicDir(ctx.config.main, batch.BaseFor(dest.address));
+  const std::string dir =
+      Absolute(ctx.disk, BsoTicDir(ctx.config.main, batch.BaseFor(dest.address)));
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     const std::string name = namer.Draw();
     *why = ctx.disk.RenameNoReplace(received, dir + name);

@@ -65,7 +65,7 @@ using TicText = std::function<std::string(const Destination& dest,
 // makes one file fewer and the toss frees none. Until it is written it is a TIC no flow file
 // names (a killed run's is removed by the next toss).
 struct SpareTic {
-  std::string dir;    // where it lies, as the BSO writer names the TIC directory ("" for none)
+  std::string dir;    // where it lies (absolute, ending in "/"; "" for none)
   std::string name;   // its name there
   FileInfo identity;  // the received TIC as it was read: only that file is written into
 };

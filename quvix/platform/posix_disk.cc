@@ -161,7 +161,9 @@ Status CopyBytes(int in, int out, const std::string& to) {
 
 // Paths are taken relative to the disk's own working directory (ChangeDir), which is the
 // process's only while a command runs: changing between the inbound and the other directories
-// of a run then costs no system call, and every call gets an absolute path.
+// of a run then costs no system call, and every call gets an absolute path. The lock guards
+// the indexes and the working directory only: it is not held while the file system works, so
+// that another thread can use the disk meanwhile (with absolute paths).
 class PosixDiskImpl : public Disk {
  public:
   std::string Resolve(const std::string& path) override {
@@ -190,8 +192,9 @@ class PosixDiskImpl : public Disk {
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found f = Find(path);
+    lock.unlock();
     struct stat st;
     if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return false;
     FillInfo(st, info);
@@ -201,15 +204,18 @@ class PosixDiskImpl : public Disk {
   // The exact spelling is looked at first (one lstat); only a miss asks the index for a
   // variant in another letter case.
   bool StatNoFollow(const std::string& path, FileInfo* info) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     struct stat st;
     const Found exact = Exact(path);
+    lock.unlock();
     if (::lstat(exact.abs.c_str(), &st) == 0) {
       FillInfo(st, info);
       return true;
     }
     if (errno != ENOENT) return false;
+    lock.lock();
     const Found f = Find(path, false);
+    lock.unlock();
     if (f.absent || !f.variant || ::lstat(f.abs.c_str(), &st) != 0) return false;
     FillInfo(st, info);
     return true;
@@ -238,8 +244,9 @@ class PosixDiskImpl : public Disk {
   }
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found f = Find(path);
+    lock.unlock();
     if (f.absent) return nullptr;
     int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -254,8 +261,9 @@ class PosixDiskImpl : public Disk {
   // One open that follows no link and does not wait for a fifo's writer, and the fstat of what
   // it opened: no look at the path beforehand that the file could be swapped after.
   std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found f = Find(path);
+    lock.unlock();
     auto refuse = [&](Status why) -> std::unique_ptr<InputFile> {
       if (error) *error = std::move(why);
       return nullptr;
@@ -280,8 +288,9 @@ class PosixDiskImpl : public Disk {
   // in under its name is written to.
   Status Overwrite(const std::string& path, const FileInfo& identity,
                    std::string_view text) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found f = Find(path);
+    lock.unlock();
     if (f.absent) return PosixError("open", path, ENOENT);
     const Status refused =
         Status::Error("overwrite (" + path + "): not the file it was", kNotRegularFile);
@@ -312,6 +321,8 @@ class PosixDiskImpl : public Disk {
     return done;
   }
 
+  bool ThreadSafe() const override { return true; }
+
   Status ReadError(const std::string& path) override {
     std::lock_guard<std::mutex> lock(mu_);
     const Found f = Find(path);
@@ -325,7 +336,7 @@ class PosixDiskImpl : public Disk {
 
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
     Found f = Find(path, false);
@@ -346,38 +357,46 @@ class PosixDiskImpl : public Disk {
         flags |= O_EXCL;
         break;
     }
+    // The indexes are not held while the file system works: another thread may use the disk.
+    lock.unlock();
     int fd = ::open(f.abs.c_str(), flags, 0666);
     if (fd < 0) {
       if (error) *error = PosixError(errno == EEXIST ? "create" : "open", path, errno);
       return nullptr;
     }
+    lock.lock();
     Added(f);
     return std::make_unique<PosixOutputFile>(fd, f.given);
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found src = Find(from), dst = Find(to, false);
+    lock.unlock();
     if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
+    lock.lock();
     Removed(src);
     Added(dst);
     return Status::Ok();
   }
 
   Status RenameExact(const std::string& from, const std::string& to) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found src = Find(from), dst = Exact(to);
+    lock.unlock();
     if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
+    lock.lock();
     Removed(src);
     Added(dst);
     return Status::Ok();
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found src = Find(from), taken = Find(to, false);
     if (taken.variant && Present(taken.abs)) return PosixError("rename", to, EEXIST);
     const Found dst = Exact(to);
+    lock.unlock();
     if (::renameat2(AT_FDCWD, src.abs.c_str(), AT_FDCWD, dst.abs.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) return PosixError("rename", to, EEXIST);
       if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
@@ -387,6 +406,7 @@ class PosixDiskImpl : public Disk {
       }
       ::unlink(src.abs.c_str());
     }
+    lock.lock();
     Removed(src);
     Added(dst);
     return Status::Ok();
@@ -431,10 +451,12 @@ class PosixDiskImpl : public Disk {
   }
 
   Status Remove(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     const Found f = Find(path);
+    lock.unlock();
     if (f.absent) return PosixError("delete", path, ENOENT);
     if (::unlink(f.abs.c_str()) != 0) return PosixError("delete", path, errno);
+    lock.lock();
     Removed(f);
     return Status::Ok();
   }

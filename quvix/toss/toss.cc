@@ -655,7 +655,7 @@ void Toss(Context& ctx) {
   DeliveryQueue queue(ctx.disk, run.queue_path);
   run.queue = &queue;
   // Declared after the queue: whatever still waits is appended before the queue goes.
-  FlowBatch flows(ctx, &queue);
+  FlowBatch flows(ctx, &queue, &run.namer);
   run.flows = &flows;
   run.tic_staging = run.inbound;
   if (!IsNull(m.BOXOUTBOUNDDIR)) {

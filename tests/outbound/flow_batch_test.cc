@@ -16,7 +16,8 @@ namespace {
 using testing::Crlf;
 using testing::RunFixture;
 
-// Counts the appending opens of flow files.
+// Counts the appending opens of flow files; the next creates of TICs may find their name
+// taken (clashes) or the file system full (full).
 class CountingDisk : public testing::DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
@@ -24,9 +25,30 @@ class CountingDisk : public testing::DiskWrapper {
     if (m == WriteMode::kAppend && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
         p.compare(p.size() - 2, 2, "lo") == 0)
       ++flow_opens;
-    return DiskWrapper::OpenWrite(p, m, e);
+    if (m == WriteMode::kExclusive && clashes > 0) {
+      --clashes;
+      if (e) *e = Status::Error("create (" + p + "): File exists", EEXIST);
+      return nullptr;
+    }
+    std::unique_ptr<OutputFile> out = DiskWrapper::OpenWrite(p, m, e);
+    if (m == WriteMode::kExclusive && out && full > 0) {
+      --full;
+      return std::make_unique<Unwritable>();
+    }
+    return out;
   }
   int flow_opens = 0;
+  int clashes = 0;
+  int full = 0;
+
+ private:
+  struct Unwritable : OutputFile {
+    Status Write(std::string_view) override {
+      return Status::Error("write: No space left on device", ENOSPC);
+    }
+    Status Sync() override { return Status::Ok(); }
+    Status Close() override { return Status::Ok(); }
+  };
 };
 
 // Stands still at millis, so that only the test says when a second has passed; while moving it
@@ -218,6 +240,45 @@ TEST_F(FlowBatchTest, LinesNeverJoinALastLineThatLacksItsEnd) {
   batch.FlushAll();
   EXPECT_EQ(station_.Read("out/139c0002.flo"), "/files/cut.z\r\n" + flows[0]);
   EXPECT_EQ(station_.Read("out/139c0003.flo"), "/files/whole.zip\r\n" + flows[1]);
+}
+
+// With a TIC writer, a TIC whose name proves taken is written under another one and its lines
+// name that; one that cannot be written is logged, and its delivery waits in the queue with no
+// line appended.
+TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue, &namer_);
+  ASSERT_NE(batch.writer(), nullptr);
+  disk_.clashes = 1;  // the first TIC (2:5020/2)
+  tic_.file = "F0.ZIP";
+  ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
+  std::vector<QueuedDelivery> entries;
+  for (const LinkRecord& link : links_)
+    entries.push_back(DeliveryOf(file, {link, link.Link}, area_.Path + tic_.file,
+                                 area_.Path + tic_.file, FileInfo{}));
+  ASSERT_TRUE(queue.AddAll(&entries).ok());
+  EXPECT_EQ(HandToLink(bctx_, namer_, file, {links_[0], links_[0].Link}, batch, entries[0].id),
+            Handed::kPending);
+  disk_.full = 1;  // the TIC of 2:5020/3
+  EXPECT_EQ(HandToLink(bctx_, namer_, file, {links_[1], links_[1].Link}, batch, entries[1].id),
+            Handed::kPending);
+  batch.FlushAll();
+  const std::vector<std::string> tics = Tics("out");
+  ASSERT_EQ(tics.size(), 1u);
+  EXPECT_EQ(station_.Read("out/139c0002.flo"),
+            Crlf({area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
+  EXPECT_NE(station_.Read("out/" + tics[0]).find("To 2:5020/2"), std::string::npos);
+  EXPECT_FALSE(station_.Exists("out/139c0003.flo"));
+  const std::vector<QueuedDelivery> pending = queue.Pending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].address, "2:5020/3");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("!  couldn't write tic (QX"), std::string::npos) << log;
+  EXPECT_NE(log.find("): write: No space left on device\n!  file (F0.ZIP) for link (2:5020/3) "
+                     "kept in queue for the next run\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("2:5020/2) kept"), std::string::npos) << log;
 }
 
 }  // namespace
