@@ -63,6 +63,8 @@ std::vector<TicWriter::Failure> TicWriter::Finish() {
   return std::exchange(failures_, {});
 }
 
+// The thread takes every waiting write at once, so that the caller and the thread rarely
+// meet at the lock.
 void TicWriter::Work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
@@ -76,14 +78,14 @@ void TicWriter::Work() {
       sleeping_ = false;
       continue;
     }
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    std::deque<Job> taken;
+    taken.swap(jobs_);
     busy_ = true;
+    if (caller_waits_) done_.notify_one();  // there is room again
     lock.unlock();
-    Run(job);
+    for (const Job& job : taken) Run(job);
     lock.lock();
     busy_ = false;
-    if (caller_waits_) done_.notify_one();
   }
 }
 

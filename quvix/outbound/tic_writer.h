@@ -72,7 +72,7 @@ class TicWriter {
   std::condition_variable work_;  // the thread waits here for writes
   std::condition_variable done_;  // the caller waits here for room or for the writes made
   std::deque<Job> jobs_;          // waiting for the thread
-  bool busy_ = false;             // the thread is making a write
+  bool busy_ = false;             // the thread is making the writes it took
   bool sleeping_ = false;         // the thread waits for work
   bool caller_waits_ = false;
   bool finishing_ = false;  // the caller waits for every write: the thread takes any

@@ -304,38 +304,47 @@ DirIndexes::Index* DirIndexes::IndexOf(const std::string& dir) {
   return Build(dir);
 }
 
-DirIndexes::Lookup DirIndexes::Find(const std::string& dir, const std::string& name, bool exact) {
+DirIndexes::Lookup DirIndexes::Find(const std::string& dir, const std::string& name, bool exact,
+                                    const Prober& present) {
   Index* index = IndexOf(dir);
   if (index == nullptr || index->mode == Mode::kNone) return Lookup{};
-  if (index->mode == Mode::kHashed) return FindHashed(dir, index->names, name);
-  return FindProbing(dir, index->names, name, exact);
+  if (index->mode == Mode::kHashed) return FindHashed(dir, index->names, name, present);
+  return FindProbing(dir, index->names, name, exact, present);
 }
 
 // The spellings that may equal name ignoring case, in listing order: the upper-case form
-// sorts first among namesakes, the lower-case form last.
+// sorts first among namesakes, the lower-case form last. The index is read before the first
+// look at the disk.
 DirIndexes::Lookup DirIndexes::FindHashed(const std::string& dir, const NameSet& names,
-                                          const std::string& name) {
+                                          const std::string& name, const Prober& present) {
   Lookup out;
   if (names.HasExact(name)) {
     out.answer = Answer::kExact;
     return out;
   }
   out.answer = Answer::kAbsent;
+  const std::string upper = UpperCase(name), lower = LowerCase(name);
+  const bool upper_hashed = upper != name && names.HasExact(upper);
+  const bool lower_hashed = lower != name && names.HasExact(lower);
+  std::string mixed_variant;
+  for (const std::string& m : names.MixedNoCase(name)) {
+    if (m != name) {
+      mixed_variant = m;
+      break;
+    }
+  }
   // A hash says a single-case form is there; the disk confirms it (hashes may collide).
-  const std::string upper = UpperCase(name);
-  if (upper != name && names.HasExact(upper) && Present(dir + upper)) {
+  if (upper_hashed && present(dir + upper)) {
     out.answer = Answer::kVariant;
     out.variant = upper;
     return out;
   }
-  for (const std::string& m : names.MixedNoCase(name)) {
-    if (m == name) continue;
+  if (!mixed_variant.empty()) {
     out.answer = Answer::kVariant;
-    out.variant = m;
+    out.variant = mixed_variant;
     return out;
   }
-  const std::string lower = LowerCase(name);
-  if (lower != name && names.HasExact(lower) && Present(dir + lower)) {
+  if (lower_hashed && present(dir + lower)) {
     out.answer = Answer::kVariant;
     out.variant = lower;
   }
@@ -343,12 +352,13 @@ DirIndexes::Lookup DirIndexes::FindHashed(const std::string& dir, const NameSet&
 }
 
 DirIndexes::Lookup DirIndexes::FindProbing(const std::string& dir, const NameSet& names,
-                                           const std::string& name, bool exact) {
+                                           const std::string& name, bool exact,
+                                           const Prober& present) {
   Lookup out;
   const std::vector<std::string> mixed = names.MixedNoCase(name);
   // A mixed-case name is kept when it is there; another one takes a stat.
   const bool kept = std::find(mixed.begin(), mixed.end(), name) != mixed.end();
-  auto exact_there = [&] { return IsMixedCase(name) ? kept : Present(dir + name); };
+  auto exact_there = [&] { return IsMixedCase(name) ? kept : present(dir + name); };
   if (exact && exact_there()) {
     out.answer = Answer::kExact;
     return out;
@@ -356,7 +366,7 @@ DirIndexes::Lookup DirIndexes::FindProbing(const std::string& dir, const NameSet
   out.answer = Answer::kAbsent;
   out.probed = exact;
   const std::string upper = UpperCase(name), lower = LowerCase(name);
-  if (upper != name && Present(dir + upper)) {
+  if (upper != name && present(dir + upper)) {
     out.variant = upper;
   } else {
     for (const std::string& m : mixed) {
@@ -365,7 +375,7 @@ DirIndexes::Lookup DirIndexes::FindProbing(const std::string& dir, const NameSet
         break;
       }
     }
-    if (out.variant.empty() && lower != name && Present(dir + lower)) out.variant = lower;
+    if (out.variant.empty() && lower != name && present(dir + lower)) out.variant = lower;
   }
   if (out.variant.empty()) return out;
   if (!exact && exact_there()) {

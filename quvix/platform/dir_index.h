@@ -128,8 +128,14 @@ class DirIndexes {
   // Looks name up in dir (an absolute directory path ending in '/'); a directory without an
   // index is read and watched first. Without exact the caller does not need to know whether
   // the exact spelling is there unless a variant is (a call that creates the name finds it
-  // itself), which spares the stat a large directory needs for it.
-  Lookup Find(const std::string& dir, const std::string& name, bool exact = true);
+  // itself), which spares the stat a large directory needs for it. The looks at the disk
+  // that a lookup needs go through present, which may let go of the caller's lock: the
+  // indexes are not used while it runs.
+  using Prober = std::function<bool(const std::string& path)>;
+  Lookup Find(const std::string& dir, const std::string& name, bool exact, const Prober& present);
+  Lookup Find(const std::string& dir, const std::string& name, bool exact = true) {
+    return Find(dir, name, exact, Prober(Present));
+  }
 
   // The first entry of dir in listing order that equals name ignoring case but is not name,
   // found by reading the directory (for one without an index); "" when none.
@@ -167,9 +173,10 @@ class DirIndexes {
   // Keeps the index within the bounds after it grew.
   void Bound(Index& index);
   void Forget(Index& index);
-  Lookup FindHashed(const std::string& dir, const NameSet& names, const std::string& name);
-  Lookup FindProbing(const std::string& dir, const NameSet& names, const std::string& name,
-                     bool exact);
+  static Lookup FindHashed(const std::string& dir, const NameSet& names, const std::string& name,
+                           const Prober& present);
+  static Lookup FindProbing(const std::string& dir, const NameSet& names, const std::string& name,
+                            bool exact, const Prober& present);
   void ReadNotices(bool now);
   void Drop(int wd);
   void DropAll();

@@ -167,8 +167,8 @@ Status CopyBytes(int in, int out, const std::string& to) {
 class PosixDiskImpl : public Disk {
  public:
   std::string Resolve(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    return Find(path).given;
+    std::unique_lock<std::mutex> lock(mu_);
+    return Find(lock, path).given;
   }
 
   std::vector<std::string> List(const std::string& dir, const std::string& mask) override {
@@ -179,8 +179,8 @@ class PosixDiskImpl : public Disk {
     NameList names;
     std::string path;
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      path = dir.empty() ? Abs(dir) : Find(dir).abs;
+      std::unique_lock<std::mutex> lock(mu_);
+      path = dir.empty() ? Abs(dir) : Find(lock, dir).abs;
     }
     const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return names;
@@ -193,7 +193,7 @@ class PosixDiskImpl : public Disk {
 
   bool Stat(const std::string& path, FileInfo* info) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    const Found f = Find(lock, path);
     lock.unlock();
     struct stat st;
     if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return false;
@@ -214,7 +214,7 @@ class PosixDiskImpl : public Disk {
     }
     if (errno != ENOENT) return false;
     lock.lock();
-    const Found f = Find(path, false);
+    const Found f = Find(lock, path, false);
     lock.unlock();
     if (f.absent || !f.variant || ::lstat(f.abs.c_str(), &st) != 0) return false;
     FillInfo(st, info);
@@ -222,15 +222,15 @@ class PosixDiskImpl : public Disk {
   }
 
   bool IsSymlink(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    std::unique_lock<std::mutex> lock(mu_);
+    const Found f = Find(lock, path);
     struct stat st;
     return !f.absent && ::lstat(f.abs.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
 
   int FileClass(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    std::unique_lock<std::mutex> lock(mu_);
+    const Found f = Find(lock, path);
     struct stat st;
     if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return 0;
     bool hidden = IsHiddenName(f.given);
@@ -245,7 +245,7 @@ class PosixDiskImpl : public Disk {
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    const Found f = Find(lock, path);
     lock.unlock();
     if (f.absent) return nullptr;
     int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC);
@@ -262,7 +262,7 @@ class PosixDiskImpl : public Disk {
   // it opened: no look at the path beforehand that the file could be swapped after.
   std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    const Found f = Find(lock, path);
     lock.unlock();
     auto refuse = [&](Status why) -> std::unique_ptr<InputFile> {
       if (error) *error = std::move(why);
@@ -289,7 +289,7 @@ class PosixDiskImpl : public Disk {
   Status Overwrite(const std::string& path, const FileInfo& identity,
                    std::string_view text) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    const Found f = Find(lock, path);
     lock.unlock();
     if (f.absent) return PosixError("open", path, ENOENT);
     const Status refused =
@@ -324,8 +324,8 @@ class PosixDiskImpl : public Disk {
   bool ThreadSafe() const override { return true; }
 
   Status ReadError(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    std::unique_lock<std::mutex> lock(mu_);
+    const Found f = Find(lock, path);
     if (f.absent) return PosixError("open", path, ENOENT);
     // Non-blocking, so that a fifo cannot hang the question.
     int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -339,7 +339,7 @@ class PosixDiskImpl : public Disk {
     std::unique_lock<std::mutex> lock(mu_);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
-    Found f = Find(path, false);
+    Found f = Find(lock, path, false);
     switch (mode) {
       case WriteMode::kTruncate:
         flags |= O_TRUNC;
@@ -371,7 +371,7 @@ class PosixDiskImpl : public Disk {
 
   Status Rename(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(from), dst = Find(to, false);
+    const Found src = Find(lock, from), dst = Find(lock, to, false);
     lock.unlock();
     if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
     lock.lock();
@@ -382,7 +382,7 @@ class PosixDiskImpl : public Disk {
 
   Status RenameExact(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(from), dst = Exact(to);
+    const Found src = Find(lock, from), dst = Exact(to);
     lock.unlock();
     if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
     lock.lock();
@@ -393,10 +393,10 @@ class PosixDiskImpl : public Disk {
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(from), taken = Find(to, false);
-    if (taken.variant && Present(taken.abs)) return PosixError("rename", to, EEXIST);
+    const Found src = Find(lock, from), taken = Find(lock, to, false);
     const Found dst = Exact(to);
     lock.unlock();
+    if (taken.variant && Present(taken.abs)) return PosixError("rename", to, EEXIST);
     if (::renameat2(AT_FDCWD, src.abs.c_str(), AT_FDCWD, dst.abs.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) return PosixError("rename", to, EEXIST);
       if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
@@ -413,16 +413,16 @@ class PosixDiskImpl : public Disk {
   }
 
   Status HardLink(const std::string& from, const std::string& to) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const Found src = Find(from), dst = Exact(to);
+    std::unique_lock<std::mutex> lock(mu_);
+    const Found src = Find(lock, from), dst = Exact(to);
     if (::link(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("link", from, errno);
     Added(dst);
     return Status::Ok();
   }
 
   Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const Found src = Find(from), dst = Find(to);
+    std::unique_lock<std::mutex> lock(mu_);
+    const Found src = Find(lock, from), dst = Find(lock, to);
     int in = src.absent ? -1 : ::open(src.abs.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return PosixError("open", from, src.absent ? ENOENT : errno);
     struct stat st;
@@ -452,7 +452,7 @@ class PosixDiskImpl : public Disk {
 
   Status Remove(const std::string& path) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    const Found f = Find(lock, path);
     lock.unlock();
     if (f.absent) return PosixError("delete", path, ENOENT);
     if (::unlink(f.abs.c_str()) != 0) return PosixError("delete", path, errno);
@@ -462,8 +462,8 @@ class PosixDiskImpl : public Disk {
   }
 
   Status MakeDir(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const Found f = Find(path);
+    std::unique_lock<std::mutex> lock(mu_);
+    const Found f = Find(lock, path);
     if (::mkdir(f.abs.c_str(), 0777) == 0) {
       Added(f);
       return Status::Ok();
@@ -476,30 +476,30 @@ class PosixDiskImpl : public Disk {
   }
 
   Status SetModTime(const std::string& path, int64_t mtime) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    if (::utimensat(AT_FDCWD, Find(path).abs.c_str(), times, 0) != 0)
+    if (::utimensat(AT_FDCWD, Find(lock, path).abs.c_str(), times, 0) != 0)
       return PosixError("time", path, errno);
     return Status::Ok();
   }
 
   Status SetMode(const std::string& path, unsigned mode) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
+    std::unique_lock<std::mutex> lock(mu_);
+    if (::chmod(Find(lock, path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
   }
 
   void SetQuickLookups(bool on) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     quick_ = on;
   }
 
   Status ChangeDir(const std::string& path) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    const std::string target = Find(path).abs;
+    std::unique_lock<std::mutex> lock(mu_);
+    const std::string target = Find(lock, path).abs;
     const auto now = std::chrono::steady_clock::now();
     auto known = dirs_.find(target);
     if (known != dirs_.end() && now - known->second.checked < kDirRecheck) {
@@ -517,14 +517,14 @@ class PosixDiskImpl : public Disk {
   }
 
   std::string CurrentDir() override {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     KnowCwd();
     return cwd_.empty() ? "./" : cwd_;
   }
 
   int RunCommand(const std::string& command) override {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      std::unique_lock<std::mutex> lock(mu_);
       // The command runs in the disk's working directory.
       if (!cwd_.empty() && process_cwd_ != cwd_ && ::chdir(cwd_.c_str()) == 0) process_cwd_ = cwd_;
     }
@@ -532,7 +532,7 @@ class PosixDiskImpl : public Disk {
     int rc = std::system(command.c_str());
     {
       // What the command made or removed is seen by the next lookup.
-      std::lock_guard<std::mutex> lock(mu_);
+      std::unique_lock<std::mutex> lock(mu_);
       index_.Refresh();
     }
     if (rc == -1) return 127;
@@ -616,24 +616,33 @@ class PosixDiskImpl : public Disk {
   // looks for a variant.
   // Without probe (for a call that finds the exact spelling by itself: an open that creates,
   // a rename onto the name) the exact spelling need not be known, and absent is not set.
-  Found Find(const std::string& path, bool probe = true) {
+  Found Find(std::unique_lock<std::mutex>& lock, const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
     const bool slash = f.abs.size() > 1 && f.abs.back() == '/';
-    DirIndexes::Lookup l = index_.Find(f.dir, f.name, probe);
+    // The looks at the disk are made without the lock: the other thread may go on meanwhile.
+    const DirIndexes::Prober present = [&lock](const std::string& p) {
+      lock.unlock();
+      const bool there = Present(p);
+      lock.lock();
+      return there;
+    };
+    DirIndexes::Lookup l = index_.Find(f.dir, f.name, probe, present);
     switch (l.answer) {
       case DirIndexes::Answer::kExact:
         return f;
       case DirIndexes::Answer::kAbsent:
         if (probe && !quick_ && !l.probed &&
-            (Present(f.abs) || (slash && Present(f.dir + f.name)))) {
+            (present(f.abs) || (slash && present(f.dir + f.name)))) {
           return f;  // made by another program since the index last heard of the directory
         }
         f.absent = probe;
         return f;
       case DirIndexes::Answer::kUnknown:
-        if (probe && (Present(f.abs) || (slash && Present(f.dir + f.name)))) return f;
+        if (probe && (present(f.abs) || (slash && present(f.dir + f.name)))) return f;
+        lock.unlock();
         l.variant = DirIndexes::ScanForVariant(f.dir, f.name);
+        lock.lock();
         if (l.variant.empty()) {
           f.absent = probe;
           return f;
