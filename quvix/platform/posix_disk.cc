@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -193,10 +194,11 @@ class PosixDiskImpl : public Disk {
 
   bool Stat(const std::string& path, FileInfo* info) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
-    lock.unlock();
+    Found f;
     struct stat st;
-    if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return false;
+    if (!OnExisting(lock, path, &f,
+                    [&](const std::string& p) { return ::stat(p.c_str(), &st) == 0; }))
+      return false;
     FillInfo(st, info);
     return true;
   }
@@ -245,11 +247,12 @@ class PosixDiskImpl : public Disk {
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
-    lock.unlock();
-    if (f.absent) return nullptr;
-    int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    Found f;
+    int fd = -1;
+    auto open = [&fd](const std::string& p) {
+      return (fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC)) >= 0;
+    };
+    if (!OnExisting(lock, path, &f, open)) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -262,15 +265,16 @@ class PosixDiskImpl : public Disk {
   // it opened: no look at the path beforehand that the file could be swapped after.
   std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
-    lock.unlock();
     auto refuse = [&](Status why) -> std::unique_ptr<InputFile> {
       if (error) *error = std::move(why);
       return nullptr;
     };
-    if (f.absent) return refuse(PosixError("open", path, ENOENT));
-    int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    Found f;
+    int fd = -1;
+    auto open = [&fd](const std::string& p) {
+      return (fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) >= 0;
+    };
+    if (!OnExisting(lock, path, &f, open)) {
       if (errno == ELOOP) {
         return refuse(Status::Error("open (" + path + "): not a regular file", kNotRegularFile));
       }
@@ -289,13 +293,15 @@ class PosixDiskImpl : public Disk {
   Status Overwrite(const std::string& path, const FileInfo& identity,
                    std::string_view text) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
-    lock.unlock();
-    if (f.absent) return PosixError("open", path, ENOENT);
     const Status refused =
         Status::Error("overwrite (" + path + "): not the file it was", kNotRegularFile);
-    int fd = ::open(f.abs.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ELOOP ? refused : PosixError("open", path, errno);
+    Found f;
+    int fd = -1;
+    auto open = [&fd](const std::string& p) {
+      return (fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) >= 0;
+    };
+    if (!OnExisting(lock, path, &f, open))
+      return errno == ELOOP ? refused : PosixError("open", path, errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
         st.st_uid != ::geteuid() || static_cast<uint64_t>(st.st_dev) != identity.device ||
@@ -371,9 +377,12 @@ class PosixDiskImpl : public Disk {
 
   Status Rename(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(lock, from), dst = Find(lock, to, false);
-    lock.unlock();
-    if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
+    const Found dst = Find(lock, to, false);
+    Found src;
+    auto rename = [&dst](const std::string& p) {
+      return ::rename(p.c_str(), dst.abs.c_str()) == 0;
+    };
+    if (!OnExisting(lock, from, &src, rename)) return PosixError("rename", from, errno);
     lock.lock();
     Removed(src);
     Added(dst);
@@ -382,9 +391,12 @@ class PosixDiskImpl : public Disk {
 
   Status RenameExact(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(lock, from), dst = Exact(to);
-    lock.unlock();
-    if (::rename(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("rename", from, errno);
+    const Found dst = Exact(to);
+    Found src;
+    auto rename = [&dst](const std::string& p) {
+      return ::rename(p.c_str(), dst.abs.c_str()) == 0;
+    };
+    if (!OnExisting(lock, from, &src, rename)) return PosixError("rename", from, errno);
     lock.lock();
     Removed(src);
     Added(dst);
@@ -393,18 +405,26 @@ class PosixDiskImpl : public Disk {
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(lock, from), taken = Find(lock, to, false);
+    const Found taken = Find(lock, to, false);
     const Found dst = Exact(to);
-    lock.unlock();
-    if (taken.variant && Present(taken.abs)) return PosixError("rename", to, EEXIST);
-    if (::renameat2(AT_FDCWD, src.abs.c_str(), AT_FDCWD, dst.abs.c_str(), RENAME_NOREPLACE) != 0) {
+    if (taken.variant) {
+      lock.unlock();
+      if (Present(taken.abs)) return PosixError("rename", to, EEXIST);
+      lock.lock();
+    }
+    // A file system without RENAME_NOREPLACE: a hard link claims the name atomically.
+    auto rename = [&](const std::string& p) {
+      if (::renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, dst.abs.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      if (::link(p.c_str(), dst.abs.c_str()) != 0) return false;
+      ::unlink(p.c_str());
+      return true;
+    };
+    Found src;
+    if (!OnExisting(lock, from, &src, rename)) {
       if (errno == EEXIST) return PosixError("rename", to, EEXIST);
-      if (errno != EINVAL && errno != ENOSYS) return PosixError("rename", from, errno);
-      // File systems without RENAME_NOREPLACE: a hard link claims the name atomically.
-      if (::link(src.abs.c_str(), dst.abs.c_str()) != 0) {
-        return PosixError("rename", errno == EEXIST ? to : from, errno);
-      }
-      ::unlink(src.abs.c_str());
+      return PosixError("rename", from, errno);
     }
     lock.lock();
     Removed(src);
@@ -452,10 +472,9 @@ class PosixDiskImpl : public Disk {
 
   Status Remove(const std::string& path) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
-    lock.unlock();
-    if (f.absent) return PosixError("delete", path, ENOENT);
-    if (::unlink(f.abs.c_str()) != 0) return PosixError("delete", path, errno);
+    Found f;
+    auto unlink = [](const std::string& p) { return ::unlink(p.c_str()) == 0; };
+    if (!OnExisting(lock, path, &f, unlink)) return PosixError("delete", path, errno);
     lock.lock();
     Removed(f);
     return Status::Ok();
@@ -616,6 +635,28 @@ class PosixDiskImpl : public Disk {
   // looks for a variant.
   // Without probe (for a call that finds the exact spelling by itself: an open that creates,
   // a rename onto the name) the exact spelling need not be known, and absent is not set.
+  // Makes call (on an absolute path; false with errno set when it fails) on the exact spelling
+  // first, so that a name there as written needs no lookup (in a directory too large for its
+  // index a lookup costs looks at the disk); only when that finds nothing, on the entry that
+  // equals the name ignoring case, if there is one. *used: the path the call was last made on.
+  // The lock is held only to resolve names.
+  bool OnExisting(std::unique_lock<std::mutex>& lock, const std::string& path, Found* used,
+                  const std::function<bool(const std::string&)>& call) {
+    *used = Exact(path);
+    lock.unlock();
+    if (call(used->abs)) return true;
+    if (errno != ENOENT) return false;
+    lock.lock();
+    Found f = Find(lock, path);
+    lock.unlock();
+    if (f.absent || !f.variant) {
+      errno = ENOENT;
+      return false;
+    }
+    *used = std::move(f);
+    return call(used->abs);
+  }
+
   Found Find(std::unique_lock<std::mutex>& lock, const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
