@@ -98,6 +98,58 @@ bool NoCaseEqual::operator()(const std::string& a, const std::string& b) const {
   return true;
 }
 
+namespace {
+constexpr size_t kFilterBitsPerName = 10;
+constexpr int kFilterProbes = 7;
+constexpr size_t kFirstFilterRoom = 16384;  // names
+}  // namespace
+
+// Double hashing: the probes of one name are h1 + i * h2 for i < kFilterProbes.
+bool NoCaseFilter::Has(const Part& part, uint64_t nocase) {
+  const uint64_t bits = part.bits.size() * 64;
+  const uint64_t h1 = nocase * 0x9E3779B97F4A7C15ull, h2 = (nocase * 0xC2B2AE3D27D4EB4Full) | 1;
+  for (int i = 0; i < kFilterProbes; ++i) {
+    const uint64_t bit = (h1 + static_cast<uint64_t>(i) * h2) % bits;
+    if ((part.bits[bit / 64] & (1ull << (bit % 64))) == 0) return false;
+  }
+  return true;
+}
+
+void NoCaseFilter::Reserve(size_t names) {
+  if (!parts_.empty()) return;
+  Part part;
+  part.room = std::max(kFirstFilterRoom, names);
+  part.bits.assign((part.room * kFilterBitsPerName + 63) / 64, 0);
+  bytes_ += part.bits.size() * sizeof(uint64_t);
+  parts_.push_back(std::move(part));
+}
+
+void NoCaseFilter::Add(uint64_t nocase) {
+  if (MayHave(nocase)) return;
+  if (parts_.empty() || parts_.back().names >= parts_.back().room) {
+    Part part;
+    part.room = parts_.empty() ? kFirstFilterRoom : parts_.back().room * 2;
+    part.bits.assign((part.room * kFilterBitsPerName + 63) / 64, 0);
+    bytes_ += part.bits.size() * sizeof(uint64_t);
+    parts_.push_back(std::move(part));
+  }
+  Part& part = parts_.back();
+  const uint64_t bits = part.bits.size() * 64;
+  const uint64_t h1 = nocase * 0x9E3779B97F4A7C15ull, h2 = (nocase * 0xC2B2AE3D27D4EB4Full) | 1;
+  for (int i = 0; i < kFilterProbes; ++i) {
+    const uint64_t bit = (h1 + static_cast<uint64_t>(i) * h2) % bits;
+    part.bits[bit / 64] |= 1ull << (bit % 64);
+  }
+  ++part.names;
+  ++names_;
+}
+
+bool NoCaseFilter::MayHave(uint64_t nocase) const {
+  for (const Part& part : parts_)
+    if (Has(part, nocase)) return true;
+  return false;
+}
+
 uint64_t NameSet::KeyOf(const std::string& name) {
   const uint64_t exact = Fnv<false>(name);
   uint64_t key =
@@ -120,6 +172,7 @@ size_t NameSet::Find(uint64_t key) const {
 }
 
 void NameSet::Add(const std::string& name) {
+  if (filtered_) filter_.Add(NoCasePart(KeyOf(name)));
   if (hashed_) {
     const uint64_t key = KeyOf(name);
     if (Find(key) == kNone) {
@@ -138,6 +191,7 @@ void NameSet::Add(const std::string& name) {
 }
 
 void NameSet::Remove(const std::string& name) {
+  if (filtered_) ++stale_;
   if (hashed_) {
     const size_t i = Find(KeyOf(name));
     if (i != kNone) {
@@ -161,10 +215,26 @@ std::vector<std::string> NameSet::MixedNoCase(const std::string& name) const {
   return out;
 }
 
-void NameSet::DropHashes() {
+void NameSet::DropHashes(bool filter) {
+  if (hashed_ && filter) {
+    filtered_ = true;
+    filter_.Reserve(live_ * 2);
+    for (uint64_t key : slots_)
+      if (key > kRemoved) filter_.Add(NoCasePart(key));
+  }
   hashed_ = false;
   std::vector<uint64_t>().swap(slots_);
   used_ = live_ = 0;
+}
+
+bool NameSet::MayHaveNoCase(const std::string& name) const {
+  return !filtered_ || filter_.MayHave(NoCasePart(KeyOf(name)));
+}
+
+void NameSet::DropFilter() {
+  filtered_ = false;
+  filter_ = NoCaseFilter();
+  stale_ = 0;
 }
 
 void NameSet::Rehash() {
@@ -206,9 +276,11 @@ std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string
 void DirIndexes::AddTo(Index& index, const std::string& name) {
   if (index.mode == Mode::kNone) return;
   const size_t hashed = index.names.size(), mixed = index.names.mixed();
+  const size_t filter = index.names.filter_bytes();
   index.names.Add(name);
   hashed_total_ += index.names.size() - hashed;
   mixed_total_ += index.names.mixed() - mixed;
+  filter_bytes_ += index.names.filter_bytes() - filter;
   Bound(index);
 }
 
@@ -218,21 +290,32 @@ void DirIndexes::RemoveFrom(Index& index, const std::string& name) {
   index.names.Remove(name);
   hashed_total_ -= hashed - index.names.size();
   mixed_total_ -= mixed - index.names.mixed();
+  // A filter that mostly holds names no longer there answers little.
+  if (index.names.filtered() && index.names.filter_stale() * 2 > index.names.filter_names())
+    DropFilter(index);
+}
+
+void DirIndexes::DropFilter(Index& index) {
+  filter_bytes_ -= index.names.filter_bytes();
+  index.names.DropFilter();
 }
 
 void DirIndexes::Bound(Index& index) {
   if (index.mode == Mode::kHashed &&
       (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total)) {
     hashed_total_ -= index.names.size();
-    index.names.DropHashes();
+    index.names.DropHashes(true);
+    filter_bytes_ += index.names.filter_bytes();
     index.mode = Mode::kMixedOnly;
   }
+  if (index.names.filtered() && filter_bytes_ > bounds_.filter_bytes) DropFilter(index);
   if (index.names.mixed() > bounds_.mixed_entries || mixed_total_ > bounds_.mixed_total) {
     Forget(index);
   }
 }
 
 void DirIndexes::Forget(Index& index) {
+  DropFilter(index);
   hashed_total_ -= index.names.size();
   mixed_total_ -= index.names.mixed();
   index.names = NameSet();
@@ -355,6 +438,11 @@ DirIndexes::Lookup DirIndexes::FindProbing(const std::string& dir, const NameSet
                                            const std::string& name, bool exact,
                                            const Prober& present) {
   Lookup out;
+  // No entry equals the name in any case: answered as a hashed index answers it.
+  if (!names.MayHaveNoCase(name)) {
+    out.answer = Answer::kAbsent;
+    return out;
+  }
   const std::vector<std::string> mixed = names.MixedNoCase(name);
   // A mixed-case name is kept when it is there; another one takes a stat.
   const bool kept = std::find(mixed.begin(), mixed.end(), name) != mixed.end();
@@ -452,7 +540,7 @@ void DirIndexes::DropAll() {
   for (const auto& [wd, index] : indexes_) ::inotify_rm_watch(fd_, wd);
   indexes_.clear();
   aliases_.clear();
-  hashed_total_ = mixed_total_ = 0;
+  hashed_total_ = mixed_total_ = filter_bytes_ = 0;
 }
 
 }  // namespace quvix

@@ -51,6 +51,32 @@ std::string UpperCase(const std::string& name);
 // "file.zip", "FILE.ZIP" or "1234").
 bool IsMixedCase(const std::string& name);
 
+// Names ignoring case as a set that can only tell for sure that none of its names equals a
+// given one: a Bloom filter of their hashes ignoring case (about 10 bits a name), in parts that
+// double in size as names are added, so no count is needed beforehand. Nothing is ever taken
+// out: a name removed since is still "perhaps there", which only costs the caller a look at
+// the disk.
+class NoCaseFilter {
+ public:
+  // Makes room for this many names at once (before the first Add), so that one part holds them.
+  void Reserve(size_t names);
+  void Add(uint64_t nocase);
+  bool MayHave(uint64_t nocase) const;
+  size_t names() const { return names_; }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  struct Part {
+    std::vector<uint64_t> bits;
+    size_t names = 0;
+    size_t room = 0;
+  };
+  static bool Has(const Part& part, uint64_t nocase);
+  std::vector<Part> parts_;
+  size_t names_ = 0;
+  size_t bytes_ = 0;
+};
+
 // The entries of one directory, held compactly: one 64-bit value per entry (48 bits of a hash
 // of the name ignoring case beside 16 bits of a hash of its exact spelling) in one
 // open-addressed array, and in full only the names of mixed case. Those and the two
@@ -69,9 +95,19 @@ class NameSet {
   // The kept mixed-case entries that equal name ignoring case, in listing order.
   std::vector<std::string> MixedNoCase(const std::string& name) const;
 
-  // Forgets the hashes and keeps only the mixed-case names from now on.
-  void DropHashes();
+  // Forgets the hashes and keeps only the mixed-case names from now on; with filter also a
+  // NoCaseFilter of every name, which answers most lookups of names that are not there.
+  void DropHashes(bool filter = false);
   bool hashed() const { return hashed_; }
+  // Without hashes: false when no entry equals name ignoring case for sure (true while hashed
+  // or without a filter).
+  bool MayHaveNoCase(const std::string& name) const;
+  void DropFilter();
+  bool filtered() const { return filtered_; }
+  size_t filter_bytes() const { return filter_.bytes(); }
+  // Names removed since the filter was made (it still says they may be there).
+  size_t filter_stale() const { return stale_; }
+  size_t filter_names() const { return filter_.names(); }
 
   size_t size() const { return live_; }  // hashed entries
   size_t mixed() const { return mixed_.size(); }
@@ -86,6 +122,9 @@ class NameSet {
   void Rehash();
 
   bool hashed_ = true;
+  bool filtered_ = false;
+  NoCaseFilter filter_;
+  size_t stale_ = 0;
   std::vector<uint64_t> slots_;
   size_t used_ = 0;  // slots not empty (live or removed)
   size_t live_ = 0;
@@ -104,6 +143,9 @@ class DirIndexes {
     // Mixed-case names kept in full; a directory beyond these is not indexed at all.
     size_t mixed_entries = 4096;
     size_t mixed_total = 16384;
+    // The filters of the directories past the hashes' bounds, together; one whose names were
+    // mostly removed since is dropped.
+    size_t filter_bytes = 2 << 20;
   };
 
   DirIndexes() : DirIndexes(Bounds{}) {}
@@ -152,6 +194,7 @@ class DirIndexes {
   // directories.
   size_t hashed_total() const { return hashed_total_; }
   size_t mixed_total() const { return mixed_total_; }
+  size_t filter_bytes() const { return filter_bytes_; }
 
  private:
   enum class Mode { kHashed, kMixedOnly, kNone };
@@ -173,6 +216,7 @@ class DirIndexes {
   // Keeps the index within the bounds after it grew.
   void Bound(Index& index);
   void Forget(Index& index);
+  void DropFilter(Index& index);
   static Lookup FindHashed(const std::string& dir, const NameSet& names, const std::string& name,
                            const Prober& present);
   static Lookup FindProbing(const std::string& dir, const NameSet& names, const std::string& name,
@@ -193,6 +237,7 @@ class DirIndexes {
   std::vector<char> buffer_;
   size_t hashed_total_ = 0;
   size_t mixed_total_ = 0;
+  size_t filter_bytes_ = 0;
 };
 
 }  // namespace quvix

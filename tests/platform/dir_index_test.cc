@@ -220,5 +220,62 @@ TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {
   EXPECT_EQ(small.mixed_total(), 0u);
 }
 
+// Past the hashes' bounds a directory keeps a filter of its names: a name that no entry equals
+// in any case is answered without a look at the disk, and every other answer is the one a full
+// index gives, for names added later too. The filter goes once most of its names are gone, or
+// when it would take the filters past their bound; the answers stay right.
+TEST_F(DirIndexesTest, AFilterAnswersMissingNamesOfLargeDirectoriesWithoutTheDisk) {
+  DirIndexes::Bounds bounds;
+  bounds.hashed_entries = 8;
+  bounds.hashed_total = 8;
+  DirIndexes small(bounds);
+  for (int i = 0; i < 200; ++i) st.Write("big/F" + std::to_string(i) + ".TIC", "");
+  st.Write("big/low.txt", "");
+  int looks = 0;
+  const DirIndexes::Prober counted = [&looks](const std::string& p) {
+    ++looks;
+    return Present(p);
+  };
+  std::string v;
+  auto ask = [&](DirIndexes& in, const std::string& name) {
+    DirIndexes::Lookup l = in.Find(st.Path("big/"), name, false, counted);
+    v = l.variant;
+    return l.answer;
+  };
+  EXPECT_EQ(ask(small, "none"), Answer::kAbsent);
+  EXPECT_EQ(small.hashed_total(), 0u);
+  EXPECT_GT(small.filter_bytes(), 0u);
+  looks = 0;
+  for (int i = 0; i < 1000; ++i)
+    EXPECT_EQ(ask(small, "QX" + std::to_string(i) + ".TIC"), Answer::kAbsent);
+  EXPECT_LT(looks, 50);  // a filter says "perhaps" for about one name in a hundred
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(ask(small, "f" + std::to_string(i) + ".tic"), Answer::kVariant) << i;
+    EXPECT_EQ(v, "F" + std::to_string(i) + ".TIC");
+  }
+  EXPECT_EQ(ask(small, "LOW.TXT"), Answer::kVariant);
+  EXPECT_EQ(v, "low.txt");
+  // Names the disk reports and names another program makes.
+  st.Write("big/NEW.TIC", "");
+  small.Added(st.Path("big/"), "NEW.TIC");
+  st.Write("big/other.tic", "");
+  small.Refresh();
+  EXPECT_EQ(ask(small, "new.tic"), Answer::kVariant);
+  EXPECT_EQ(ask(small, "OTHER.TIC"), Answer::kVariant);
+  EXPECT_EQ(v, "other.tic");
+
+  for (int i = 0; i < 200; ++i) ::unlink(st.Path("big/F" + std::to_string(i) + ".TIC").c_str());
+  small.Refresh();
+  EXPECT_EQ(small.filter_bytes(), 0u);
+  EXPECT_EQ(ask(small, "f3.tic"), Answer::kAbsent);
+  EXPECT_EQ(ask(small, "LOW.TXT"), Answer::kVariant);
+
+  bounds.filter_bytes = 1;
+  DirIndexes tight(bounds);
+  EXPECT_EQ(ask(tight, "none"), Answer::kAbsent);
+  EXPECT_EQ(tight.filter_bytes(), 0u);
+  EXPECT_EQ(ask(tight, "low.TXT"), Answer::kVariant);
+}
+
 }  // namespace
 }  // namespace quvix
