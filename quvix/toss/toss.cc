@@ -544,6 +544,7 @@ void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std
 // Files the data file into the area under exactly the name its TIC gives (its description
 // extracted and the events run first) and moves or deletes the TIC. This comes before any link
 // is handed the file, so a file that cannot be filed leaves no TIC or flow line behind: it
+// stays in the inbound with its TIC (logged with the reason), is not announced, and the next
 // run tries again. With keep_tic the received TIC is left where it is, for the caller.
 bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
                   bool keep_tic) {

@@ -92,6 +92,16 @@ class FlowBatchTest : public RunFixture {
     config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
   }
 
+  // The deliveries of file (tic_.file in the area) to both links, queued.
+  std::vector<QueuedDelivery> QueueBoth(DeliveryQueue& queue, const ForwardedFile& file) {
+    std::vector<QueuedDelivery> entries;
+    for (const LinkRecord& link : links_)
+      entries.push_back(DeliveryOf(file, {link, link.Link}, area_.Path + tic_.file,
+                                   area_.Path + tic_.file, FileInfo{}));
+    EXPECT_TRUE(queue.AddAll(&entries).ok());
+    return entries;
+  }
+
   // Hands count files to both links through batch, each delivery queued first; returns the
   // expected flow file of each link.
   std::vector<std::string> Hand(FlowBatch& batch, DeliveryQueue& queue, int count) {
@@ -99,11 +109,7 @@ class FlowBatchTest : public RunFixture {
     for (int i = 0; i < count; ++i) {
       tic_.file = "F" + std::to_string(i) + ".ZIP";
       ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
-      std::vector<QueuedDelivery> entries;
-      for (const LinkRecord& link : links_)
-        entries.push_back(DeliveryOf(file, {link, link.Link}, area_.Path + tic_.file,
-                                     area_.Path + tic_.file, FileInfo{}));
-      EXPECT_TRUE(queue.AddAll(&entries).ok());
+      const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
       for (size_t l = 0; l < links_.size(); ++l) {
         EXPECT_EQ(
             HandToLink(bctx_, namer_, file, {links_[l], links_[l].Link}, batch, entries[l].id),
@@ -252,11 +258,7 @@ TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
   disk_.clashes = 1;  // the first TIC (2:5020/2)
   tic_.file = "F0.ZIP";
   ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
-  std::vector<QueuedDelivery> entries;
-  for (const LinkRecord& link : links_)
-    entries.push_back(DeliveryOf(file, {link, link.Link}, area_.Path + tic_.file,
-                                 area_.Path + tic_.file, FileInfo{}));
-  ASSERT_TRUE(queue.AddAll(&entries).ok());
+  const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
   EXPECT_EQ(HandToLink(bctx_, namer_, file, {links_[0], links_[0].Link}, batch, entries[0].id),
             Handed::kPending);
   disk_.full = 1;  // the TIC of 2:5020/3
