@@ -290,6 +290,13 @@ bool BusyFile::RemoveIfStale() {
 }
 
 bool BusyFile::TryCreate(Status* error) {
+  // While another program holds the node a try is one look, and no file of ours is made that
+  // a kill during the wait could leave behind.
+  FileInfo held;
+  if (ctx_.disk.StatNoFollow(path_, &held)) {
+    *error = Status::Error("busy flag (" + path_ + ") present", EEXIST);
+    return false;
+  }
   // The busy file appears with our process id already in it: written under a name of its own
   // and linked to the busy file's name, which fails when another program holds the node. A
   // run killed at any moment never leaves an empty busy file, which nobody could tell stale.
