@@ -90,28 +90,11 @@ std::string PlaceBoxTic(Context& ctx, TicNamer& namer, const ForwardedFile& file
   return "";
 }
 
-// Writes the TIC for the destination into the spare TIC waiting in dir, if there is one: its
-// name, or "" when there is none or it cannot be written into (then it is removed).
-std::string UseSpareTic(Context& ctx, const ForwardedFile& file, const std::string& text,
-                        const std::string& dir) {
-  SpareTic* spare = file.spare;
-  if (spare == nullptr || spare->dir.empty() || spare->dir != Absolute(ctx.disk, dir)) return "";
-  const std::string path = spare->dir + spare->name;
-  spare->dir.clear();
-  if (ctx.disk.Overwrite(path, spare->identity, text).ok()) return spare->name;
-  (void)ctx.disk.Remove(path);
-  return "";
-}
-
 // Creates the TIC for the destination in dir under its final name (exclusively: a clash draws
-// a new name), or writes it into the spare TIC waiting there. Returns the name, or ""
-// (logged).
+// a new name). Returns the name, or "" (logged).
 std::string CreateBsoTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
                          const Destination& dest, const std::string& dir) {
-  const std::string text = file.tic_text(dest, file.destinations);
-  std::string name = UseSpareTic(ctx, file, text, dir);
-  if (!name.empty()) return name;
-  return WriteTicFile(ctx.disk, ctx.log, namer, text, dir);
+  return WriteTicFile(ctx.disk, ctx.log, namer, file.tic_text(dest, file.destinations), dir);
 }
 
 // Has writer write the TIC for the destination into dir (absolute, ending in "/"): into the

@@ -105,41 +105,46 @@ constexpr size_t kFirstFilterRoom = 16384;  // names
 }  // namespace
 
 // Double hashing: the probes of one name are h1 + i * h2 for i < kFilterProbes.
-bool NoCaseFilter::Has(const Part& part, uint64_t nocase) {
+template <typename Each>
+void NoCaseFilter::EachBit(const Part& part, uint64_t nocase, Each each) {
   const uint64_t bits = part.bits.size() * 64;
   const uint64_t h1 = nocase * 0x9E3779B97F4A7C15ull, h2 = (nocase * 0xC2B2AE3D27D4EB4Full) | 1;
   for (int i = 0; i < kFilterProbes; ++i) {
     const uint64_t bit = (h1 + static_cast<uint64_t>(i) * h2) % bits;
-    if ((part.bits[bit / 64] & (1ull << (bit % 64))) == 0) return false;
+    if (!each(bit / 64, 1ull << (bit % 64))) return;
   }
-  return true;
 }
 
-void NoCaseFilter::Reserve(size_t names) {
-  if (!parts_.empty()) return;
+bool NoCaseFilter::Has(const Part& part, uint64_t nocase) {
+  bool all = true;
+  EachBit(part, nocase, [&](size_t word, uint64_t mask) {
+    all = (part.bits[word] & mask) != 0;
+    return all;
+  });
+  return all;
+}
+
+void NoCaseFilter::AddPart(size_t room) {
   Part part;
-  part.room = std::max(kFirstFilterRoom, names);
-  part.bits.assign((part.room * kFilterBitsPerName + 63) / 64, 0);
+  part.room = room;
+  part.bits.assign((room * kFilterBitsPerName + 63) / 64, 0);
   bytes_ += part.bits.size() * sizeof(uint64_t);
   parts_.push_back(std::move(part));
 }
 
+void NoCaseFilter::Reserve(size_t names) {
+  if (parts_.empty()) AddPart(std::max(kFirstFilterRoom, names));
+}
+
 void NoCaseFilter::Add(uint64_t nocase) {
   if (MayHave(nocase)) return;
-  if (parts_.empty() || parts_.back().names >= parts_.back().room) {
-    Part part;
-    part.room = parts_.empty() ? kFirstFilterRoom : parts_.back().room * 2;
-    part.bits.assign((part.room * kFilterBitsPerName + 63) / 64, 0);
-    bytes_ += part.bits.size() * sizeof(uint64_t);
-    parts_.push_back(std::move(part));
-  }
+  if (parts_.empty()) AddPart(kFirstFilterRoom);
+  if (parts_.back().names >= parts_.back().room) AddPart(parts_.back().room * 2);
   Part& part = parts_.back();
-  const uint64_t bits = part.bits.size() * 64;
-  const uint64_t h1 = nocase * 0x9E3779B97F4A7C15ull, h2 = (nocase * 0xC2B2AE3D27D4EB4Full) | 1;
-  for (int i = 0; i < kFilterProbes; ++i) {
-    const uint64_t bit = (h1 + static_cast<uint64_t>(i) * h2) % bits;
-    part.bits[bit / 64] |= 1ull << (bit % 64);
-  }
+  EachBit(part, nocase, [&part](size_t word, uint64_t mask) {
+    part.bits[word] |= mask;
+    return true;
+  });
   ++part.names;
   ++names_;
 }

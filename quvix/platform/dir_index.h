@@ -71,7 +71,11 @@ class NoCaseFilter {
     size_t names = 0;
     size_t room = 0;
   };
+  // Calls each(word, mask) for every bit of nocase in part, while it returns true.
+  template <typename Each>
+  static void EachBit(const Part& part, uint64_t nocase, Each each);
   static bool Has(const Part& part, uint64_t nocase);
+  void AddPart(size_t room);
   std::vector<Part> parts_;
   size_t names_ = 0;
   size_t bytes_ = 0;

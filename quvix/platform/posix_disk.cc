@@ -207,18 +207,11 @@ class PosixDiskImpl : public Disk {
   // variant in another letter case.
   bool StatNoFollow(const std::string& path, FileInfo* info) override {
     std::unique_lock<std::mutex> lock(mu_);
+    Found f;
     struct stat st;
-    const Found exact = Exact(path);
-    lock.unlock();
-    if (::lstat(exact.abs.c_str(), &st) == 0) {
-      FillInfo(st, info);
-      return true;
-    }
-    if (errno != ENOENT) return false;
-    lock.lock();
-    const Found f = Find(lock, path, false);
-    lock.unlock();
-    if (f.absent || !f.variant || ::lstat(f.abs.c_str(), &st) != 0) return false;
+    if (!OnExisting(lock, path, &f,
+                    [&](const std::string& p) { return ::lstat(p.c_str(), &st) == 0; }))
+      return false;
     FillInfo(st, info);
     return true;
   }
@@ -293,21 +286,22 @@ class PosixDiskImpl : public Disk {
   Status Overwrite(const std::string& path, const FileInfo& identity,
                    std::string_view text) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Status refused =
-        Status::Error("overwrite (" + path + "): not the file it was", kNotRegularFile);
+    auto refused = [&path] {
+      return Status::Error("overwrite (" + path + "): not the file it was", kNotRegularFile);
+    };
     Found f;
     int fd = -1;
     auto open = [&fd](const std::string& p) {
       return (fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) >= 0;
     };
     if (!OnExisting(lock, path, &f, open))
-      return errno == ELOOP ? refused : PosixError("open", path, errno);
+      return errno == ELOOP ? refused() : PosixError("open", path, errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
         st.st_uid != ::geteuid() || static_cast<uint64_t>(st.st_dev) != identity.device ||
         static_cast<uint64_t>(st.st_ino) != identity.inode) {
       ::close(fd);
-      return refused;
+      return refused();
     }
     Status done = Status::Ok();
     if ((st.st_mode & 07777) != create_mode_ && ::fchmod(fd, create_mode_) != 0) {
@@ -647,9 +641,10 @@ class PosixDiskImpl : public Disk {
     if (call(used->abs)) return true;
     if (errno != ENOENT) return false;
     lock.lock();
-    Found f = Find(lock, path);
+    // The exact spelling was just found missing: only a variant is asked for.
+    Found f = Find(lock, path, false);
     lock.unlock();
-    if (f.absent || !f.variant) {
+    if (!f.variant) {
       errno = ENOENT;
       return false;
     }
