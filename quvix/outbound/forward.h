@@ -52,7 +52,4 @@ int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const Ar
                     const DestinationFilter& keep, const BeforeSend& before_send,
                     const AfterSend& after_send = nullptr);
 
-// The first configured link whose Link equals address ignoring case, nullptr when none.
-const LinkRecord* FindLinkRecord(const Config& config, const std::string& address);
-
 }  // namespace quvix
