@@ -37,7 +37,8 @@ TEST(ConfigLookupTest, FirstMatchInTableOrder) {
   };
   for (const Hinted& c : cases)
     EXPECT_EQ(config.FindArea(c.tag, c.hint), c.want) << c.tag << c.hint;
-  EXPECT_EQ(Config{}.FindLink("2:5020/1", 0), std::nullopt);
+  const Config empty;
+  EXPECT_EQ(empty.FindLink("2:5020/1", 0), std::nullopt);
 }
 
 }  // namespace
