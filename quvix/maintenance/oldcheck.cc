@@ -13,7 +13,7 @@
 #include "quvix/outbound/flow_file.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {

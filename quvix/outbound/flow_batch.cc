@@ -6,7 +6,8 @@
 #include "quvix/foundation/address.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {

@@ -20,8 +20,9 @@
 #include "quvix/config/link_record.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/names.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_format.h"
+#include "quvix/tic/tic_namer.h"
 
 namespace quvix {
 
