@@ -9,6 +9,7 @@
 #include "quvix/foundation/version.h"
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/maintenance_run.h"
+#include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
 #include "quvix/outbound/names.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "quvix/foundation/address.h"
+#include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/names.h"
-#include "quvix/outbound/outbound.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 
