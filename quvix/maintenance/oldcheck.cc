@@ -173,7 +173,7 @@ void CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bo
   if (IsNull(boxes)) return;
   const std::string box = AbsoluteDir(check.base, boxes) + name + "/";
   if (ctx.disk.FileClass(box) != 7) return;
-  for (const std::string& listed : ctx.disk.List(box, "*.tic")) {
+  for (const std::string& listed : ctx.disk.List(box, kBoxTicMask)) {
     const std::string path = box + listed;
     const std::string upper_tic = ToUpperAscii(listed);
     FileInfo info;

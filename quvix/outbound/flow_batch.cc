@@ -6,6 +6,7 @@
 #include "quvix/foundation/address.h"
 #include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/names.h"
+#include "quvix/outbound/node_dirs.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <optional>
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/flow_batch.h"
+#include "quvix/outbound/node_dirs.h"
 
 namespace quvix {
 
@@ -210,8 +212,22 @@ bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 }
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
-  for (const std::string& name : disk.List(dir, std::string("QX??????.TIC") + kUnplacedTicSuffix))
-    (void)disk.Remove(dir + name);
+  for (const std::string& name : disk.List(dir, UnplacedTicMask())) (void)disk.Remove(dir + name);
+}
+
+std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool long_box) {
+  log.Line('K', " (MakeFileBox)");
+  int16_t zone = 0, net = 0, node = 0, point = 0;
+  if (!StrToAddr(log, address, &zone, &net, &node, &point)) {
+    Fatal("FILEBOX", 0, false, "invalid address (%s)", address.c_str());
+  }
+  if (long_box) return LongFileBoxName(zone, net, node, point, !direct);
+  const std::string refusal = ShortFileBoxRefusal(zone, point);
+  if (!refusal.empty()) Fatal("FILEBOX", 0, false, "%s", refusal.c_str());
+  if (!direct) log.Line('K', " (GetHoldFileBoxName)");
+  log.Line('K', " (GetFileBoxName)");
+  for (int i = 0; i < 4; ++i) log.Line('K', " (Duotricenary)");
+  return ShortFileBoxName(zone, net, node, point, !direct);
 }
 
 BsoFlavour ToBsoFlavour(BsoFlavourType type) {

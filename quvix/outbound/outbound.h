@@ -28,9 +28,6 @@ namespace quvix {
 
 class FlowBatch;
 
-// The suffix of a box TIC until it is moved into its box.
-inline constexpr char kUnplacedTicSuffix[] = ".tmp";
-
 // Deletes the box TICs that a killed run left in dir (ending in "/") before it could move them
 // into place.
 void RemoveUnplacedTics(Disk& disk, const std::string& dir);
@@ -140,6 +137,12 @@ Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Dest
 bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
                      const std::string& received, const FileInfo& identity, SpareTic* spare,
                      Status* why);
+
+// The directory name (no trailing "/") of the box for an address text, logging the 'K' lines
+// of its making. direct is false for a HOLD box. Fatal (source "FILEBOX") when the address
+// does not parse, or for a short box when the zone is outside 1-1023 or the point outside
+// 0-1023.
+std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool long_box);
 
 // The flow-file flavour of a link's BSOFlavour.
 BsoFlavour ToBsoFlavour(BsoFlavourType type);
