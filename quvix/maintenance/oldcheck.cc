@@ -324,7 +324,7 @@ void OldCheck(Context& ctx) {
       if (warning.size() > 0) GenerateAnswer(ctx, warning.lines(), link);
     }
   }
-  WriteLinks(ctx);
+  WriteLinks(ctx, AbsoluteDir(base, ctx.config.main.HOMEDIR));
 }
 
 }  // namespace quvix
