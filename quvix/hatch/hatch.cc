@@ -6,9 +6,9 @@
 #include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/hatch/hatch_tic.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/tic/tic_format.h"
 
 namespace quvix {
 namespace {
@@ -32,6 +32,13 @@ std::string Printable(std::string_view name) {
     }
   }
   return out;
+}
+
+// The name without its directory: everything up to the last "/" removed.
+std::string FreeFile(Log& log, const std::string& name) {
+  log.Line('K', " (FreeFile)");
+  const size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 const char* ModeName(OutboundModeType mode) {

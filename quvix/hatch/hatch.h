@@ -16,8 +16,9 @@
 #include "quvix/config/blocks.h"
 #include "quvix/hatch/hatch_list.h"
 #include "quvix/outbound/delivery_queue.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 

@@ -7,7 +7,7 @@
 #include "quvix/maintenance/maintenance_run.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {

@@ -11,8 +11,9 @@
 #include "quvix/config/link_record.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 

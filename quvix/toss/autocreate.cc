@@ -10,10 +10,10 @@
 #include "quvix/config/rewrite.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/platform/line_reader.h"
 #include "quvix/run/context.h"
 #include "quvix/run/waiting_requests.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {
