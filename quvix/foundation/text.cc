@@ -42,6 +42,10 @@ std::string AbsoluteDir(const std::string& base, std::string dir) {
   return dir.front() == '/' ? dir : base + dir;
 }
 
+std::string AbsolutePath(const std::string& base, const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path : base + path;
+}
+
 void CutToRoom(std::string& s, size_t room) {
   if (s.size() > room) s.resize(room);
 }

@@ -23,6 +23,8 @@ void CutAtLineEnd(std::string& s);
 void AddBackslash(std::string& path);
 // dir ending in "/", put after base (a directory ending in "/") when it is relative.
 std::string AbsoluteDir(const std::string& base, std::string dir);
+// path as it is when absolute, otherwise put after base (a directory ending in "/").
+std::string AbsolutePath(const std::string& base, const std::string& path);
 // Cuts the text to at most room characters.
 void CutToRoom(std::string& s, size_t room);
 

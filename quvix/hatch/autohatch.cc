@@ -60,7 +60,8 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
   }
   const std::string dir =
       AbsoluteDir(ctx.program_dir.empty() ? run.home : ctx.program_dir, area->Path);
-  if (!ctx.disk.ChangeDir(dir).ok()) {
+  FileInfo info;
+  if (!ctx.disk.Stat(dir, &info) || !info.is_dir) {
     ctx.log.Line('!', " couldn't change to directory (%s)", dir.c_str());
     return;
   }
@@ -139,9 +140,8 @@ void AutoHatch(Context& ctx) {
                ctx.config.autohatches.size());
   int index = 0;
   for (const AutohatchRecord& block : ctx.config.autohatches) RunBlock(ctx, run, block, index++);
-  (void)ctx.disk.ChangeDir(run.home);
   if (!IsNull(ctx.config.main.CREATEFLAGAFTERAUTOHATCH))
-    TouchFile(ctx.disk, ctx.config.main.CREATEFLAGAFTERAUTOHATCH);
+    TouchFile(ctx.disk, AbsolutePath(run.home, ctx.config.main.CREATEFLAGAFTERAUTOHATCH));
   CreateNewFilesReport(ctx, run.announce);
 }
 

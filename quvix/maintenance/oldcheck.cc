@@ -325,7 +325,7 @@ void OldCheck(Context& ctx) {
       if (warning.size() > 0) GenerateAnswer(ctx, warning.lines(), link);
     }
   }
-  WriteLinks(ctx);
+  WriteLinks(ctx, AbsoluteDir(base, ctx.config.main.HOMEDIR));
 }
 
 }  // namespace quvix

@@ -52,25 +52,25 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) 
   const MainSettings& m = ctx.config.main;
   LinkRecord& link = ctx.config.links[run.request_link];
   if (word == "HELP") {
-    TemplateAnswer(ctx, run, m.HELPTEMPLATE);
+    TemplateAnswer(ctx, run, run.InWorkDir(m.HELPTEMPLATE));
   } else if (word == "PAUSE") {
     if (link.Status == LinkStatus::kPassive) {
       run.answer.Add(ctx, " you are already in passive mode\r\n");
       return;
     }
-    TemplateAnswer(ctx, run, m.PAUSETEMPLATE);
+    TemplateAnswer(ctx, run, run.InWorkDir(m.PAUSETEMPLATE));
     link.Status = LinkStatus::kPassive;
   } else if (word == "RESUME") {
     if (link.Status == LinkStatus::kActive) {
       run.answer.Add(ctx, " you are already in active mode\r\n");
       return;
     }
-    TemplateAnswer(ctx, run, m.RESUMETEMPLATE);
+    TemplateAnswer(ctx, run, run.InWorkDir(m.RESUMETEMPLATE));
     link.Status = LinkStatus::kActive;
   } else if (word == "LIST") {
-    ListAnswer(ctx, run, m.LISTTEMPLATE, ListKind::kList);
+    ListAnswer(ctx, run, run.InWorkDir(m.LISTTEMPLATE), ListKind::kList);
   } else if (word == "QUERY") {
-    ListAnswer(ctx, run, m.QUERYTEMPLATE, ListKind::kQuery);
+    ListAnswer(ctx, run, run.InWorkDir(m.QUERYTEMPLATE), ListKind::kQuery);
   }
 }
 

@@ -665,8 +665,6 @@ void Toss(Context& ctx) {
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
-  // Names missing in every case (fresh TIC names, move targets) are answered without a call.
-  QuickLookups quick(ctx.disk);
   NameList::Reader next_tic(tics);
   for (std::string listed; next_tic.Next(&listed);) {
     if (!Enter(ctx, run.inbound)) break;
