@@ -174,16 +174,6 @@ void ConfigReader::ReadBlockBody(std::string_view keyword,
   }
 }
 
-bool ConfigReader::GetDirValue(const std::string& line, std::string_view keyword,
-                               std::string* dir) {
-  std::string value;
-  if (!GetQuotedValue(line, keyword, &value)) return false;
-  AddBackslash(value);
-  MyMkDir(disk_, log_, value);
-  *dir = std::move(value);
-  return true;
-}
-
 bool ConfigReader::GetChoiceValue(const std::string& line, std::string_view keyword,
                                   std::initializer_list<std::string_view> choices, int* index,
                                   const char* message) {

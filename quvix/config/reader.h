@@ -93,10 +93,6 @@ class ConfigReader {
   void ReadBlockBody(std::string_view keyword,
                      const std::function<bool(const std::string&)>& setting);
 
-  // A quoted value made a directory: "/" appended when missing and created with all its
-  // parents (MyMkDir, fatal when it cannot be).
-  bool GetDirValue(const std::string& line, std::string_view keyword, std::string* dir);
-
   // A word value that must be one of the choices; any other word is fatal at this line with
   // the caller's message (printed as given). Returns false when the keyword does not match.
   bool GetChoiceValue(const std::string& line, std::string_view keyword,
