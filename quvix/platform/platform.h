@@ -15,7 +15,8 @@ struct Platform {
   Console& console;
 };
 
-// The real implementations, backed by POSIX.
+// The real implementations, backed by POSIX. The disk may be called from two threads at once
+// (and an OutputFile written on another thread than the one that opened it).
 Disk& PosixDisk();
 Clock& SystemClock();
 Console& StdoutConsole();

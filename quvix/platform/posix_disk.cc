@@ -321,8 +321,6 @@ class PosixDiskImpl : public Disk {
     return done;
   }
 
-  bool ThreadSafe() const override { return true; }
-
   Status ReadError(const std::string& path) override {
     std::unique_lock<std::mutex> lock(mu_);
     const Found f = Find(lock, path);
