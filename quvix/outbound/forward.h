@@ -48,7 +48,4 @@ void SendQueuedFile(Context& ctx, TicNamer& namer, FlowBatch& batch,
                     const std::function<void(size_t)>& before,
                     const std::function<void(size_t, Handed)>& after);
 
-// The first configured link whose Link equals address ignoring case, nullptr when none.
-const LinkRecord* FindLinkRecord(const Config& config, const std::string& address);
-
 }  // namespace quvix

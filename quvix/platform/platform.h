@@ -15,8 +15,9 @@ struct Platform {
   Console& console;
 };
 
-// The real implementations, backed by POSIX. The disk may be called from two threads at once
-// (and an OutputFile written on another thread than the one that opened it).
+// The real implementations, backed by POSIX. PosixDisk is a real disk without quick lookups
+// (posix_disk.h); it may be called from two threads at once (and an OutputFile written on
+// another thread than the one that opened it).
 Disk& PosixDisk();
 Clock& SystemClock();
 Console& StdoutConsole();

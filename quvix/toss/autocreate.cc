@@ -106,7 +106,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   // The area file takes descriptions of its own room; a longer one would stop the next start.
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
-  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, false);
+  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, /*sync=*/false);
 
   AreaRecord area = NewArea(tic->area, link, description, tic->from);
   // Links whose requests for this area the manager passed on to the uplink join it now.
