@@ -371,20 +371,6 @@ class PosixDiskImpl : public Disk {
 
   Status Rename(const std::string& from, const std::string& to) override {
     std::unique_lock<std::mutex> lock(mu_);
-    const Found dst = Find(lock, to, false);
-    Found src;
-    auto rename = [&dst](const std::string& p) {
-      return ::rename(p.c_str(), dst.abs.c_str()) == 0;
-    };
-    if (!OnExisting(lock, from, &src, rename)) return PosixError("rename", from, errno);
-    lock.lock();
-    Removed(src);
-    Added(dst);
-    return Status::Ok();
-  }
-
-  Status RenameExact(const std::string& from, const std::string& to) override {
-    std::unique_lock<std::mutex> lock(mu_);
     const Found dst = Exact(to);
     Found src;
     auto rename = [&dst](const std::string& p) {

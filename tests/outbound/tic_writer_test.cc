@@ -62,10 +62,12 @@ TEST(TicWriterTest, BackgroundWritesAreAllMadeAndOnlyFailuresReported) {
   EXPECT_EQ(st.Read("out/other.2"), "x");  // the file with a second name was left alone
 }
 
-// Writes whose data does not all reach the file.
+// Writes whose data does not all reach the file, on a disk that cannot be used from two
+// threads.
 class FullDisk : public testing::DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
+  bool ThreadSafe() const override { return false; }
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
     std::unique_ptr<OutputFile> real = DiskWrapper::OpenWrite(p, m, e);
     if (!real) return real;
