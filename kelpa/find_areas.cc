@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kelpa/exit_code.h"
 #include "kelpa/text.h"
 
 namespace kelpa {
@@ -57,6 +58,7 @@ class AreaFinder {
   void Search(const std::string& dir) {
     Listing listing = system_.List(dir, "*");
     if (!listing.error.empty()) {
+      failed_ = true;
       system_.Print("error! can't read directory \"" + Printable(StripSlash(dir)) + "\" (" +
                     listing.error + ")");
       return;
@@ -82,6 +84,8 @@ class AreaFinder {
   }
 
   int found() const { return found_; }
+  // Whether a directory of the walk could not be read.
+  bool failed() const { return failed_; }
 
  private:
   TextSink& sink_;
@@ -93,6 +97,7 @@ class AreaFinder {
   std::unordered_set<std::string> known_;  // upper-cased area directories
   std::set<FileId> visited_;               // directories met so far
   int found_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -102,7 +107,7 @@ int FindNewAreas(const std::string& root, const std::string& config_path, const 
   std::unique_ptr<TextSink> sink = system.OpenAppend(config_path);
   if (!sink) {
     system.Print("error! can't open config file \"" + config_path + "\" for write");
-    return 0;
+    return kExitFailed;
   }
   system.Print("searching directories...");
   const std::string start = system.Resolve(StripSlash(root));
@@ -110,14 +115,14 @@ int FindNewAreas(const std::string& root, const std::string& config_path, const 
   finder.Search(AddSlash(start));
   if (!sink->Close()) {
     system.Print("error! can't write config file \"" + config_path + "\"");
-    return 0;
+    return kExitFailed;
   }
   if (finder.found() > 0) {
     system.Print("done. new " + std::to_string(finder.found()) + " filearea(s) found");
   } else {
     system.Print("nothing to do.");
   }
-  return 0;
+  return finder.failed() ? kExitFailed : kExitOk;
 }
 
 }  // namespace kelpa

@@ -6,16 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kelpa/exit_code.h"
 #include "kelpa/text.h"
 #include "kelpa/version.h"
 
 namespace kelpa {
 namespace {
-
-// An area whose directory is there but cannot be read: nothing in it is looked at.
-void PrintUnreadable(System& system, const std::string& dir, const std::string& reason) {
-  system.Print("error! can't read directory \"" + StripSlash(dir) + "\" (" + reason + ")");
-}
 
 int64_t Today(System& system) {
   const LocalTime now = system.Now();
@@ -29,7 +25,13 @@ enum class Step {
   kStop,      // the run ends at once (the report log could not be created)
 };
 
-// The state of one run: the report log, once created, and the totals of what it lists.
+// The names of one area that the kill pass has taken (reported, deleted, or failed to be
+// deleted). The limits pass and later kill rules pass over them, so that a report run sees the
+// area as a kill run leaves it and every file is counted once.
+using TakenNames = std::unordered_set<std::string>;
+
+// The state of one run: the report log, once created, the totals of what it lists, and
+// whether an error was printed.
 class Scanner {
  public:
   Scanner(const Config& config, bool kill_mode, System& system)
@@ -42,14 +44,22 @@ class Scanner {
   int Finish();
 
  private:
-  Step KillPass(const std::string& dir, const std::string& path, bool quiet);
-  Step LimitsPass(const PurgeArea& area, const std::string& path, bool quiet);
+  Step KillPass(const std::string& dir, const std::string& path, bool quiet, TakenNames* taken);
+  Step LimitsPass(const PurgeArea& area, const std::string& path, bool quiet,
+                  const TakenNames& taken);
   bool ListFiles(const std::string& dir, const std::string& path, std::string_view mask,
                  std::vector<DirEntry>* files);
   bool HandleCandidate(const std::string& dir, const std::string& path, const DirEntry& entry,
                        const std::string& reason, bool quiet);
   bool OpenReportLog();
   bool IsQuiet(const std::string& dir) const;
+  bool IsExcluded(const std::string& name) const { return excluded_.count(UpCase(name)) != 0; }
+  // A console error line; the run ends with kExitFailed.
+  void Error(const std::string& line);
+  // An area whose directory is there but cannot be read: nothing in it is looked at.
+  void Unreadable(const std::string& dir, const std::string& reason) {
+    Error("error! can't read directory \"" + StripSlash(dir) + "\" (" + reason + ")");
+  }
 
   const Config& config_;
   const bool kill_mode_;
@@ -59,7 +69,13 @@ class Scanner {
   std::unique_ptr<TextSink> log_;
   int64_t total_files_ = 0;
   int64_t total_bytes_ = 0;
+  bool failed_ = false;
 };
+
+void Scanner::Error(const std::string& line) {
+  system_.Print(line);
+  failed_ = true;
+}
 
 bool Scanner::IsQuiet(const std::string& dir) const {
   for (const std::string& quiet : config_.quiet_dirs) {
@@ -74,19 +90,20 @@ bool Scanner::ScanArea(const PurgeArea& area) {
   std::string reason;
   switch (system_.CheckDirectory(path, &reason)) {
     case DirState::kMissing:
-      system_.Print("error! directory \"" + StripSlash(dir) + "\" does not exist.");
+      Error("error! directory \"" + StripSlash(dir) + "\" does not exist.");
       return true;
     case DirState::kUnreadable:
-      PrintUnreadable(system_, dir, reason);
+      Unreadable(dir, reason);
       return true;
     case DirState::kReadable:
       break;
   }
   const bool quiet = IsQuiet(dir);
   const std::string listed = AddSlash(path);
-  const Step step = KillPass(dir, listed, quiet);
+  TakenNames taken;
+  const Step step = KillPass(dir, listed, quiet, &taken);
   if (step != Step::kGoOn || !area.HasLimits()) return step != Step::kStop;
-  return LimitsPass(area, listed, quiet) != Step::kStop;
+  return LimitsPass(area, listed, quiet, taken) != Step::kStop;
 }
 
 // The files of the area that match the mask. Directories (also through a symbolic link) are
@@ -96,7 +113,7 @@ bool Scanner::ListFiles(const std::string& dir, const std::string& path, std::st
                         std::vector<DirEntry>* files) {
   Listing listing = system_.List(path, mask);
   if (!listing.error.empty()) {
-    PrintUnreadable(system_, dir, listing.error);
+    Unreadable(dir, listing.error);
     return false;
   }
   files->clear();
@@ -106,7 +123,8 @@ bool Scanner::ListFiles(const std::string& dir, const std::string& path, std::st
   return true;
 }
 
-Step Scanner::KillPass(const std::string& dir, const std::string& path, bool quiet) {
+Step Scanner::KillPass(const std::string& dir, const std::string& path, bool quiet,
+                       TakenNames* taken) {
   for (const KillRule& rule : config_.kill_rules) {
     bool excepted = false;
     for (const std::string& exception : rule.exceptions) {
@@ -116,18 +134,23 @@ Step Scanner::KillPass(const std::string& dir, const std::string& path, bool qui
     std::vector<DirEntry> files;
     if (!ListFiles(dir, path, rule.mask, &files)) return Step::kAreaDone;
     for (const DirEntry& entry : files) {
+      if (taken->count(entry.name) != 0) continue;
       if (!HandleCandidate(dir, path, entry, "Restricted file", quiet)) return Step::kStop;
+      // An excluded name stays in the area in both modes, so the limits still judge it.
+      if (!IsExcluded(entry.name)) taken->insert(entry.name);
     }
   }
   return Step::kGoOn;
 }
 
-Step Scanner::LimitsPass(const PurgeArea& area, const std::string& path, bool quiet) {
+Step Scanner::LimitsPass(const PurgeArea& area, const std::string& path, bool quiet,
+                         const TakenNames& taken) {
   std::vector<DirEntry> files;
   if (!ListFiles(area.dir, path, "*.*", &files)) return Step::kAreaDone;
   int64_t kept_count = 0;
   int64_t kept_sum = 0;
   for (const DirEntry& entry : files) {
+    if (taken.count(entry.name) != 0) continue;
     const LocalTime date = system_.LocalDate(entry.mtime);
     const int64_t age = today_ - DayNumber(date.year, date.month, date.day);
     std::string reason;
@@ -152,7 +175,7 @@ Step Scanner::LimitsPass(const PurgeArea& area, const std::string& path, bool qu
 bool Scanner::HandleCandidate(const std::string& dir, const std::string& path,
                               const DirEntry& entry, const std::string& reason, bool quiet) {
   if (!log_ && !OpenReportLog()) return false;
-  if (excluded_.count(UpCase(entry.name)) != 0) return true;
+  if (IsExcluded(entry.name)) return true;
   const bool logged = !quiet;
   if (logged) {
     log_->Write(dir + entry.name + "  -  " + reason);
@@ -166,7 +189,7 @@ bool Scanner::HandleCandidate(const std::string& dir, const std::string& path,
   if (system_.RemoveFile(path + entry.name)) {
     if (logged) log_->Write("  - deleted\r\n");
   } else {
-    system_.Print("error! can't delete file \"" + entry.name + "\"...");
+    Error("error! can't delete file \"" + entry.name + "\"...");
     if (logged) log_->Write("  - can't delete\r\n");
   }
   return true;
@@ -178,7 +201,7 @@ bool Scanner::OpenReportLog() {
   } else {
     log_ = system_.Create(config_.log_name);
     if (!log_) {
-      system_.Print("error! can't create log \"" + config_.log_name + "\" for write...");
+      Error("error! can't create log \"" + config_.log_name + "\" for write...");
       return false;
     }
   }
@@ -190,16 +213,16 @@ bool Scanner::OpenReportLog() {
 int Scanner::Finish() {
   if (!log_) {
     system_.Print("Nothing to do.");
-    return 0;
+    return failed_ ? kExitFailed : kExitOk;
   }
   log_->Write("\r\ntotal files : " + std::to_string(total_files_) +
               "\r\ntotal size  : " + std::to_string(total_bytes_) + "\r\n");
   if (!log_->Close()) {
-    system_.Print("error! can't write log \"" + config_.log_name + "\"...");
-    return 0;
+    Error("error! can't write log \"" + config_.log_name + "\"...");
+    return kExitFailed;
   }
   system_.Print("Done.");
-  return 0;
+  return failed_ ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -208,7 +231,7 @@ int Scan(const Config& config, bool kill_mode, System& system) {
   system.Print("scanning directories...");
   Scanner scanner(config, kill_mode, system);
   for (const PurgeArea& area : config.areas) {
-    if (!scanner.ScanArea(area)) return 0;
+    if (!scanner.ScanArea(area)) return kExitFailed;
   }
   return scanner.Finish();
 }

@@ -14,43 +14,78 @@ const std::vector<std::string> kUsage = {
     "          -k, -- kill/remove files ( default = report only)",
     "          -f, -- search directories in <RootDir> with all subdirs",
     "                 and update config",
-    "          -h, -- display this help and exit",
+    "          -h, --help     display this help and exit",
+    "          -V, --version  print the version and exit",
 };
 
-TEST(CommandLineTest, BannerAndUsage) {
+// Help and version come before the configuration is looked at: with a default configuration
+// beside the program that would report and delete, they touch nothing.
+TEST(CommandLineTest, HelpAndVersionReadAndWriteNothing) {
   Station s;
-  const RunResult r = s.Run({"-H", "ignored.cfg"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(
-      std::regex_search(r.out, std::regex("^Kelparan v\\.1\\.1c for OS/2\n[^\n]+\nstarted at "
-                                          "\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\n\n")))
-      << r.out;
-  EXPECT_EQ(r.Lines(), kUsage);
+  s.LinkBinary();
+  s.File("area/old.zip", 1, 40);
+  s.Write("Kelpa.Cfg", "LOG report.log\nFILEAREA " + s.Path("area") + " /AGE:30\n");
+  const std::regex banner(
+      "^Kelparan v\\.1\\.1c for OS/2\n[^\n]+\nstarted at "
+      "\\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d\n\n");
+  for (const std::string help : {"-h", "-H", "--help", "--HELP"}) {
+    SCOPED_TRACE(help);
+    const RunResult r = s.Run({help, "-k"}, s.Path("kelpa"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(std::regex_search(r.out, banner)) << r.out;
+    EXPECT_EQ(r.Lines(), kUsage);
+  }
+  for (const std::string version : {"-V", "-v", "--version"}) {
+    SCOPED_TRACE(version);
+    const RunResult r = s.Run({version}, s.Path("kelpa"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("Kelparan v\\.1\\.1c for OS/2\n[^\n]+\n")))
+        << r.out;
+  }
+  EXPECT_TRUE(s.Exists("area/old.zip"));
+  EXPECT_FALSE(s.Exists("report.log"));
 }
 
+// 0: the run did what it was asked; 1: the configuration could not be read or an error line was
+// printed; 2: a wrong command line, named.
 TEST(CommandLineTest, ErrorsAndTheirExitCodes) {
   Station s;
-  RunResult r = s.Run({"-f"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.Lines(), (std::vector<std::string>{"error! the root dir to search is not given",
-                                                 "use -h key for help"}));
-  r = s.Run({"-f", "", "k.cfg"});
-  EXPECT_EQ(r.Lines().front(), "error! the root dir to search is not given");
-
-  r = s.Run({"-k", "missing.cfg"});
-  EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.Lines(),
-            (std::vector<std::string>{"error! can't open config file \"missing.cfg\" for read",
-                                      "use -h key for help"}));
   s.Dir("dir.cfg");
-  EXPECT_EQ(s.Run({"dir.cfg"}).exit_code, 255);
+  s.File("area/old.zip", 1, 40);
+  s.Write("k.cfg", "FILEAREA " + s.Path("area") + " /AGE:30\n");
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"-f"}, 2, {"error! the root dir to search is not given", "use -h key for help"}},
+      {{"-f", "", "k.cfg"},
+       2,
+       {"error! the root dir to search is not given", "use -h key for help"}},
+      {{"--kill", "k.cfg"}, 2, {"error! unknown option \"--kill\"", "use -h key for help"}},
+      {{"-kx"}, 2, {"error! unknown option \"-kx\"", "use -h key for help"}},
+      {{"-", "k.cfg"}, 2, {"error! unknown option \"-\"", "use -h key for help"}},
+      {{"-k", "missing.cfg"},
+       1,
+       {"error! can't open config file \"missing.cfg\" for read", "use -h key for help"}},
+      {{"dir.cfg"},
+       1,
+       {"error! can't open config file \"dir.cfg\" for read", "use -h key for help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const RunResult r = s.Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.Lines(), c.lines);
+  }
+  EXPECT_TRUE(s.Exists("area/old.zip"));
 }
 
 TEST(CommandLineTest, DefaultConfigurationBesideTheProgram) {
   Station s;
   s.LinkBinary();
   RunResult r = s.Run({}, s.Path("kelpa"));
-  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.Lines().front(),
             "error! can't open config file \"" + s.Path("Kelpa.Cfg") + "\" for read");
 
@@ -72,10 +107,9 @@ TEST(CommandLineTest, OnlyTheFirstArgumentSelectsAMode) {
   Station s;
   s.File("area/old.zip", 1, 40);
   s.Write("x.cfg", "FILEAREA " + s.Path("area") + " /AGE:30\n");
-  // "x.cfg -k" reads x.cfg in report mode; "-kx" is a file name, not an option.
+  // "x.cfg -k" reads x.cfg in report mode.
   EXPECT_EQ(s.Run({"x.cfg", "-k"}).exit_code, 0);
   EXPECT_TRUE(s.Exists("area/old.zip"));
-  EXPECT_EQ(s.Run({"-kx"}).exit_code, 255);
   EXPECT_EQ(s.Run({"-K", "x.cfg"}).exit_code, 0);
   EXPECT_FALSE(s.Exists("area/old.zip"));
 }

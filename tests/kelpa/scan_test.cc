@@ -179,12 +179,11 @@ TEST(ScanTest, KillRulesApplyBeforeLimitsAndHonourExceptions) {
                           s.Path("three") + "\n";
   s.Write("k.cfg", cfg);
 
-  // Report mode: the restricted file is listed by the kill rule and again by the limits.
+  // Report mode: the restricted file is listed by the kill rule only.
   EXPECT_EQ(s.Run({"k.cfg"}).exit_code, 0);
   EXPECT_EQ(Body(s.Read("report.log")),
             (std::vector<std::string>{
                 s.Path("one/x.bak") + "  -  Restricted file - need to be killed",
-                s.Path("one/x.bak") + "  -  0 bytes [1] - need to be killed",
                 s.Path("three/z.bak") + "  -  Restricted file - need to be killed"}));
 
   // Kill mode: deleted by the kill rule, so the limits pass no longer sees it.
@@ -196,6 +195,61 @@ TEST(ScanTest, KillRulesApplyBeforeLimitsAndHonourExceptions) {
   EXPECT_FALSE(s.Exists("three/z.bak"));
   EXPECT_TRUE(s.Exists("two/y.BAK"));
   EXPECT_TRUE(s.Exists("one/a.zip"));
+}
+
+// A report run predicts the kill run on the same tree: the same files in the same order, each
+// once, with the same totals. Here a file that two kill rules match would otherwise be listed
+// twice, and then kept by the limits pass, where it would take the room of a later file.
+TEST(ScanTest, ReportListsExactlyWhatKillDeletes) {
+  Station s;
+  s.File("area/a.bak", 5, 0);
+  s.File("area/b.zip", 6, 0);
+  s.File("area/c.zip", 7, 0);
+  s.File("area/d.zip", 8, 40);
+  s.File("area/e.zip", 9, 0);
+  s.File("area/files.bbs", 10, 40);
+  s.File("other/f.bak", 11, 0);
+  s.Write("k.cfg",
+          "LOG report.log\nEXCLUDE-FILE FILES.BBS\nKILL-FILE *.bak\nKILL-FILE *.b*\n"
+          "FILEAREA " +
+              s.Path("area") + " /AGE:30 /FILES:2\nFILEAREA " + s.Path("other") + "\n");
+  const std::vector<std::string> before = {"area/a.bak", "area/b.zip", "area/c.zip",
+                                           "area/d.zip", "area/e.zip", "area/files.bbs",
+                                           "other/f.bak"};
+
+  ASSERT_EQ(s.Run({"k.cfg"}).exit_code, 0);
+  const std::string report = s.Read("report.log");
+  for (const std::string& f : before) EXPECT_TRUE(s.Exists(f)) << f;
+  ASSERT_EQ(s.Run({"-k", "k.cfg"}).exit_code, 0);
+  const std::string kill = s.Read("report.log");
+
+  const auto names = [](const std::vector<std::string>& body, const std::string& tail) {
+    std::vector<std::string> out;
+    for (const std::string& line : body) {
+      EXPECT_TRUE(line.ends_with(tail)) << line;
+      out.push_back(line.substr(0, line.size() - tail.size()));
+    }
+    return out;
+  };
+  const std::vector<std::string> reported = names(Body(report), " - need to be killed");
+  EXPECT_EQ(reported, names(Body(kill), "  - deleted"));
+  EXPECT_EQ(reported, (std::vector<std::string>{s.Path("area/a.bak") + "  -  Restricted file",
+                                                s.Path("area/d.zip") + "  -  40 days old [30]",
+                                                s.Path("area/e.zip") + "  -  too many files  [2]",
+                                                s.Path("other/f.bak") + "  -  Restricted file"}));
+  const std::vector<std::string> report_lines = LogLines(report);
+  const std::vector<std::string> kill_lines = LogLines(kill);
+  ASSERT_GE(report_lines.size(), 2u);
+  ASSERT_GE(kill_lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(report_lines.end() - 2, report_lines.end()),
+            (std::vector<std::string>{"total files : 4", "total size  : 33"}));
+  EXPECT_EQ(std::vector<std::string>(kill_lines.end() - 2, kill_lines.end()),
+            std::vector<std::string>(report_lines.end() - 2, report_lines.end()));
+  for (const std::string& f : before) {
+    const bool deleted =
+        f == "area/a.bak" || f == "area/d.zip" || f == "area/e.zip" || f == "other/f.bak";
+    EXPECT_EQ(s.Exists(f), !deleted) << f;
+  }
 }
 
 TEST(ScanTest, ExcludedNamesAndQuietDirectories) {
@@ -252,7 +306,7 @@ TEST(ScanTest, MissingDirectoryIsSkippedAndNothingIsDeleted) {
   s.Write("k.cfg", "LOG report.log\nKILL-FILE *\nFILEAREA " + s.Path("gone/") +
                        " /AGE:1\nFILEAREA " + s.Path("other/x.bak") + " /AGE:1\n");
   const RunResult r = s.Run({"-k", "k.cfg"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.Lines(), (std::vector<std::string>{
                            "reading confiduration file...", "scanning directories...",
                            "error! directory \"" + s.Path("gone") + "\" does not exist.",
@@ -355,7 +409,7 @@ TEST(ScanTest, UnreadableAreaIsNamedWithTheReason) {
     GTEST_SKIP() << "running as root, and cannot switch to the user nobody to meet a "
                     "directory that cannot be read";
   }
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   const std::vector<std::string> lines = r.Lines();
   const std::vector<std::string> errors = {
       "error! can't read directory \"" + s.Path("closed") + "\" (Permission denied)",
@@ -371,6 +425,7 @@ TEST(ScanTest, UnreadableAreaIsNamedWithTheReason) {
 
   // Find mode says the same of its root.
   r = s.Run({"-f", s.Path("closed"), "k.cfg"});
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.Lines(),
             (std::vector<std::string>{"reading confiduration file...", "searching directories...",
                                       errors[0], "nothing to do."}));
@@ -386,7 +441,7 @@ TEST(ScanTest, UncreatableLogEndsTheRunBeforeAnyDeletion) {
   s.Write("k.cfg", "LOG " + s.Path("no/such/dir/report.log") + "\nFILEAREA " + s.Path("area") +
                        " /AGE:30\n");
   const RunResult r = s.Run({"-k", "k.cfg"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.Lines().back(),
             "error! can't create log \"" + s.Path("no/such/dir/report.log") + "\" for write...");
   EXPECT_TRUE(s.Exists("area/old.zip"));
