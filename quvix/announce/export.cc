@@ -54,13 +54,14 @@ bool QuotedValue(const std::string& line, std::string_view keyword, std::string*
 
 [[noreturn]] void UnknownKeyword(const std::string& name, int line_number,
                                  const std::string& line) {
-  Fatal(name, line_number, true, "Unknown keyword (%s).", ToUpperAscii(line).c_str());
+  Fatal(name, line_number, /*show_line=*/true, "Unknown keyword (%s).", ToUpperAscii(line).c_str());
 }
 
-// Reads the header up to "<Begin>" and the block after it. Fatal for a bad header line.
-ExportTemplate ReadExportTemplate(Disk& disk, const std::string& name) {
+// Reads the header up to "<Begin>" and the block after it from path. Fatal for a bad header
+// line, under the template's name as the command was given it.
+ExportTemplate ReadExportTemplate(Disk& disk, const std::string& path, const std::string& name) {
   ExportTemplate t;
-  LineReader reader(disk.OpenRead(name));
+  LineReader reader(disk.OpenRead(path));
   std::string line;
   int line_number = 0;
   while (reader.Next(&line, kExportLineChars)) {
@@ -81,7 +82,8 @@ ExportTemplate ReadExportTemplate(Disk& disk, const std::string& name) {
       } else if (EqualsNoCase(value, "Append")) {
         t.rewrite = false;
       } else {
-        Fatal(name, line_number, true, "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
+        Fatal(name, line_number, /*show_line=*/true,
+              "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
       }
     } else {
       UnknownKeyword(name, line_number, line);
@@ -173,31 +175,35 @@ size_t AreaNamedInLine(const std::vector<AreaRecord>& areas, std::string_view li
 }
 
 void Export(Context& ctx, const std::string& template_name) {
+  // The template and the list it names are taken from the program's directory when relative.
+  const std::string& base = ctx.program_dir;
   FileInfo info;
-  if (!ctx.disk.Stat(template_name, &info) || !info.is_regular) {
-    std::string dir = ctx.disk.CurrentDir();
+  if (!ctx.disk.Stat(AbsolutePath(base, template_name), &info) || !info.is_regular) {
+    std::string dir = base;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    Fatal("qxExport", 0, false, "File ( %s ) not found in the ( %s ) directory.",
+    Fatal("qxExport", 0, /*show_line=*/false, "File ( %s ) not found in the ( %s ) directory.",
           ToUpperAscii(template_name).c_str(), dir.c_str());
   }
-  const ExportTemplate t = ReadExportTemplate(ctx.disk, template_name);
+  const ExportTemplate t =
+      ReadExportTemplate(ctx.disk, AbsolutePath(base, template_name), template_name);
   if (!t.has_begin) return;
   if (EqualsNoCase(t.output, "Null")) {
-    Fatal(template_name, 0, false, "Keyword ( ExportFile ) not defined.");
+    Fatal(template_name, 0, /*show_line=*/false, "Keyword ( ExportFile ) not defined.");
   }
 
   const std::vector<AreaRecord>& areas = ctx.config.areas;
   std::vector<bool> present(areas.size(), false);
-  if (!t.rewrite) present = AreasPresent(ctx.disk, areas, t.output);
+  if (!t.rewrite) present = AreasPresent(ctx.disk, areas, AbsolutePath(base, t.output));
   bool any = false;
   for (bool p : present) any |= !p;
   // The first area's block read runs past the limit: nothing is written at all.
   if (any && t.block_too_long) {
-    Fatal(template_name, 0, false, "<Begin> defined, but <End> not found.");
+    Fatal(template_name, 0, /*show_line=*/false, "<Begin> defined, but <End> not found.");
   }
 
   // Rewrite: a complete new list beside the old one, renamed over it at the end.
-  const std::string output = t.rewrite ? ctx.disk.Resolve(t.output) : t.output;
+  const std::string listed = AbsolutePath(base, t.output);
+  const std::string output = t.rewrite ? ctx.disk.Resolve(listed) : listed;
   const std::string target = t.rewrite ? PartialCopyName(output) : output;
   Status status;
   std::unique_ptr<OutputFile> out =

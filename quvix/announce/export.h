@@ -35,12 +35,12 @@ bool TagInLine(std::string_view line, std::string_view tag);
 // areas.size() when none does.
 size_t AreaNamedInLine(const std::vector<AreaRecord>& areas, std::string_view line);
 
-// The command. template_name is relative to the working directory. A missing template and a
-// broken header or block are fatal ("qxExport" or the template name). Mode Rewrite publishes
-// the new list by a rename of a complete temporary file beside it, so a reader sees the old
-// list or the new one, never a part; Mode Append skips every area already named in the file.
-// An output file that cannot be written is logged with '!' and shown on the console. A template
-// named *.htm or *.html writes the values it fills in HTML-escaped.
+// The command. A relative template_name (and output file) is taken from the program's directory. A
+// missing template and a broken header or block are fatal ("qxExport" or the template name). Mode
+// Rewrite publishes the new list by a rename of a complete temporary file beside it, so a reader
+// sees the old list or the new one, never a part; Mode Append skips every area already named in the
+// file. An output file that cannot be written is logged with '!' and shown on the console. A
+// template named *.htm or *.html writes the values it fills in HTML-escaped.
 void Export(Context& ctx, const std::string& template_name);
 
 }  // namespace quvix

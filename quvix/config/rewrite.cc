@@ -168,7 +168,7 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   if (old_file == OldFile::kKeepAsBackup && had_old) {
     (void)ctx.disk.Remove(backup_path);
     status = ctx.disk.HardLink(target, backup_path);
-    if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, true);
+    if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, /*sync=*/true);
     if (!status.ok()) return give_up(status);
   }
   status = ctx.disk.Rename(temp_path, ctx.disk.Resolve(target));
@@ -176,26 +176,20 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   return true;
 }
 
-bool ReplaceAreaFile(ConfigIo& ctx) {
-  return ReplaceConfigFile(ctx, "", kAreaFileNames, BackupWhen(ctx.config.main.BACKUPAREAS),
+bool ReplaceAreaFile(ConfigIo& ctx, const std::string& dir) {
+  return ReplaceConfigFile(ctx, dir, kAreaFileNames, BackupWhen(ctx.config.main.BACKUPAREAS),
                            FormatAreas(ctx.config));
 }
 
-bool WriteAreas(ConfigIo& ctx) {
-  (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
+bool WriteAreas(ConfigIo& ctx, const std::string& home) {
   ctx.log.Line('K', " (WriteAreas)");
-  bool ok = ReplaceAreaFile(ctx);  // a failure is logged and leaves the old file
-  (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
-  return ok;
+  return ReplaceAreaFile(ctx, home);  // a failure is logged and leaves the old file
 }
 
-bool WriteLinks(ConfigIo& ctx) {
-  (void)ctx.disk.ChangeDir(ctx.config.main.HOMEDIR);
+bool WriteLinks(ConfigIo& ctx, const std::string& home) {
   ctx.log.Line('K', " (WriteLinks)");
-  bool ok = ReplaceConfigFile(ctx, "", kLinkFileNames, BackupWhen(ctx.config.main.BACKUPLINKS),
-                              FormatLinks(ctx.config));
-  (void)ctx.disk.ChangeDir(ctx.config.main.NETMAILIN);
-  return ok;
+  return ReplaceConfigFile(ctx, home, kLinkFileNames, BackupWhen(ctx.config.main.BACKUPLINKS),
+                           FormatLinks(ctx.config));
 }
 
 }  // namespace quvix

@@ -34,13 +34,13 @@ enum class OldFile { kDrop, kKeepAsBackup };
 bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNames& names,
                        OldFile old_file, const std::string& content);
 
-// The area file in the current directory replaced by the area table, the old one kept as
+// The area file in dir (ending in "/") replaced by the area table, the old one kept as
 // backup with BACKUPAREAS.
-bool ReplaceAreaFile(ConfigIo& ctx);
+bool ReplaceAreaFile(ConfigIo& ctx, const std::string& dir);
 
-// Both change to HOMEDIR, write, and leave the working directory at NETMAILIN. False when
-// the old file stayed (logged by ReplaceConfigFile).
-bool WriteAreas(ConfigIo& ctx);
-bool WriteLinks(ConfigIo& ctx);
+// The area and link files in home (HOMEDIR as an absolute directory ending in "/") replaced by
+// the tables. False when the old file stayed (logged by ReplaceConfigFile).
+bool WriteAreas(ConfigIo& ctx, const std::string& home);
+bool WriteLinks(ConfigIo& ctx, const std::string& home);
 
 }  // namespace quvix

@@ -6,9 +6,9 @@
 #include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/hatch/hatch_tic.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/tic/tic_format.h"
 
 namespace quvix {
 namespace {
@@ -34,6 +34,13 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
+// The name without its directory: everything up to the last "/" removed.
+std::string FreeFile(Log& log, const std::string& name) {
+  log.Line('K', " (FreeFile)");
+  const size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 const char* ModeName(OutboundModeType mode) {
   switch (mode) {
     case OutboundModeType::kBox:
@@ -44,20 +51,6 @@ const char* ModeName(OutboundModeType mode) {
       return "Bink Style Outbound";
   }
   return "";
-}
-
-const AreaRecord* FindArea(const Config& config, const std::string& tag) {
-  for (const AreaRecord& area : config.areas) {
-    if (EqualsNoCase(area.Tag, tag)) return &area;
-  }
-  return nullptr;
-}
-
-bool IsOwnFile(const HatchRun& run, const std::string& name) {
-  for (const std::string& own : run.own_files) {
-    if (EqualsNoCase(own, name)) return true;
-  }
-  return false;
 }
 
 // Only regular files are hatched (a symbolic link when it points to one); everything else is
@@ -196,17 +189,17 @@ void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
 // the portion is used up.
 bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
                       bool everywhere) {
-  AutohatchRecord& block = *run.block;
-  block.FileCounter += 1;
-  block.ByteCounter += static_cast<int64_t>(size);
+  const AutohatchRecord& block = *run.block;
+  run.portion_files += 1;
+  run.portion_bytes += static_cast<int64_t>(size);
   if (everywhere) {
     run.already_hatched.Add(name);
   } else {
     ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
   }
-  if (block.FileCounter > block.FILESLIMIT ||
-      static_cast<uint64_t>(block.ByteCounter) > static_cast<uint32_t>(block.SIZELIMIT)) {
-    block.LimitEnd = 1;
+  if (run.portion_files > block.FILESLIMIT ||
+      static_cast<uint64_t>(run.portion_bytes) > static_cast<uint32_t>(block.SIZELIMIT)) {
+    run.limit_end = true;
     return true;
   }
   return false;
@@ -244,23 +237,24 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
   bool announced = false;
   for (const std::string& name : names) {
     if (with_list && run.already_hatched.Contains(name)) continue;
-    if (IsOwnFile(run, name)) continue;
+    if (ListedNoCase(run.own_files, name)) continue;
     (void)ctx.disk.ChangeDir(file_dir);
     ctx.log.Line('*', " trying to hatch (%s)", Printable(name).c_str());
     if (!Hatchable(ctx, file_dir, name)) continue;
     run.hatched = true;
 
-    const AreaRecord* area = FindArea(ctx.config, tag);
-    if (area == nullptr) Fatal("HATCH", 0, false, "filearea (%s) not found", tag.c_str());
+    const std::optional<size_t> area_index = ctx.config.FindArea(tag);
+    if (!area_index) Fatal("HATCH", 0, /*show_line=*/false, "filearea (%s) not found", tag.c_str());
+    const AreaRecord& area = ctx.config.areas[*area_index];
 
     const std::string path = file_dir + name;
     const std::optional<FileSum> sum = SumFile(ctx, path, name);
     if (!sum) continue;
     (void)ctx.disk.ChangeDir(run.home);
-    const Sent sent = SendHatchedFile(ctx, run, *area, tag, path, name, description, *sum);
+    const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description, *sum);
     if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
-        AnnounceHatchedFile(ctx, run, *area, tag, name, description, *sum);
+        AnnounceHatchedFile(ctx, run, area, tag, name, description, *sum);
         announced = true;
       }
       CountRunFile(run.announce, std::to_string(sum->size));

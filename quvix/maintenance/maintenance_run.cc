@@ -4,8 +4,6 @@
 
 namespace quvix {
 
-std::string BaseDir(Context& ctx) {
-  return ctx.program_dir.empty() ? ctx.disk.CurrentDir() : ctx.program_dir;
-}
+std::string BaseDir(Context& ctx) { return ctx.program_dir; }
 
 }  // namespace quvix

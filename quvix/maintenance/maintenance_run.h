@@ -10,8 +10,7 @@
 
 namespace quvix {
 
-// The directory that relative settings are resolved from: the program's own directory (the
-// working directory at start-up).
+// The directory that relative settings are resolved from: the program's own directory.
 std::string BaseDir(Context& ctx);
 
 }  // namespace quvix

@@ -9,11 +9,12 @@
 #include "quvix/foundation/version.h"
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/maintenance_run.h"
+#include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {
@@ -172,7 +173,7 @@ void CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bo
   if (IsNull(boxes)) return;
   const std::string box = AbsoluteDir(check.base, boxes) + name + "/";
   if (ctx.disk.FileClass(box) != 7) return;
-  for (const std::string& listed : ctx.disk.List(box, "*.tic")) {
+  for (const std::string& listed : ctx.disk.List(box, kBoxTicMask)) {
     const std::string path = box + listed;
     const std::string upper_tic = ToUpperAscii(listed);
     FileInfo info;
@@ -307,11 +308,11 @@ void OldCheck(Context& ctx) {
     switch (link.OutboundMode) {
       case OutboundModeType::kBox:
         ctx.log.Line('*', " Outbound: FBoxes");
-        CheckFileBox(ctx, check, link.BoxFlavour, false);
+        CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/false);
         break;
       case OutboundModeType::kLBox:
         ctx.log.Line('*', " Outbound: Long FBoxes");
-        CheckFileBox(ctx, check, link.BoxFlavour, true);
+        CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/true);
         break;
       case OutboundModeType::kBso:
         ctx.log.Line('*', " Outbound: BSO");
@@ -324,7 +325,7 @@ void OldCheck(Context& ctx) {
       if (warning.size() > 0) GenerateAnswer(ctx, warning.lines(), link);
     }
   }
-  WriteLinks(ctx);
+  WriteLinks(ctx, AbsoluteDir(base, ctx.config.main.HOMEDIR));
 }
 
 }  // namespace quvix

@@ -7,7 +7,7 @@
 #include "quvix/maintenance/maintenance_run.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {
@@ -130,7 +130,8 @@ void PurgeDirectory(Context& ctx, const std::string& base, const char* tic_key,
       return;
     }
     dirs[i] = AbsoluteDir(base, *settings[i]);
-    if (!ctx.disk.ChangeDir(dirs[i]).ok()) {
+    FileInfo info;
+    if (!ctx.disk.Stat(dirs[i], &info) || !info.is_dir) {
       ctx.log.Line('!', " purge skipped: can't enter directory (%s)", dirs[i].c_str());
       return;
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "quvix/config/rewrite.h"
+#include "quvix/maintenance/maintenance_run.h"
 
 namespace quvix {
 namespace {
@@ -29,7 +30,7 @@ void SortAreaTable(std::vector<AreaRecord>& areas, int mode) {
 void SortAreas(Context& ctx, int mode) {
   ctx.log.Line('K', " (SortAreas)");
   SortAreaTable(ctx.config.areas, mode);
-  (void)ReplaceAreaFile(ctx);  // a failure is logged and leaves the old file
+  (void)ReplaceAreaFile(ctx, BaseDir(ctx));  // a failure is logged and leaves the old file
 }
 
 }  // namespace quvix

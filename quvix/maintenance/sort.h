@@ -1,5 +1,5 @@
 // SORT: reorders the area table by group (mode 0) or by tag (mode 1) and writes "areas.ctl"
-// anew in the current directory.
+// anew in the program's directory.
 #pragma once
 
 #include <vector>

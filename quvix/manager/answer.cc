@@ -60,9 +60,7 @@ void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>&
 }
 
 bool SaveAndDeliver(Context& ctx, ManagerRun& run) {
-  (void)ctx.disk.ChangeDir(run.home);
-  bool saved = WriteAreas(ctx) && WriteLinks(ctx);
-  (void)ctx.disk.ChangeDir(run.netmail.empty() ? run.home : run.netmail);
+  bool saved = WriteAreas(ctx, run.home) && WriteLinks(ctx, run.home);
   if (!saved) {
     ctx.log.Line('!', " area and link files not saved: no request carried out, all stay");
     run.outgoing.clear();

@@ -27,8 +27,8 @@ OutgoingMessage ManagerMessage(const Context& ctx);
 void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>& lines);
 
 // Writes the area and link files (and the waiting requests); only when they were saved, the
-// run's messages into NETMAILOUT and then the request files moved or deleted. Leaves the
-// working directory at NETMAILIN. False, after a '!' line, when the tables could not be saved:
+// run's messages into NETMAILOUT and then the request files moved or deleted. False, after a
+// '!' line, when the tables could not be saved:
 // nothing was then answered or disposed of, and the requests stay for the next run.
 bool SaveAndDeliver(Context& ctx, ManagerRun& run);
 

@@ -1,6 +1,6 @@
 #include "quvix/manager/area_fix.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
@@ -12,26 +12,10 @@
 namespace quvix {
 namespace {
 
-bool IsRobotName(const MainSettings& m, const std::string& to) {
-  return std::any_of(m.ROBOTNAME.begin(), m.ROBOTNAME.end(),
-                     [&](const std::string& name) { return EqualsNoCase(name, to); });
-}
-
-// The first link whose Link equals the address ignoring case.
-bool FindRequestLink(const Config& config, const std::string& address, size_t* index) {
-  for (size_t i = 0; i < config.links.size(); ++i) {
-    if (EqualsNoCase(config.links[i].Link, address)) {
-      *index = i;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The wrong-password answer from BADTEMPLATE, and the message's disposal by BADFIXPASSWORD.
 void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
   const MainSettings& m = ctx.config.main;
-  TemplateAnswer(ctx, run, m.BADTEMPLATE);
+  TemplateAnswer(ctx, run, run.InWorkDir(m.BADTEMPLATE));
   // Neither the subject nor the link's password reaches the log.
   ctx.log.Line('!', " password (%s) is incorrect, must be (%s)", "***", "***");
   Disposal d;
@@ -43,12 +27,12 @@ void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
       break;
     case PolicyAction::kMove:
       d.kind = Disposal::Kind::kMove;
-      d.to = m.BADDIR + name;
+      d.to = run.InWorkDir(m.BADDIR + name);
       d.log_line = " msg (" + name + ") moved to bad directory";
       break;
     case PolicyAction::kMoveTo:
       d.kind = Disposal::Kind::kMove;
-      d.to = m.BADFIXPASSWORD.dir + name;
+      d.to = run.InWorkDir(m.BADFIXPASSWORD.dir + name);
       d.log_line = " msg (" + name + ") moved to (" + m.BADFIXPASSWORD.dir + ") directory";
       break;
     case PolicyAction::kNone:
@@ -82,11 +66,13 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
     ctx.log.Line('*', " huh :) this message from me");
     return;
   }
-  if (!FindRequestLink(ctx.config, run.request_addr, &run.request_link)) {
+  const std::optional<size_t> request_link = ctx.config.FindLink(run.request_addr);
+  if (!request_link) {
     ctx.log.Line('!', " message from unknown address (%s)", ToUpperAscii(run.request_addr).c_str());
     return;
   }
-  if (!IsRobotName(m, run.request.to)) {
+  run.request_link = *request_link;
+  if (!ListedNoCase(m.ROBOTNAME, run.request.to)) {
     ctx.log.Line('*', " this message not for us (%s)", run.request.to.c_str());
     return;
   }
@@ -100,7 +86,7 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
   d.file = name;
   if (!IsNull(m.REQDIR)) {
     d.kind = Disposal::Kind::kMove;
-    d.to = m.REQDIR + name;
+    d.to = run.InWorkDir(m.REQDIR + name);
   }
   run.disposals.push_back(std::move(d));
   CreateAnswer(ctx, run, run.answer.Finished());
@@ -142,14 +128,16 @@ void AreaFix(Context& ctx) {
     ctx.log.Line('!', " netmail directory (NETMAILIN) not defined");
     return;
   }
-  if (!ctx.disk.ChangeDir(run.netmail).ok()) {
+  // The requests' relative settings are taken from NETMAILIN, which must be a directory.
+  run.work_dir = run.netmail;
+  FileInfo netmail;
+  if (!ctx.disk.Stat(run.netmail, &netmail) || !netmail.is_dir) {
     ctx.log.Line('!', " couldn't change to directory (%s)", run.netmail.c_str());
     return;
   }
   ctx.log.Line('*', " scanning inbound directory for (*.MSG) files");
   const std::vector<std::string> names = ctx.disk.List(run.netmail, "*.MSG");
   if (names.empty()) {
-    (void)ctx.disk.ChangeDir(run.home);
     ctx.log.Line('*', " no one of (*.MSG's) not found.");
     return;
   }
@@ -159,7 +147,7 @@ void AreaFix(Context& ctx) {
   for (const std::string& name : names) HandleMessage(ctx, run, name);
 
   if (SaveAndDeliver(ctx, run) && !IsNull(m.CREATEFLAGAFTERFIX)) {
-    TouchFile(ctx.disk, m.CREATEFLAGAFTERFIX);
+    TouchFile(ctx.disk, run.InWorkDir(m.CREATEFLAGAFTERFIX));
   }
 }
 

@@ -1,18 +1,11 @@
 #include "quvix/manager/commands.h"
 
-#include <algorithm>
-
 #include "quvix/foundation/text.h"
 #include "quvix/manager/answer.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
 namespace {
-
-bool ListHas(const std::vector<std::string>& list, const std::string& entry) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const std::string& e) { return EqualsNoCase(e, entry); });
-}
 
 // Area 0 for the head of a template, or none in a system without areas.
 const AreaRecord* FirstArea(const Context& ctx) {
@@ -59,25 +52,25 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) 
   const MainSettings& m = ctx.config.main;
   LinkRecord& link = ctx.config.links[run.request_link];
   if (word == "HELP") {
-    TemplateAnswer(ctx, run, m.HELPTEMPLATE);
+    TemplateAnswer(ctx, run, run.InWorkDir(m.HELPTEMPLATE));
   } else if (word == "PAUSE") {
     if (link.Status == LinkStatus::kPassive) {
       run.answer.Add(ctx, " you are already in passive mode\r\n");
       return;
     }
-    TemplateAnswer(ctx, run, m.PAUSETEMPLATE);
+    TemplateAnswer(ctx, run, run.InWorkDir(m.PAUSETEMPLATE));
     link.Status = LinkStatus::kPassive;
   } else if (word == "RESUME") {
     if (link.Status == LinkStatus::kActive) {
       run.answer.Add(ctx, " you are already in active mode\r\n");
       return;
     }
-    TemplateAnswer(ctx, run, m.RESUMETEMPLATE);
+    TemplateAnswer(ctx, run, run.InWorkDir(m.RESUMETEMPLATE));
     link.Status = LinkStatus::kActive;
   } else if (word == "LIST") {
-    ListAnswer(ctx, run, m.LISTTEMPLATE, ListKind::kList);
+    ListAnswer(ctx, run, run.InWorkDir(m.LISTTEMPLATE), ListKind::kList);
   } else if (word == "QUERY") {
-    ListAnswer(ctx, run, m.QUERYTEMPLATE, ListKind::kQuery);
+    ListAnswer(ctx, run, run.InWorkDir(m.QUERYTEMPLATE), ListKind::kQuery);
   }
 }
 
@@ -89,8 +82,8 @@ void SetStatus(Context& ctx, ManagerRun& run, size_t area_index, size_t link_ind
   const LinkRecord& link = ctx.config.links[link_index];
   const bool passive = link.Status == LinkStatus::kPassive;
   char mark = passive ? mark_at(0) : mark_at(2);
-  if (ListHas(area.ReadOnly, link.Link)) mark = passive ? mark_at(3) : mark_at(1);
-  if (!ListHas(area.Link, link.Link)) mark = mark_at(3);
+  if (ListedNoCase(area.ReadOnly, link.Link)) mark = passive ? mark_at(3) : mark_at(1);
+  if (!ListedNoCase(area.Link, link.Link)) mark = mark_at(3);
   run.status_marks[link_index] = std::string(1, mark) + " ";
 }
 

@@ -38,6 +38,7 @@ ManagerRun::ManagerRun(Context& ctx)
     : home(SettingDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
       netmail(SettingDir(ctx.program_dir, ctx.config.main.NETMAILIN)),
       outbox(SettingDir(ctx.program_dir, ctx.config.main.NETMAILOUT)),
+      work_dir(ctx.program_dir),
       status_marks(ctx.config.links.size()) {}
 
 }  // namespace quvix

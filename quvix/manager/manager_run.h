@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quvix/announce/templates.h"
+#include "quvix/foundation/text.h"
 #include "quvix/mail/message.h"
 #include "quvix/run/waiting_requests.h"
 
@@ -77,6 +78,14 @@ struct ManagerRun {
   std::string home;     // HOMEDIR, absolute, ending in "/"
   std::string netmail;  // NETMAILIN, absolute, ending in "/"
   std::string outbox;   // NETMAILOUT, absolute, ending in "/"
+  // Where the run's other relative settings (templates, BADDIR, REQDIR, the flag files) are
+  // taken from, absolute, ending in "/": NETMAILIN for the requests of MGR, the program's
+  // directory for HAND.
+  std::string work_dir;
+  // A setting that names a file or directory, as an absolute path (see work_dir).
+  std::string InWorkDir(const std::string& setting) const {
+    return IsNull(setting) || setting.empty() ? setting : AbsolutePath(work_dir, setting);
+  }
 
   // The request being carried out.
   NetmailMessage request;                 // Request

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "quvix/foundation/address.h"
+#include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/names.h"
-#include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/outbound/node_dirs.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {

@@ -6,13 +6,12 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/names.h"
+#include "quvix/outbound/node_dirs.h"
 
 namespace quvix {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
-constexpr BsoFlavour kFlavours[] = {BsoFlavour::kNormal, BsoFlavour::kDirect, BsoFlavour::kHold,
-                                    BsoFlavour::kCrash, BsoFlavour::kImmediate};
 
 // Splits a file into its lines byte for byte: each line with its LF (the last one may have
 // none). A line longer than kFlowLineRoom is consumed but not kept, and reported as too long.
@@ -72,31 +71,8 @@ bool IsRegularFile(Disk& disk, const std::string& path) {
   return disk.Stat(path, &info) && info.is_regular;
 }
 
-bool IsDirectory(Disk& disk, const std::string& path) {
-  FileInfo info;
-  return disk.Stat(path, &info) && info.is_dir;
-}
-
-bool IsFlowFileName(const std::string& name) {
-  for (BsoFlavour f : kFlavours) {
-    const std::string_view ext = FlowFileExtension(f);
-    if (name.size() > ext.size() &&
-        EqualsNoCase(std::string_view(name).substr(name.size() - ext.size()), ext))
-      return true;
-  }
-  return false;
-}
-
-bool IsHexSuffix(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
-
 void AddFlowFilesOf(Disk& disk, const std::string& dir, std::vector<std::string>* out) {
-  for (const std::string& name : disk.List(dir, "*.?lo")) {
+  for (const std::string& name : disk.List(dir, kFlowFileMask)) {
     if (IsFlowFileName(name) && IsRegularFile(disk, dir + name)) out->push_back(dir + name);
   }
 }
@@ -149,7 +125,7 @@ std::vector<std::string> NodeFlowFiles(Disk& disk, const std::string& base) {
   std::vector<std::string> out;
   const std::string dir = DirectoryOf(base);
   const std::string stem(PathName(base));
-  for (const std::string& name : disk.List(dir, stem + ".?lo")) {
+  for (const std::string& name : disk.List(dir, NodeFlowFileMask(stem))) {
     if (name.size() == stem.size() + 4 && IsFlowFileName(name) && IsRegularFile(disk, dir + name))
       out.push_back(dir + name);
   }
@@ -157,27 +133,9 @@ std::vector<std::string> NodeFlowFiles(Disk& disk, const std::string& base) {
 }
 
 std::vector<std::string> OutboundFlowFiles(Disk& disk, const std::string& bink_outbound_dir) {
-  std::string main_dir = bink_outbound_dir;
-  AddBackslash(main_dir);
-  std::string stem = main_dir.substr(0, main_dir.size() - 1);
-  const std::string parent = DirectoryOf(stem);
-  stem = stem.substr(parent.size());
-
-  std::vector<std::string> zone_dirs = {main_dir};
-  if (!parent.empty() && !stem.empty()) {
-    for (const std::string& name : disk.List(parent, stem + ".*")) {
-      if (IsHexSuffix(std::string_view(name).substr(stem.size() + 1)) &&
-          IsDirectory(disk, parent + name))
-        zone_dirs.push_back(parent + name + "/");
-    }
-  }
   std::vector<std::string> out;
-  for (const std::string& zone : zone_dirs) {
-    AddFlowFilesOf(disk, zone, &out);
-    for (const std::string& point : disk.List(zone, "*.pnt")) {
-      if (IsDirectory(disk, zone + point)) AddFlowFilesOf(disk, zone + point + "/", &out);
-    }
-  }
+  for (const std::string& dir : OutboundNodeDirs(disk, bink_outbound_dir))
+    AddFlowFilesOf(disk, dir, &out);
   return out;
 }
 

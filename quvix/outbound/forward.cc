@@ -1,24 +1,19 @@
 #include "quvix/outbound/forward.h"
 
+#include <optional>
 #include <vector>
 
 #include "quvix/foundation/text.h"
 
 namespace quvix {
 
-const LinkRecord* FindLinkRecord(const Config& config, const std::string& address) {
-  for (const LinkRecord& link : config.links) {
-    if (EqualsNoCase(link.Link, address)) return &link;
-  }
-  return nullptr;
-}
-
 std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
                                             const AreaRecord& area, const DestinationFilter& keep) {
   std::vector<Destination> chosen;
   file.destinations.clear();
   for (const std::string& entry : area.Link) {
-    const LinkRecord* link = FindLinkRecord(ctx.config, entry);
+    const std::optional<size_t> found = ctx.config.FindLink(entry);
+    const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
     if (!keep(entry, link) || link == nullptr) continue;
     chosen.push_back(Destination{*link, entry});
     file.destinations.push_back(entry);

@@ -11,8 +11,9 @@
 #include "quvix/config/link_record.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 
@@ -51,8 +52,5 @@ Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
 int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
                     const DestinationFilter& keep, const BeforeSend& before_send,
                     const AfterSend& after_send = nullptr);
-
-// The first configured link whose Link equals address ignoring case, nullptr when none.
-const LinkRecord* FindLinkRecord(const Config& config, const std::string& address);
 
 }  // namespace quvix

@@ -1,15 +1,15 @@
 #include "quvix/outbound/outbound.h"
 
 #include <cerrno>
-#include <chrono>
 #include <optional>
-#include <thread>
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/address.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/flow_batch.h"
-#include "quvix/platform/process.h"
+#include "quvix/outbound/node_dirs.h"
 
 namespace quvix {
 
@@ -212,8 +212,22 @@ bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 }
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
-  for (const std::string& name : disk.List(dir, std::string("QX??????.TIC") + kUnplacedTicSuffix))
-    (void)disk.Remove(dir + name);
+  for (const std::string& name : disk.List(dir, UnplacedTicMask())) (void)disk.Remove(dir + name);
+}
+
+std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool long_box) {
+  log.Line('K', " (MakeFileBox)");
+  int16_t zone = 0, net = 0, node = 0, point = 0;
+  if (!StrToAddr(log, address, &zone, &net, &node, &point)) {
+    Fatal("FILEBOX", 0, false, "invalid address (%s)", address.c_str());
+  }
+  if (long_box) return LongFileBoxName(zone, net, node, point, !direct);
+  const std::string refusal = ShortFileBoxRefusal(zone, point);
+  if (!refusal.empty()) Fatal("FILEBOX", 0, false, "%s", refusal.c_str());
+  if (!direct) log.Line('K', " (GetHoldFileBoxName)");
+  log.Line('K', " (GetFileBoxName)");
+  for (int i = 0; i < 4; ++i) log.Line('K', " (Duotricenary)");
+  return ShortFileBoxName(zone, net, node, point, !direct);
 }
 
 BsoFlavour ToBsoFlavour(BsoFlavourType type) {
@@ -230,110 +244,6 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
       return BsoFlavour::kImmediate;
   }
   return BsoFlavour::kDirect;
-}
-
-namespace {
-
-// The process id a node busy file names, 0 when its text is no process id (binkd and quvix
-// write their id; other programs may write nothing).
-int BusyFileOwner(Disk& disk, const std::string& path) {
-  std::string text;
-  if (auto in = disk.OpenRead(path)) {
-    char buf[32];
-    long n = in->Read(buf, sizeof buf);
-    if (n > 0) text.assign(buf, static_cast<size_t>(n));
-  }
-  size_t start = text.find_first_not_of(" \t");
-  size_t end = text.find_first_not_of("0123456789", start == std::string::npos ? 0 : start);
-  if (start == std::string::npos || end == start) return 0;
-  if (text.find_first_not_of(" \t\r\n", end == std::string::npos ? text.size() : end) !=
-      std::string::npos)
-    return 0;
-  const std::string digits = text.substr(start, end - start);
-  if (digits.size() > 9) return 0;
-  return std::stoi(digits);
-}
-
-}  // namespace
-
-bool BusyFile::RemoveIfStale() {
-  FileInfo info;
-  if (!ctx_.disk.Stat(path_, &info)) return true;  // gone meanwhile
-  const int pid = BusyFileOwner(ctx_.disk, path_);
-  if (pid > 0 && !ProcessRunning(pid)) {
-    ctx_.log.Line('!', " busy flag (%s) of process %d, which no longer runs, removed",
-                  path_.c_str(), pid);
-  } else if (ctx_.clock.Now() - info.mtime > kStaleBusySeconds) {
-    ctx_.log.Line('!', " busy flag (%s) older than %d hours, removed", path_.c_str(),
-                  static_cast<int>(kStaleBusySeconds / 3600));
-  } else {
-    return false;
-  }
-  return ctx_.disk.Remove(path_).ok();
-}
-
-bool BusyFile::TryCreate(Status* error) {
-  // While another program holds the node a try is one look, and no file of ours is made that
-  // a kill during the wait could leave behind.
-  FileInfo held;
-  if (ctx_.disk.StatNoFollow(path_, &held)) {
-    *error = Status::Error("busy flag (" + path_ + ") present", EEXIST);
-    return false;
-  }
-  // The busy file appears with our process id already in it: written under a name of its own
-  // and linked to the busy file's name, which fails when another program holds the node. A
-  // run killed at any moment never leaves an empty busy file, which nobody could tell stale.
-  const std::string own = path_ + "." + std::to_string(CurrentProcessId());
-  auto out = ctx_.disk.OpenWrite(own, WriteMode::kTruncate, error);
-  if (!out) return false;
-  Status written = out->Write(std::to_string(CurrentProcessId()) + "\n");
-  Status closed = out->Close();
-  if (written.ok() && closed.ok()) {
-    *error = ctx_.disk.HardLink(own, path_);
-    (void)ctx_.disk.Remove(own);
-    if (error->ok()) {
-      held_ = true;
-      return true;
-    }
-    if (error->code() == EEXIST) return false;
-  } else {
-    (void)ctx_.disk.Remove(own);
-  }
-  // A file system without hard links: an exclusive create.
-  auto bsy = ctx_.disk.OpenWrite(path_, WriteMode::kExclusive, error);
-  if (!bsy) return false;
-  (void)bsy->Write(std::to_string(CurrentProcessId()) + "\n");
-  (void)bsy->Close();
-  held_ = true;
-  return true;
-}
-
-BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
-    : ctx_(ctx), path_(path) {
-  Status error;
-  // A node that kept this run waiting once is not waited for again.
-  if (ctx_.busy_files_waited.count(path_) != 0) {
-    if (!TryCreate(&error) && error.code() == EEXIST && RemoveIfStale()) (void)TryCreate(&error);
-    return;
-  }
-  const int64_t deadline = ctx_.clock.NowMillis() + wait_millis;
-  bool stale_checked = false;
-  for (;;) {
-    if (TryCreate(&error)) return;
-    if (error.code() != EEXIST) return;  // no directory, no rights: nothing to wait for
-    if (!stale_checked) {
-      stale_checked = true;
-      if (RemoveIfStale()) continue;
-    }
-    if (ctx_.clock.NowMillis() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMillis));
-  }
-  ctx_.busy_files_waited.insert(path_);
-  ctx_.log.Line('!', " busy flag (%s) still present, going on", path_.c_str());
-}
-
-BusyFile::~BusyFile() {
-  if (held_) (void)ctx_.disk.Remove(path_);
 }
 
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,

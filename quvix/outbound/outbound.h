@@ -20,15 +20,13 @@
 #include "quvix/config/link_record.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/names.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_format.h"
+#include "quvix/tic/tic_namer.h"
 
 namespace quvix {
 
 class FlowBatch;
-
-// The suffix of a box TIC until it is moved into its box.
-inline constexpr char kUnplacedTicSuffix[] = ".tmp";
 
 // Deletes the box TICs that a killed run left in dir (ending in "/") before it could move them
 // into place.
@@ -42,12 +40,6 @@ Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& t
 // and with its 'K' line; across file systems the copy is flushed and completed beside the
 // boxes before it is renamed into the box, so the box never holds a part of the file.
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to);
-
-// How long the writer waits for a mailer to release a node's busy file.
-inline constexpr int kBusyWaitMillis = 60000;
-inline constexpr int kBusyPollMillis = 100;
-// A node busy file older than this is left over from a run that was killed.
-inline constexpr int64_t kStaleBusySeconds = 12 * 3600;
 
 // The destination link as the writers see it.
 struct Destination {
@@ -146,33 +138,13 @@ bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Dest
                      const std::string& received, const FileInfo& identity, SpareTic* spare,
                      Status* why);
 
+// The directory name (no trailing "/") of the box for an address text, logging the 'K' lines
+// of its making. direct is false for a HOLD box. Fatal (source "FILEBOX") when the address
+// does not parse, or for a short box when the zone is outside 1-1023 or the point outside
+// 0-1023.
+std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool long_box);
+
 // The flow-file flavour of a link's BSOFlavour.
 BsoFlavour ToBsoFlavour(BsoFlavourType type);
-
-// Holds a node's BSO busy file (<base>.bsy) for its lifetime: created exclusively, waiting
-// (polling every kBusyPollMillis, up to wait_millis) while another program holds it; when the
-// wait runs out, logs '!' " busy flag (%s) still present, going on" and goes on without it;
-// later appends of the run to that node then do not wait again. A busy file that names a
-// process no longer running, or older than kStaleBusySeconds, is removed with a '!' line. The
-// file holds this process's id.
-// Removes the file on destruction only if this object created it.
-class BusyFile {
- public:
-  BusyFile(Context& ctx, const std::string& path, int wait_millis = kBusyWaitMillis);
-  ~BusyFile();
-  BusyFile(const BusyFile&) = delete;
-  BusyFile& operator=(const BusyFile&) = delete;
-  bool held() const { return held_; }
-
- private:
-  bool TryCreate(Status* error);
-  // Removes the busy file when the process it names is gone or it is older than
-  // kStaleBusySeconds (logged with '!'); true when it is gone.
-  bool RemoveIfStale();
-
-  Context& ctx_;
-  std::string path_;
-  bool held_ = false;
-};
 
 }  // namespace quvix

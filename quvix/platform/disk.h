@@ -135,13 +135,6 @@ class Disk {
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 
-  // While on, a name missing in every letter case from a directory the disk watches is
-  // answered from what it knows of the directory, without asking the file system: an entry
-  // another program makes meanwhile is seen up to a few milliseconds late, as if the lookup
-  // had been made that much earlier. For a run that looks up many missing names (the toss);
-  // off by default, when the exact spelling is always asked for.
-  virtual void SetQuickLookups(bool on) { (void)on; }
-
   virtual Status ChangeDir(const std::string& path) = 0;
   // The current directory, ending in "/".
   virtual std::string CurrentDir() = 0;
@@ -149,18 +142,6 @@ class Disk {
   // Runs a command line through /bin/sh -c and waits for it. Returns its exit status; death
   // by a signal or failure to start gives a non-zero value.
   virtual int RunCommand(const std::string& command) = 0;
-};
-
-// Quick lookups (Disk::SetQuickLookups) for the life of one object.
-class QuickLookups {
- public:
-  explicit QuickLookups(Disk& disk) : disk_(disk) { disk_.SetQuickLookups(true); }
-  ~QuickLookups() { disk_.SetQuickLookups(false); }
-  QuickLookups(const QuickLookups&) = delete;
-  QuickLookups& operator=(const QuickLookups&) = delete;
-
- private:
-  Disk& disk_;
 };
 
 // Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,

@@ -15,7 +15,8 @@ struct Platform {
   Console& console;
 };
 
-// The real implementations, backed by POSIX.
+// The real implementations, backed by POSIX. PosixDisk is a real disk without quick lookups
+// (posix_disk.h).
 Disk& PosixDisk();
 Clock& SystemClock();
 Console& StdoutConsole();

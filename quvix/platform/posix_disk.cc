@@ -1,7 +1,6 @@
-// The real file system, through POSIX calls. Names ignore ASCII case the way the stations'
-// original file systems did: a path whose last component does not exist under exactly that
-// name resolves to the entry that equals it ignoring case (dir_index.h keeps the directories'
-// names for that).
+// The real file system, through POSIX calls (posix_disk.h).
+#include "quvix/platform/posix_disk.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -162,15 +161,13 @@ Status CopyBytes(int in, int out, const std::string& to) {
 
 // Paths are taken relative to the disk's own working directory (ChangeDir), which is the
 // process's only while a command runs: changing between the inbound and the other directories
-// of a run then costs no system call, and every call gets an absolute path. The lock guards
-// the indexes and the working directory only: it is not held while the file system works, so
-// that another thread can use the disk meanwhile (with absolute paths).
+// of a run then costs no system call, and every call gets an absolute path. The working
+// directory has a lock of its own, beside the indexes' one.
 class PosixDiskImpl : public Disk {
  public:
-  std::string Resolve(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    return Find(lock, path).given;
-  }
+  explicit PosixDiskImpl(const RealDiskOptions& options) : quick_(options.quick_lookups) {}
+
+  std::string Resolve(const std::string& path) override { return Find(path).given; }
 
   std::vector<std::string> List(const std::string& dir, const std::string& mask) override {
     return ListNames(dir, mask).ToVector();
@@ -178,11 +175,7 @@ class PosixDiskImpl : public Disk {
 
   NameList ListNames(const std::string& dir, const std::string& mask) override {
     NameList names;
-    std::string path;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      path = dir.empty() ? Abs(dir) : Find(lock, dir).abs;
-    }
+    const std::string path = dir.empty() ? Abs(dir) : Find(dir).abs;
     const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return names;
     (void)EachEntry(dirfd, [&](const char* name) {
@@ -193,11 +186,9 @@ class PosixDiskImpl : public Disk {
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
-    std::unique_lock<std::mutex> lock(mu_);
     Found f;
     struct stat st;
-    if (!OnExisting(lock, path, &f,
-                    [&](const std::string& p) { return ::stat(p.c_str(), &st) == 0; }))
+    if (!OnExisting(path, &f, [&](const std::string& p) { return ::stat(p.c_str(), &st) == 0; }))
       return false;
     FillInfo(st, info);
     return true;
@@ -206,26 +197,22 @@ class PosixDiskImpl : public Disk {
   // The exact spelling is looked at first (one lstat); only a miss asks the index for a
   // variant in another letter case.
   bool StatNoFollow(const std::string& path, FileInfo* info) override {
-    std::unique_lock<std::mutex> lock(mu_);
     Found f;
     struct stat st;
-    if (!OnExisting(lock, path, &f,
-                    [&](const std::string& p) { return ::lstat(p.c_str(), &st) == 0; }))
+    if (!OnExisting(path, &f, [&](const std::string& p) { return ::lstat(p.c_str(), &st) == 0; }))
       return false;
     FillInfo(st, info);
     return true;
   }
 
   bool IsSymlink(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
+    const Found f = Find(path);
     struct stat st;
     return !f.absent && ::lstat(f.abs.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
 
   int FileClass(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
+    const Found f = Find(path);
     struct stat st;
     if (f.absent || ::stat(f.abs.c_str(), &st) != 0) return 0;
     bool hidden = IsHiddenName(f.given);
@@ -239,13 +226,12 @@ class PosixDiskImpl : public Disk {
   }
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
     Found f;
     int fd = -1;
     auto open = [&fd](const std::string& p) {
       return (fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC)) >= 0;
     };
-    if (!OnExisting(lock, path, &f, open)) return nullptr;
+    if (!OnExisting(path, &f, open)) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -257,7 +243,6 @@ class PosixDiskImpl : public Disk {
   // One open that follows no link and does not wait for a fifo's writer, and the fstat of what
   // it opened: no look at the path beforehand that the file could be swapped after.
   std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
-    std::unique_lock<std::mutex> lock(mu_);
     auto refuse = [&](Status why) -> std::unique_ptr<InputFile> {
       if (error) *error = std::move(why);
       return nullptr;
@@ -267,7 +252,7 @@ class PosixDiskImpl : public Disk {
     auto open = [&fd](const std::string& p) {
       return (fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) >= 0;
     };
-    if (!OnExisting(lock, path, &f, open)) {
+    if (!OnExisting(path, &f, open)) {
       if (errno == ELOOP) {
         return refuse(Status::Error("open (" + path + "): not a regular file", kNotRegularFile));
       }
@@ -285,7 +270,6 @@ class PosixDiskImpl : public Disk {
   // in under its name is written to.
   Status Overwrite(const std::string& path, const FileInfo& identity,
                    std::string_view text) override {
-    std::unique_lock<std::mutex> lock(mu_);
     auto refused = [&path] {
       return Status::Error("overwrite (" + path + "): not the file it was", kNotRegularFile);
     };
@@ -294,7 +278,7 @@ class PosixDiskImpl : public Disk {
     auto open = [&fd](const std::string& p) {
       return (fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)) >= 0;
     };
-    if (!OnExisting(lock, path, &f, open))
+    if (!OnExisting(path, &f, open))
       return errno == ELOOP ? refused() : PosixError("open", path, errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
@@ -324,8 +308,7 @@ class PosixDiskImpl : public Disk {
   bool ThreadSafe() const override { return true; }
 
   Status ReadError(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
+    const Found f = Find(path);
     if (f.absent) return PosixError("open", path, ENOENT);
     // Non-blocking, so that a fifo cannot hang the question.
     int fd = ::open(f.abs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -336,10 +319,9 @@ class PosixDiskImpl : public Disk {
 
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
-    std::unique_lock<std::mutex> lock(mu_);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
-    Found f = Find(lock, path, false);
+    Found f = Find(path, false);
     switch (mode) {
       case WriteMode::kTruncate:
         flags |= O_TRUNC;
@@ -357,40 +339,32 @@ class PosixDiskImpl : public Disk {
         flags |= O_EXCL;
         break;
     }
-    // The indexes are not held while the file system works: another thread may use the disk.
-    lock.unlock();
     int fd = ::open(f.abs.c_str(), flags, 0666);
     if (fd < 0) {
       if (error) *error = PosixError(errno == EEXIST ? "create" : "open", path, errno);
       return nullptr;
     }
-    lock.lock();
     Added(f);
     return std::make_unique<PosixOutputFile>(fd, f.given);
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    std::unique_lock<std::mutex> lock(mu_);
     const Found dst = Exact(to);
     Found src;
     auto rename = [&dst](const std::string& p) {
       return ::rename(p.c_str(), dst.abs.c_str()) == 0;
     };
-    if (!OnExisting(lock, from, &src, rename)) return PosixError("rename", from, errno);
-    lock.lock();
+    if (!OnExisting(from, &src, rename)) return PosixError("rename", from, errno);
     Removed(src);
     Added(dst);
     return Status::Ok();
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found taken = Find(lock, to, false);
+    const Found taken = Find(to, false);
     const Found dst = Exact(to);
     if (taken.variant) {
-      lock.unlock();
       if (Present(taken.abs)) return PosixError("rename", to, EEXIST);
-      lock.lock();
     }
     // A file system without RENAME_NOREPLACE: a hard link claims the name atomically.
     auto rename = [&](const std::string& p) {
@@ -402,27 +376,24 @@ class PosixDiskImpl : public Disk {
       return true;
     };
     Found src;
-    if (!OnExisting(lock, from, &src, rename)) {
+    if (!OnExisting(from, &src, rename)) {
       if (errno == EEXIST) return PosixError("rename", to, EEXIST);
       return PosixError("rename", from, errno);
     }
-    lock.lock();
     Removed(src);
     Added(dst);
     return Status::Ok();
   }
 
   Status HardLink(const std::string& from, const std::string& to) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(lock, from), dst = Exact(to);
+    const Found src = Find(from), dst = Exact(to);
     if (::link(src.abs.c_str(), dst.abs.c_str()) != 0) return PosixError("link", from, errno);
     Added(dst);
     return Status::Ok();
   }
 
   Status CopyFile(const std::string& from, const std::string& to, bool sync) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found src = Find(lock, from), dst = Find(lock, to);
+    const Found src = Find(from), dst = Find(to);
     int in = src.absent ? -1 : ::open(src.abs.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return PosixError("open", from, src.absent ? ENOENT : errno);
     struct stat st;
@@ -451,18 +422,15 @@ class PosixDiskImpl : public Disk {
   }
 
   Status Remove(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
     Found f;
     auto unlink = [](const std::string& p) { return ::unlink(p.c_str()) == 0; };
-    if (!OnExisting(lock, path, &f, unlink)) return PosixError("delete", path, errno);
-    lock.lock();
+    if (!OnExisting(path, &f, unlink)) return PosixError("delete", path, errno);
     Removed(f);
     return Status::Ok();
   }
 
   Status MakeDir(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const Found f = Find(lock, path);
+    const Found f = Find(path);
     if (::mkdir(f.abs.c_str(), 0777) == 0) {
       Added(f);
       return Status::Ok();
@@ -475,30 +443,23 @@ class PosixDiskImpl : public Disk {
   }
 
   Status SetModTime(const std::string& path, int64_t mtime) override {
-    std::unique_lock<std::mutex> lock(mu_);
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    if (::utimensat(AT_FDCWD, Find(lock, path).abs.c_str(), times, 0) != 0)
+    if (::utimensat(AT_FDCWD, Find(path).abs.c_str(), times, 0) != 0)
       return PosixError("time", path, errno);
     return Status::Ok();
   }
 
   Status SetMode(const std::string& path, unsigned mode) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    if (::chmod(Find(lock, path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
+    if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
   }
 
-  void SetQuickLookups(bool on) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    quick_ = on;
-  }
-
   Status ChangeDir(const std::string& path) override {
-    std::unique_lock<std::mutex> lock(mu_);
-    const std::string target = Find(lock, path).abs;
+    const std::string target = Find(path).abs;
+    std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
     const auto now = std::chrono::steady_clock::now();
     auto known = dirs_.find(target);
     if (known != dirs_.end() && now - known->second.checked < kDirRecheck) {
@@ -516,22 +477,22 @@ class PosixDiskImpl : public Disk {
   }
 
   std::string CurrentDir() override {
-    std::unique_lock<std::mutex> lock(mu_);
+    std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
     KnowCwd();
     return cwd_.empty() ? "./" : cwd_;
   }
 
   int RunCommand(const std::string& command) override {
     {
-      std::unique_lock<std::mutex> lock(mu_);
       // The command runs in the disk's working directory.
+      std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
       if (!cwd_.empty() && process_cwd_ != cwd_ && ::chdir(cwd_.c_str()) == 0) process_cwd_ = cwd_;
     }
     std::fflush(stdout);
     int rc = std::system(command.c_str());
     {
       // What the command made or removed is seen by the next lookup.
-      std::unique_lock<std::mutex> lock(mu_);
+      std::lock_guard<std::mutex> lock(mu_);
       index_.Refresh();
     }
     if (rc == -1) return 127;
@@ -571,6 +532,7 @@ class PosixDiskImpl : public Disk {
 
   std::string Abs(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
+    std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
     KnowCwd();
     return cwd_ + path;
   }
@@ -619,17 +581,13 @@ class PosixDiskImpl : public Disk {
   // first, so that a name there as written needs no lookup (in a directory too large for its
   // index a lookup costs looks at the disk); only when that finds nothing, on the entry that
   // equals the name ignoring case, if there is one. *used: the path the call was last made on.
-  // The lock is held only to resolve names.
-  bool OnExisting(std::unique_lock<std::mutex>& lock, const std::string& path, Found* used,
+  bool OnExisting(const std::string& path, Found* used,
                   const std::function<bool(const std::string&)>& call) {
     *used = Exact(path);
-    lock.unlock();
     if (call(used->abs)) return true;
     if (errno != ENOENT) return false;
-    lock.lock();
     // The exact spelling was just found missing: only a variant is asked for.
-    Found f = Find(lock, path, false);
-    lock.unlock();
+    Found f = Find(path, false);
     if (!f.variant) {
       errno = ENOENT;
       return false;
@@ -638,10 +596,11 @@ class PosixDiskImpl : public Disk {
     return call(used->abs);
   }
 
-  Found Find(std::unique_lock<std::mutex>& lock, const std::string& path, bool probe = true) {
+  Found Find(const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
     const bool slash = f.abs.size() > 1 && f.abs.back() == '/';
+    std::unique_lock<std::mutex> lock(mu_);
     // The looks at the disk are made without the lock: the other thread may go on meanwhile.
     const DirIndexes::Prober present = [&lock](const std::string& p) {
       lock.unlock();
@@ -689,10 +648,14 @@ class PosixDiskImpl : public Disk {
   }
 
   void Added(const Found& f) {
-    if (!f.dir.empty() && !f.name.empty()) index_.Added(f.dir, f.name);
+    if (f.dir.empty() || f.name.empty()) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    index_.Added(f.dir, f.name);
   }
   void Removed(const Found& f) {
-    if (!f.dir.empty() && !f.name.empty()) index_.Removed(f.dir, f.name);
+    if (f.dir.empty() || f.name.empty()) return;
+    std::lock_guard<std::mutex> lock(mu_);
+    index_.Removed(f.dir, f.name);
   }
 
   struct KnownDir {
@@ -710,10 +673,11 @@ class PosixDiskImpl : public Disk {
     return 0666 & ~static_cast<unsigned>(mask);
   }
 
-  std::mutex mu_;
+  const bool quick_;  // a name missing from an index is taken as missing
   const unsigned create_mode_ = CreateMode();
+  std::mutex mu_;  // guards index_ only (posix_disk.h)
   DirIndexes index_;
-  bool quick_ = false;  // a name missing from an index is taken as missing
+  std::mutex cwd_mu_;  // guards the working directory below
   bool cwd_known_ = false;
   std::string cwd_;          // the disk's working directory, ending in '/'; "" when unknown
   std::string process_cwd_;  // where the process is
@@ -722,8 +686,12 @@ class PosixDiskImpl : public Disk {
 
 }  // namespace
 
+std::unique_ptr<Disk> MakeRealDisk(const RealDiskOptions& options) {
+  return std::make_unique<PosixDiskImpl>(options);
+}
+
 Disk& PosixDisk() {
-  static PosixDiskImpl disk;
+  static PosixDiskImpl disk{RealDiskOptions{}};
   return disk;
 }
 

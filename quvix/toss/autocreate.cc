@@ -10,10 +10,10 @@
 #include "quvix/config/rewrite.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/platform/line_reader.h"
 #include "quvix/run/context.h"
 #include "quvix/run/waiting_requests.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {
@@ -106,7 +106,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   // The area file takes descriptions of its own room; a longer one would stop the next start.
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
-  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, false);
+  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, /*sync=*/false);
 
   AreaRecord area = NewArea(tic->area, link, description, tic->from);
   // Links whose requests for this area the manager passed on to the uplink join it now.

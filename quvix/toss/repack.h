@@ -13,8 +13,8 @@
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
 #include "quvix/foundation/crc.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 

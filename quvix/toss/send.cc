@@ -4,7 +4,7 @@
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 #include "quvix/toss/tic_log.h"
 
 namespace quvix {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "quvix/base/log.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 

@@ -17,8 +17,9 @@
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/stranded_tics.h"
-#include "quvix/outbound/tic.h"
 #include "quvix/run/context.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 #include "quvix/toss/autocreate.h"
 #include "quvix/toss/desc_file.h"
 #include "quvix/toss/dupe.h"
@@ -28,8 +29,6 @@
 
 namespace quvix {
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 // What one toss run keeps from TIC to TIC.
 struct TossRun {
@@ -80,32 +79,6 @@ bool Enter(Context& ctx, const std::string& dir) {
     ctx.log.Line('!', " couldn't change to directory (%s): %s", dir.c_str(), s.message().c_str());
   }
   return s.ok();
-}
-
-// Link index whose Link equals address ignoring case, trying the cached index first.
-std::optional<size_t> FindLink(const Config& config, const std::string& address, size_t cached) {
-  if (cached < config.links.size() && EqualsNoCase(config.links[cached].Link, address)) {
-    return cached;
-  }
-  for (size_t i = 0; i < config.links.size(); ++i) {
-    if (EqualsNoCase(config.links[i].Link, address)) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<size_t> FindArea(const Config& config, const std::string& tag, size_t cached) {
-  if (cached < config.areas.size() && EqualsNoCase(config.areas[cached].Tag, tag)) return cached;
-  for (size_t i = 0; i < config.areas.size(); ++i) {
-    if (EqualsNoCase(config.areas[i].Tag, tag)) return i;
-  }
-  return std::nullopt;
-}
-
-bool Listed(const std::vector<std::string>& list, const std::string& address) {
-  for (const std::string& entry : list) {
-    if (EqualsNoCase(entry, address)) return true;
-  }
-  return false;
 }
 
 // The data file has not arrived: the TIC waits until it is KEEPDAYS days old.
@@ -311,7 +284,8 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
 // the file queued (a run killed before it filed the file: its TIC is tossed again), is dropped.
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   for (const QueuedDelivery& entry : run.queue->Pending()) {
-    const LinkRecord* link = FindLinkRecord(ctx.config, entry.address);
+    const std::optional<size_t> found = ctx.config.FindLink(entry.address);
+    const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
     FileInfo info;
     const std::string& data = entry.source;
     if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
@@ -361,7 +335,7 @@ bool IsDescFileName(const MainSettings& m, const std::string& name) {
 void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
   ctx.log.Line('*', " testing tic status");
   ctx.log.Line('!', " bad tic detected. reason is (%s)", reason);
-  DisposeBadTic(ctx, cur.Refused(), false);
+  DisposeBadTic(ctx, cur.Refused(), /*touch_file=*/false);
 }
 
 // The TIC names a safe file that has arrived and carries every required field. False when it
@@ -406,7 +380,7 @@ const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur)
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   ctx.log.Line('*', " searching (%s)", tic.from.c_str());
-  std::optional<size_t> link_index = FindLink(ctx.config, tic.from, run.current_link);
+  std::optional<size_t> link_index = ctx.config.FindLink(tic.from, run.current_link);
   if (!link_index) {
     ctx.log.Line('!', " tic (%s) from unknown link (%s)", cur.lower.c_str(), tic.from.c_str());
     ApplyPolicy(ctx, m.UNKNOWNLINK, PolicyUse::kOther, cur.Refused());
@@ -429,7 +403,7 @@ const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur)
 const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
                                    const LinkRecord& link) {
   TicRecord& tic = cur.tic;
-  std::optional<size_t> area_index = FindArea(ctx.config, tic.area, run.current_area);
+  std::optional<size_t> area_index = ctx.config.FindArea(tic.area, run.current_area);
   if (!area_index) {
     ctx.log.Line('*', " fileecho (%s) not found", tic.area.c_str());
     ctx.log.Line('*', " try to creating fileecho (%s)", tic.area.c_str());
@@ -484,7 +458,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   ReceivedCrc& crc = cur.crc.emplace(ctx.disk, tic.file);
   if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return false;
 
-  if (Listed(area.ReadOnly, link.Link)) {
+  if (ListedNoCase(area.ReadOnly, link.Link)) {
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
     return false;
   }
@@ -691,8 +665,6 @@ void Toss(Context& ctx) {
   run.start = ctx.clock.Now();
   StartNewEchoReport(ctx, run.announce);
 
-  // Names missing in every case (fresh TIC names, move targets) are answered without a call.
-  QuickLookups quick(ctx.disk);
   NameList::Reader next_tic(tics);
   for (std::string listed; next_tic.Next(&listed);) {
     if (!Enter(ctx, run.inbound)) break;

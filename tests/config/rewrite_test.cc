@@ -449,49 +449,50 @@ class ReplaceTest : public ::testing::Test {
   const std::string old_ = "old links\r\n";
 };
 
-TEST_F(ReplaceTest, WritesInHomeAndEndsInNetmailIn) {
-  env_.Write("links.ctl", old_);
-  env_.Write("areas.ctl", "old areas\r\n");
-  ::chmod(env_.Path("links.ctl").c_str(), 0600);
-  ::chmod(env_.Path("areas.ctl").c_str(), 0640);
-  (void)disk_.ChangeDir("/");
-  WriteLinks(env_.ctx);
+// The tables are written into the directory given, whatever the working directory is.
+TEST_F(ReplaceTest, WritesIntoTheGivenHome) {
+  const std::string home = env_.dir + "home/";
+  std::filesystem::create_directory(home);
+  env_.Write("home/links.ctl", old_);
+  env_.Write("home/areas.ctl", "old areas\r\n");
+  ::chmod((home + "links.ctl").c_str(), 0600);
+  ::chmod((home + "areas.ctl").c_str(), 0640);
+  WriteLinks(env_.ctx, home);
   EXPECT_EQ(disk_.mode_at_first_write, 0600u);  // never readable by others, not for a moment
-  EXPECT_EQ(disk_.CurrentDir(), env_.config.main.NETMAILIN);
-  (void)disk_.ChangeDir("/");
-  WriteAreas(env_.ctx);
-  EXPECT_EQ(disk_.CurrentDir(), env_.config.main.NETMAILIN);
+  WriteAreas(env_.ctx, home);
 
-  EXPECT_EQ(env_.Read("links.ctl"), FormatLinks(env_.config));
-  EXPECT_EQ(env_.Read("links.bak"), old_);
-  EXPECT_EQ(ModeOf(env_.Path("links.ctl")), 0600u);
-  EXPECT_EQ(env_.Read("areas.ctl"), FormatAreas(env_.config));
-  EXPECT_EQ(env_.Read("areas.bak"), "old areas\r\n");
-  EXPECT_EQ(ModeOf(env_.Path("areas.ctl")), 0640u);
-  EXPECT_FALSE(env_.Exists("links.$$$"));
-  EXPECT_FALSE(env_.Exists("areas.$$$"));
+  EXPECT_EQ(env_.Read("home/links.ctl"), FormatLinks(env_.config));
+  EXPECT_EQ(env_.Read("home/links.bak"), old_);
+  EXPECT_EQ(ModeOf(home + "links.ctl"), 0600u);
+  EXPECT_EQ(env_.Read("home/areas.ctl"), FormatAreas(env_.config));
+  EXPECT_EQ(env_.Read("home/areas.bak"), "old areas\r\n");
+  EXPECT_EQ(ModeOf(home + "areas.ctl"), 0640u);
+  EXPECT_FALSE(env_.Exists("home/links.$$$"));
+  EXPECT_FALSE(env_.Exists("home/areas.$$$"));
+  EXPECT_FALSE(env_.Exists("links.ctl"));
+  EXPECT_FALSE(env_.Exists("areas.ctl"));
   std::string log = LogText();
   EXPECT_NE(log.find("QUVX  (WriteLinks)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("QUVX  (WriteAreas)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
 
   // Twice in a row: the same file, and the backup is now the first rewrite.
-  WriteLinks(env_.ctx);
-  EXPECT_EQ(env_.Read("links.ctl"), FormatLinks(env_.config));
-  EXPECT_EQ(env_.Read("links.bak"), FormatLinks(env_.config));
+  WriteLinks(env_.ctx, home);
+  EXPECT_EQ(env_.Read("home/links.ctl"), FormatLinks(env_.config));
+  EXPECT_EQ(env_.Read("home/links.bak"), FormatLinks(env_.config));
 }
 
 TEST_F(ReplaceTest, WithoutBackup) {
   env_.config.main.BACKUPLINKS = false;
   env_.Write("links.ctl", old_);
   env_.Write("links.bak", "an older backup\r\n");
-  WriteLinks(env_.ctx);
+  WriteLinks(env_.ctx, env_.dir);
   EXPECT_EQ(env_.Read("links.ctl"), FormatLinks(env_.config));
   EXPECT_EQ(env_.Read("links.bak"), "an older backup\r\n");  // neither removed nor replaced
 
   // The first file of a station: nothing to keep.
   env_.config.main.BACKUPAREAS = true;
-  WriteAreas(env_.ctx);
+  WriteAreas(env_.ctx, env_.dir);
   EXPECT_EQ(env_.Read("areas.ctl"), FormatAreas(env_.config));
   EXPECT_FALSE(env_.Exists("areas.bak"));
 }

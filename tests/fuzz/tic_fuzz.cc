@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quvix/outbound/tic.h"
 #include "quvix/platform/line_reader.h"
+#include "quvix/tic/tic_format.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/memory_disk.h"
 

@@ -1,9 +1,10 @@
 // A node's busy file: waited for once per run, and removed when the run that left it is gone.
+#include "quvix/outbound/busy_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "quvix/outbound/outbound.h"
 #include "tests/support/test_context.h"
 
 namespace quvix {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "quvix/base/fatal.h"
+#include "quvix/outbound/node_dirs.h"
+#include "quvix/outbound/outbound.h"
 #include "tests/support/outbound_fixture.h"
 
 namespace quvix {
@@ -25,7 +27,7 @@ TEST_F(OutboundNamesTest, DuotricenaryKeepsLowBitsOfSigned16) {
       {-1, 4, "VVVV"},    {1023, 2, "VV"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Duotricenary(log_, c.value, c.width), c.digits) << c.value << "/" << c.width;
+    EXPECT_EQ(Duotricenary(c.value, c.width), c.digits) << c.value << "/" << c.width;
   }
 }
 
@@ -49,6 +51,10 @@ TEST_F(OutboundNamesTest, ShortAndLongBoxNames) {
   }
   EXPECT_NE(LogText().find("K  (MakeFileBox)\nK  (StrToAddr)\nK  (GetFileBoxName)\n"
                            "K  (Duotricenary)\n"),
+            std::string::npos);
+  EXPECT_NE(LogText().find("K  (MakeFileBox)\nK  (StrToAddr)\nK  (GetHoldFileBoxName)\n"
+                           "K  (GetFileBoxName)\nK  (Duotricenary)\nK  (Duotricenary)\n"
+                           "K  (Duotricenary)\nK  (Duotricenary)\nK  (MakeFileBox)\n"),
             std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 
 #include "quvix/platform/line_reader.h"
 #include "quvix/platform/platform.h"
+#include "quvix/platform/posix_disk.h"
 #include "tests/support/station.h"
 
 namespace quvix {
@@ -131,14 +132,13 @@ TEST_F(DiskTest, OtherProgramsNamesAreFoundAtOnceOrAMomentLater) {
   EXPECT_FALSE(disk.Stat(st.Path("q/new"), &info));
   st.Write("q/new", "x");
   EXPECT_TRUE(disk.Stat(st.Path("q/new"), &info));
-  {
-    QuickLookups quick(disk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    st.Write("q/Late.zip", "x");
-    EXPECT_EQ(disk.Resolve(st.Path("q/LATE.ZIP")), st.Path("q/Late.zip"));
-    EXPECT_EQ(disk.FileClass(st.Path("q/missing")), 0);
-    EXPECT_TRUE(disk.Stat(st.Path("q/NEW"), &info));
-  }
+  const std::unique_ptr<Disk> quick = MakeRealDisk({.quick_lookups = true});
+  EXPECT_TRUE(quick->Stat(st.Path("q/new"), &info));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  st.Write("q/Late.zip", "x");
+  EXPECT_EQ(quick->Resolve(st.Path("q/LATE.ZIP")), st.Path("q/Late.zip"));
+  EXPECT_EQ(quick->FileClass(st.Path("q/missing")), 0);
+  EXPECT_TRUE(quick->Stat(st.Path("q/NEW"), &info));
 }
 
 TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {

@@ -55,7 +55,6 @@ class DiskWrapper : public Disk {
   Status MakeDir(const std::string& p) override { return base_.MakeDir(p); }
   Status SetModTime(const std::string& p, int64_t t) override { return base_.SetModTime(p, t); }
   Status SetMode(const std::string& p, unsigned m) override { return base_.SetMode(p, m); }
-  void SetQuickLookups(bool on) override { base_.SetQuickLookups(on); }
   Status ChangeDir(const std::string& p) override { return base_.ChangeDir(p); }
   std::string CurrentDir() override { return base_.CurrentDir(); }
   int RunCommand(const std::string& c) override { return base_.RunCommand(c); }

@@ -6,7 +6,7 @@
 
 #include "quvix/announce/announce_run.h"
 #include "quvix/config/link_record.h"
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/test_context.h"
 
 namespace quvix {

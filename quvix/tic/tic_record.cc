@@ -1,17 +1,9 @@
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
 #include <string_view>
-#include <unordered_set>
 
-#include "quvix/base/log.h"
-#include "quvix/foundation/address.h"
-#include "quvix/foundation/serial.h"
 #include "quvix/foundation/text.h"
-#include "quvix/foundation/version.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {
@@ -112,8 +104,6 @@ void Validate(TicRecord* tic) {
   }
 }
 
-constexpr char kBase37[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
-
 }  // namespace
 
 const std::string& TicRecord::DescEntry0() const {
@@ -171,136 +161,6 @@ TicRecord ReadTic(Disk& disk, const std::string& path) { return ReadTic(disk.Ope
 TicRecord ReadTic(std::unique_ptr<InputFile> file) {
   LineReader reader(std::move(file));
   return ReadTicLines(reader);
-}
-
-std::string TicDateOf(Clock& clock, int64_t t) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm tm = clock.Utc(t);
-  return StringPrintf("%s %s %02d %02d:%02d:%02d %d", kDays[(tm.tm_wday % 7 + 7) % 7],
-                      kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min,
-                      tm.tm_sec, tm.tm_year + 1900);
-}
-
-std::string GetTicDate(Clock& clock) { return TicDateOf(clock, clock.Now()); }
-
-std::string TicNamer::NameFor(uint32_t v) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), kBase37[v % 37]);
-    v /= 37;
-  } while (v != 0);
-  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
-  digits.replace(0, 2, "QX");
-  return digits + ".TIC";
-}
-
-bool TicNamer::Taken(const std::string& dir, const std::string& name) {
-  FileInfo info;
-  return disk_.Stat(dir + name, &info);
-}
-
-std::string TicNamer::Draw() {
-  return NameFor(serial_.NextSerial(clock_) + serial_.NextRandom(clock_));
-}
-
-std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
-  std::vector<std::string> dirs;
-  dirs.push_back(disk_.CurrentDir());
-  for (const std::string& d : probe_dirs) {
-    if (d.empty()) continue;
-    std::string dir = d.front() == '/' ? d : dirs.front() + d;
-    if (!dir.empty() && dir.back() != '/') dir.push_back('/');
-    // A directory named twice (the scratch directory is the working one) is asked once.
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
-  }
-  for (;;) {
-    std::string name = Draw();
-    bool free = true;
-    for (const std::string& d : dirs) {
-      if (Taken(d, name)) {
-        free = false;
-        break;
-      }
-    }
-    if (free) return name;
-  }
-}
-
-void AppendTicLine(std::string* out, std::string_view key, std::string_view value) {
-  out->append(key);
-  out->append(value);
-  out->append("\r\n");
-}
-
-std::string TicCreator() { return std::string(kProgramName) + " " + kVersionLong; }
-
-std::string OwnPathValue(const std::string& aka, int64_t now, const std::string& date, int utc) {
-  return StringPrintf("%s %lld %s UTC+0%d00", aka.c_str(), static_cast<long long>(now),
-                      date.c_str(), utc);
-}
-
-std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
-                      const std::vector<std::string>& run_destinations, int64_t now,
-                      const std::string& date) {
-  std::string out;
-  auto line = [&out](std::string_view key, std::string_view value) {
-    AppendTicLine(&out, key, value);
-  };
-  line("Created by ", TicCreator());
-  line("From ", dest.aka);
-  line("Origin ", tic.origin);
-  line("To ", dest.address);
-  line("Area ", tic.area);
-  line("File ", tic.file);
-  line("Pw ", dest.password);
-  line("Size ", tic.size);
-  line("Crc ", tic.crc);
-  line("AreaDesc ", dest.area_description);
-  for (const std::string& d : tic.desc) line("Desc ", d);
-  for (const std::string& p : tic.path) line("Path ", p);
-  line("Path ", OwnPathValue(dest.aka, now, date, dest.utc));
-  std::unordered_set<std::string> listed;
-  for (const std::string& s : tic.seen_by) {
-    line("SeenBy ", s);
-    listed.insert(AddressKey(s));
-  }
-  auto add = [&](const std::string& address) {
-    if (listed.insert(AddressKey(address)).second) line("Seenby ", address);
-  };
-  add(dest.aka);
-  for (const std::string& d : run_destinations) add(d);
-  add(dest.address);
-  return out;
-}
-
-std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer, const std::string& text,
-                         const std::string& dir, const std::string& temp_suffix) {
-  // The exclusive create is the check that the name is free: it fails on a file of that name
-  // in any letter case, including one that appeared a moment ago.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = namer.Draw();
-    Status err;
-    std::unique_ptr<OutputFile> f =
-        disk.OpenWrite(dir + name + temp_suffix, WriteMode::kExclusive, &err);
-    if (!f) {
-      if (err.code() == EEXIST) continue;
-      log.Line('!', " couldn't create tic (%s): %s", name.c_str(), err.message().c_str());
-      return "";
-    }
-    Status s = f->Write(text);
-    Status c = f->Close();
-    if (!s.ok() || !c.ok()) {
-      (void)disk.Remove(dir + name + temp_suffix);
-      log.Line('!', " couldn't write tic (%s): %s", name.c_str(),
-               (s.ok() ? c : s).message().c_str());
-      return "";
-    }
-    return name;
-  }
-  log.Line('!', " couldn't find a free tic name");
-  return "";
 }
 
 }  // namespace quvix

@@ -1,4 +1,4 @@
-#include "quvix/hatch/hatch_tic.h"
+#include "quvix/tic/tic_format.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/test_context.h"
 
 namespace quvix {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quvix/outbound/tic.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/test_context.h"
 #include "tests/support/toss_fixture.h"
 

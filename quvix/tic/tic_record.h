@@ -1,5 +1,5 @@
 // The TIC file: the plain-text control file that travels beside every file of a file echo.
-// Reading one into a TicRecord, writing the TIC of a forwarded file, and making fresh TIC names.
+// Its fields and their rooms, and the reading of one into a TicRecord.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quvix/platform/clock.h"
 #include "quvix/platform/disk.h"
 
 namespace quvix {
-
-class Log;
-class SerialGenerator;
 
 // Rooms of the TIC fields, in characters (one less than the record's byte arrays). Longer
 // values are cut at the room; list entries beyond their count are dropped.
@@ -97,75 +93,5 @@ TicRecord ReadTic(std::unique_ptr<InputFile> file);
 // The same reading of a TIC's text held in memory (the same line rules: lines cut at
 // kTicLineRoom, CR before LF dropped, Ctrl-Z ends the text). Pure.
 TicRecord ParseTic(std::string_view text);
-
-// The current UTC time as asctime writes it, without the newline and with a zero in place of
-// the blank before a one-digit day: "Sat Apr 07 09:05:03 2001".
-std::string GetTicDate(Clock& clock);
-std::string TicDateOf(Clock& clock, int64_t t);
-
-// Fresh TIC names. A name must be free in the working directory and in every directory the
-// TIC is later moved to. Each draw is a new serial plus a random part of the run's
-// SerialGenerator, and the drawn name is looked up in every one of those directories (the
-// Disk finds it in any letter case); a name found in one is dropped and another drawn. Nothing
-// is remembered between calls: a name handed out earlier is found by the lookup once its file
-// exists, and the caller creates the name exclusively and draws again when it was taken
-// meanwhile.
-class TicNamer {
- public:
-  TicNamer(Disk& disk, Clock& clock, SerialGenerator& serial)
-      : disk_(disk), clock_(clock), serial_(serial) {}
-
-  // "QX" + six base-37 digits + ".TIC", free (in any letter case) in the working directory and
-  // in every dir of probe_dirs (each ending in "/"). The directories themselves are asked, so
-  // memory does not grow with the number of TICs waiting there.
-  std::string Next(const std::vector<std::string>& probe_dirs = {});
-
-  // A fresh name without asking any directory, for a caller that creates it exclusively.
-  std::string Draw();
-
-  // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".
-  static std::string NameFor(uint32_t v);
-
- private:
-  bool Taken(const std::string& dir, const std::string& name);
-
-  Disk& disk_;
-  Clock& clock_;
-  SerialGenerator& serial_;
-};
-
-// What a forwarded TIC says about its destination.
-struct TicDestination {
-  std::string aka;               // our address toward the link
-  std::string address;           // the link as written in the area's link list
-  std::string password;          // the link's password
-  std::string area_description;  // the area's description
-  int utc = 0;                   // the UTC setting, in whole hours
-};
-
-// The pieces every TIC quvix writes shares: a "key value" line ending in CR LF, the text of the
-// "Created by" line, and the value of our own Path line (address, time, date, UTC offset).
-void AppendTicLine(std::string* out, std::string_view key, std::string_view value);
-std::string TicCreator();
-std::string OwnPathValue(const std::string& aka, int64_t now, const std::string& date, int utc);
-
-// The TIC of a forwarded file for one destination, every line ending with CR LF: the received
-// fields, our own Path line (now, written as date) and the SeenBy lines. Size and Crc are the
-// record's: the toss sets them to those of the data file it sends. The SeenBy lines are the
-// received entries as read, then our address (dest.aka) and every destination of this run
-// (run_destinations, in link order; dest.address is added when missing), each unless already
-// listed (AddressKey), so that none of them sends the file on to another. Pure.
-std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
-                      const std::vector<std::string>& run_destinations, int64_t now,
-                      const std::string& date);
-
-// Writes a TIC's text into dir (ending in "/"; "" for the working directory) under a fresh
-// name and returns the name. The file is created exclusively as dir + name + temp_suffix (a
-// namesake in any letter case counts as taken and draws another name), so no directory is
-// probed beforehand; with a temp_suffix the caller renames it into place without replacing.
-// Returns "" and logs '!' when the file cannot be written completely (nothing is left behind).
-[[nodiscard]] std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer,
-                                       const std::string& text, const std::string& dir,
-                                       const std::string& temp_suffix = "");
 
 }  // namespace quvix

@@ -1,11 +1,12 @@
-#include "quvix/outbound/tic.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "quvix/foundation/serial.h"
 #include "quvix/foundation/text.h"
+#include "quvix/tic/tic_format.h"
+#include "quvix/tic/tic_namer.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/test_context.h"
 
 namespace quvix {
