@@ -39,7 +39,6 @@ class DiskWrapper : public Disk {
   Status Overwrite(const std::string& p, const FileInfo& i, std::string_view t) override {
     return base_.Overwrite(p, i, t);
   }
-  bool ThreadSafe() const override { return base_.ThreadSafe(); }
   Status ReadError(const std::string& p) override { return base_.ReadError(p); }
   Status Rename(const std::string& f, const std::string& t) override { return base_.Rename(f, t); }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {

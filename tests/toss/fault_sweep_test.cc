@@ -74,6 +74,7 @@ class TossFaultSweep : public ::testing::Test {
         log_(platform_),
         ctx_(platform_, log_, config_) {
     log_.Configure("all", false);
+    ctx_.tic_writer_thread = true;  // as the program runs the toss
     config_.links = {
         Link("2:5020/2", OutboundModeType::kBso), Link("2:5020/3", OutboundModeType::kBso),
         Link("2:5020/4", OutboundModeType::kBso), Link("2:5020/5", OutboundModeType::kBox)};
