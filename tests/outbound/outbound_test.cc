@@ -4,8 +4,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "quvix/outbound/flow_batch.h"
+#include "quvix/outbound/local_file.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/outbound_fixture.h"
 
@@ -60,6 +64,18 @@ class OutboundTest : public RunFixture {
     config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
   }
 
+  // The received file as the writers hand it on: passed through from the inbound, or filed in
+  // its area.
+  ForwardedFile Received() {
+    TicText text = ReceivedTicText(ctx_, tic_, area_);
+    if (area_.Passthrough)
+      return ForwardedFile::Passthrough(tic_.file, station_.Path("in/" + tic_.file),
+                                        station_.Path("in/RECEIVED.TIC"), text,
+                                        station_.Path("in/"));
+    station_.Write("files/nodediff/" + tic_.file, "hello");
+    return ForwardedFile::Filed(tic_.file, area_.Path + tic_.file, text, station_.Path("in/"));
+  }
+
   std::vector<std::string> Tics(const std::string& rel) {
     std::vector<std::string> tics;
     for (const std::string& name : station_.List(rel)) {
@@ -76,7 +92,7 @@ class OutboundTest : public RunFixture {
 
 TEST_F(OutboundTest, BoxGetsTicAndCopyOfTheFile) {
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx_, namer_, file, {link_, to}, false));
 
   const std::string box = "boxes/024SS002.00/";
@@ -102,7 +118,7 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
   CopyWatchingDisk disk(ctx_.disk);
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, false));
   ASSERT_EQ(disk.copied_to.size(), 1u);
   EXPECT_EQ(disk.copied_to[0].find(station_.Path("boxes/024SS002.00")), std::string::npos)
@@ -112,12 +128,13 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
 
   // A failed rename into the box leaves neither the copy nor a file in the box.
   disk.FailAt(3);  // the box is made, the copy succeeds, its rename into the box fails
-  ForwardedFile again = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile again = Received();
   EXPECT_FALSE(SendToBox(ctx, namer_, again, {link_, "2:5020/3"}, false));
   EXPECT_EQ(disk.copied_to.size(), 2u);
   EXPECT_TRUE(station_.List("boxes/024SS003.00").empty());
   EXPECT_EQ(station_.List("boxes").size(), 2u);
-  EXPECT_NE(LogText().find("!  can't copy file (NEWS.ZIP)"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("!  can't copy file (" + area_.Path + "NEWS.ZIP)"), std::string::npos)
+      << LogText();
 }
 
 TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
@@ -125,7 +142,7 @@ TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Path = "NULL";
   link_.OutboundMode = OutboundModeType::kLBox;
   const std::string a = "2:5020/2", b = "2:5020/3";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, a}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
   EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
@@ -143,7 +160,7 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;
   area_.Path = "NULL";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
 
@@ -165,7 +182,7 @@ TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   link_.OutboundMode = OutboundModeType::kBso;
   link_.BSOFlavour = BsoFlavourType::kNormal;
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
 
@@ -194,7 +211,7 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "3:10/20.5";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBso(ctx, namer_, file, {link_, to}));
 
   std::vector<std::string> tics = Tics("outtics");
@@ -222,7 +239,7 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
   link_.BSOFlavour = BsoFlavourType::kHold;
   const std::string a = "2:5020/2", b = "2:5020/3";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, a}));
   EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, b}));
@@ -241,6 +258,93 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   }
 }
 
+// A local file goes to one BSO link where it lies, with a TIC of this system's own, and its
+// lines start on a line of their own even when the flow file's last line lacks its end.
+TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
+  link_.OutboundMode = OutboundModeType::kBso;
+  link_.BSOFlavour = BsoFlavourType::kNormal;
+  area_.Aka = "2:5020/1";
+  station_.Write("local/report.txt", "local data");
+  station_.Write("out/139c0002.flo", "/elsewhere/old.zip");
+  LocalFile local;
+  local.name = "report.txt";
+  local.path = station_.Path("local/report.txt");
+  local.area_tag = "NODEDIFF";
+  local.description = "monthly report";
+  local.size = 10;
+  local.crc = 0x1234abcd;
+  ASSERT_TRUE(SendLocalFile(ctx_, namer_, area_, local, {link_, "2:5020/2"}, station_.Path("in/")));
+
+  const std::vector<std::string> tics = Tics("out");
+  ASSERT_EQ(tics.size(), 1u);
+  EXPECT_EQ(station_.Read("out/139c0002.flo"),
+            "/elsewhere/old.zip\r\n" + Crlf({local.path, "^" + station_.Path("out/" + tics[0])}));
+  EXPECT_EQ(station_.Read("local/report.txt"), "local data");
+  const TicRecord tic = ParseTic(station_.Read("out/" + tics[0]));
+  EXPECT_TRUE(tic.valid) << tic.bad_reason;
+  EXPECT_EQ(tic.from, "2:5020/1");
+  EXPECT_EQ(tic.origin, "2:5020/1");
+  EXPECT_EQ(tic.to, "2:5020/2");
+  EXPECT_EQ(tic.pw, "secret");
+  EXPECT_EQ(tic.file, "report.txt");
+  EXPECT_EQ(tic.crc, "1234abcd");
+  EXPECT_EQ(tic.size, "10");
+  EXPECT_EQ(tic.desc, std::vector<std::string>{"monthly report"});
+  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1", "2:5020/2"}));
+  EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+}
+
+// The received TIC becomes the TIC of the file's first destination only where that is a BSO
+// link and the TIC can be renamed into its directory; otherwise it is removed, and a rename
+// that cannot work on this outbound is not tried again in the run.
+TEST_F(OutboundTest, TheReceivedTicIsTakenOverByTheFirstBsoLinkOrRemoved) {
+  LinkRecord bso = link_, box = link_;
+  bso.OutboundMode = OutboundModeType::kBso;
+  box.OutboundMode = OutboundModeType::kBox;
+  const std::string address = "2:5020/2";
+  struct Case {
+    const char* what;
+    const LinkRecord* first;
+    bool cross_device;
+    bool taken_over;
+  } cases[] = {
+      {"bso", &bso, false, true},
+      {"box", &box, false, false},
+      {"none", nullptr, false, false},
+      {"bso on another file system", &bso, true, false},
+  };
+  for (const Case& c : cases) {
+    station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
+    FileInfo identity;
+    ASSERT_TRUE(ctx_.disk.Stat(station_.Path("in/RECEIVED.TIC"), &identity));
+    testing::CrossDeviceDisk cross(ctx_.disk, testing::InOneDirectory);
+    Platform platform{c.cross_device ? static_cast<Disk&>(cross) : ctx_.disk, clock_, console_};
+    Context ctx(platform, log_, config_);
+    FlowBatch batch(ctx, nullptr, namer_, TicWrites::kInline);
+    SpareTic spare;
+    std::optional<Destination> first;
+    if (c.first != nullptr) first.emplace(Destination{*c.first, address});
+    const ReceivedTic received{station_.Path("in/RECEIVED.TIC"), identity};
+    TakeOverReceivedTic(ctx, namer_, batch, first ? &*first : nullptr, received, &spare);
+
+    EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC")) << c.what;
+    EXPECT_EQ(!spare.dir.empty(), c.taken_over) << c.what;
+    if (c.taken_over) {
+      EXPECT_EQ(spare.dir, station_.Path("out/")) << c.what;
+      EXPECT_EQ(station_.Read("out/" + spare.name), "Area NODEDIFF\r\n") << c.what;
+      EXPECT_EQ(spare.identity.inode, identity.inode) << c.what;
+      (void)ctx_.disk.Remove(spare.dir + spare.name);
+    }
+    EXPECT_EQ(batch.reuses_tics(), !c.cross_device) << c.what;
+    if (c.cross_device) {
+      station_.Write("in/RECEIVED.TIC", "again");
+      TakeOverReceivedTic(ctx, namer_, batch, &*first, received, &spare);
+      EXPECT_EQ(cross.refused, 1) << "tried again";
+      EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC"));
+    }
+  }
+}
+
 TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {
   station_.MakeDir("out");
   station_.Write("out/139c0002.bsy", "");
@@ -251,7 +355,7 @@ TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {
     std::remove(station_.Path("out/139c0002.bsy").c_str());
   });
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   bool sent = SendToBso(ctx_, namer_, file, {link_, to});
   mailer.join();
   EXPECT_TRUE(sent);
@@ -265,7 +369,7 @@ TEST_F(OutboundTest, GoesOnWhenTheBusyFileStaysAndLeavesItAlone) {
   station_.Write("out/139c0002.bsy", "mailer");
   clock_.jump_millis = 10000;  // the minute runs out after a few polls
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   EXPECT_TRUE(SendToBso(ctx_, namer_, file, {link_, to}));
   EXPECT_NE(LogText().find("!  busy flag (" + station_.Path("out/139c0002.bsy") +
                            ") still present, going on\n"),
@@ -279,7 +383,7 @@ TEST_F(OutboundTest, ANamesakeThatAppearsInTheBoxIsNeverReplaced) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, to}, true));
 
   const std::string box = "boxes/2.5020.2.0/";
@@ -293,7 +397,7 @@ TEST_F(OutboundTest, AFailedTicMoveQueuesNothingAndLeavesNothingBehind) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   EXPECT_FALSE(SendToBox(ctx, namer_, file, {link_, to}, true));
   EXPECT_TRUE(station_.List("boxes/2.5020.2.0").empty());
   EXPECT_TRUE(Tics("in").empty());
