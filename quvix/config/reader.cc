@@ -79,8 +79,8 @@ int ChoiceIndex(std::string_view word, std::initializer_list<std::string_view> c
   return -1;
 }
 
-ConfigReader::ConfigReader(Disk& disk, Log& log, std::string name, const std::string& path)
-    : disk_(disk), log_(log) {
+ConfigReader::ConfigReader(Disk& disk, Log& /*log*/, std::string name, const std::string& path)
+    : disk_(disk) {
   Push(std::move(name), path);
 }
 
