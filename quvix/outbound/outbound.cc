@@ -23,12 +23,6 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-// Mailers resolve flow-file lines on their own, so every path written there is absolute.
-std::string Absolute(Disk& disk, const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return disk.CurrentDir() + path;
-}
-
 // Where a copy into the outbound is completed: beside the boxes for a box, since a mailer
 // sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
 // only what a flow file names).
@@ -125,8 +119,10 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   if (file.shared_copy.empty()) {
     Status moved = MoveNoReplace(ctx, file.source, to);
     if (!moved.ok()) {
-      ctx.log.Line('!', " can't move file (%s) to (%s): %s", file.source.c_str(), to.c_str(),
-                   moved.message().c_str());
+      ctx.log.Line('!', "%s",
+                   NamesIn(file.shown_dir, " can't move file (" + file.source + ") to (" + to +
+                                               "): " + moved.message())
+                       .c_str());
       return false;
     }
     file.shared_copy = to;
@@ -142,36 +138,44 @@ bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
   return true;
 }
 
+void LogFailedCopy(Context& ctx, const ForwardedFile& file, const std::string& to,
+                   const Status& why) {
+  ctx.log.Line('!', "%s",
+               NamesIn(file.shown_dir,
+                       " can't copy file (" + file.source + ") to (" + to + "): " + why.message())
+                   .c_str());
+}
+
 // The shared copy in BINKFILEOUTBOUNDDIR may already be named by waiting flow files (of an
 // earlier destination or an earlier run), so it is replaced by a rename, never rewritten in
 // place under a mailer that is sending it.
-bool CopyDataFile(Context& ctx, const std::string& from, const std::string& to) {
-  Status copied = CopyIntoPlace(ctx.disk, from, to, "", CopySync::kNone, OnExisting::kReplace);
+bool CopyDataFile(Context& ctx, const ForwardedFile& file, const std::string& to) {
+  Status copied =
+      CopyIntoPlace(ctx.disk, file.source, to, "", CopySync::kNone, OnExisting::kReplace);
   if (copied.ok()) return true;
-  ctx.log.Line('!', " can't copy file (%s) to (%s): %s", from.c_str(), to.c_str(),
-               copied.message().c_str());
+  LogFailedCopy(ctx, file, to, copied);
   return false;
 }
 
 // A mailer sends whatever lies in a box as soon as it appears there, so a copy is made beside
 // the boxes, in BOXOUTBOUNDDIR itself (no mailer sends from there), and renamed into the box
 // once it is complete: the link never receives a part of a file.
-bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  Status copied = StagedBoxCopy(ctx, from, to);
+bool CopyIntoBox(Context& ctx, const ForwardedFile& file, const std::string& to) {
+  Status copied = StagedBoxCopy(ctx, file.source, to);
   if (copied.ok()) return true;
-  ctx.log.Line('!', " can't copy file (%s) to (%s): %s", from.c_str(), to.c_str(),
-               copied.message().c_str());
+  LogFailedCopy(ctx, file, to, copied);
   return false;
 }
 
 }  // namespace
 
 ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
-                                    std::string received_tic) {
+                                    const std::string& inbound, std::string received_tic) {
   ForwardedFile file;
   file.name = tic.file;
-  file.source = tic.file;
-  file.sent_from = area.Path + tic.file;
+  file.source = inbound + tic.file;
+  file.shown_dir = inbound;
+  file.sent_from = AbsoluteDir(inbound, area.Path) + tic.file;
   file.passthrough = area.Passthrough;
   file.received_tic = std::move(received_tic);
   file.tic_text = [&ctx, &tic, description = area.Description](
@@ -257,7 +261,7 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
   const std::string target = box + file.name;
   if (file.passthrough) {
     if (!PlaceSharedFile(ctx, file, target)) return false;
-  } else if (!CopyIntoBox(ctx, file.source, target)) {
+  } else if (!CopyIntoBox(ctx, file, target)) {
     return false;
   }
   if (PlaceBoxTic(ctx, namer, file, dest, box).empty()) {
@@ -290,7 +294,7 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = BsoTicDir(main, base);
     file_path = main.BINKFILEOUTBOUNDDIR + file.name;
-    if (!CopyDataFile(ctx, file.source, file_path)) return Handed::kFailed;
+    if (!CopyDataFile(ctx, file, file_path)) return Handed::kFailed;
   } else {
     tic_dir = BsoTicDir(main, base);
     file_path = file.sent_from;
@@ -301,18 +305,19 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
   std::string tic_path;
   if (writer != nullptr) {
     // The TIC is written while the toss goes on; the batch appends its lines once it is.
-    tic_dir = Absolute(ctx.disk, tic_dir);
     tic_path = tic_dir + StartBsoTic(namer, file, dest, tic_dir, *writer, &write);
   } else {
     const std::string tic_name = CreateBsoTic(ctx, namer, file, dest, tic_dir);
     if (tic_name.empty()) return Handed::kFailed;
-    tic_path = Absolute(ctx.disk, tic_dir + tic_name);
+    tic_path = tic_dir + tic_name;
   }
-  std::string lines = Absolute(ctx.disk, file_path) + "\r\n^" + tic_path + "\r\n";
+  // Mailers resolve flow-file lines on their own: every path written there is absolute, as
+  // every path of a command is.
+  std::string lines = file_path + "\r\n^" + tic_path + "\r\n";
 
   if (batch != nullptr) {
     batch->Add(
-        Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
+        flow, BusyFileName(base),
         FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address, write});
     return Handed::kPending;
   }
@@ -343,8 +348,7 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
 bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
                      const std::string& received, const FileInfo& identity, SpareTic* spare,
                      Status* why) {
-  const std::string dir =
-      Absolute(ctx.disk, BsoTicDir(ctx.config.main, batch.BaseFor(dest.address)));
+  const std::string dir = BsoTicDir(ctx.config.main, batch.BaseFor(dest.address));
   for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
     const std::string name = namer.Draw();
     *why = ctx.disk.RenameNoReplace(received, dir + name);

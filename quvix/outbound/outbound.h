@@ -66,14 +66,16 @@ struct SpareTic {
 // file before the first destination and pass the same value to every writer call.
 struct ForwardedFile {
   std::string name;          // the data file's name in the outbound: the TIC's File
-  std::string source;        // where the data file lies now (relative: the working directory)
+  std::string source;        // where the data file lies now (absolute)
   std::string sent_from;     // with BinkStyle Old the flow file names this path: where the
                              // file lies (its area: a received file is filed before it is
                              // forwarded; or where a hatched file lies)
   bool passthrough = false;  // one copy moves out of source and is shared by every link
   std::string received_tic;  // passthrough: the received TIC, deleted once a link has the file
-  std::string scratch_dir;   // box TICs are written here (ending in "/"; "" for the working
-                             // directory) before they are moved into a box
+  std::string scratch_dir;   // box TICs are written here (absolute, ending in "/") before
+                             // they are moved into a box
+  std::string shown_dir;     // the log names the files of this directory by their names
+                             // alone (the toss's inbound; "" for none: see NamesIn)
   TicText tic_text;          // the TIC of one destination
   // Every destination of this run, as written in the area's link list and in link order;
   // SendToAreaLinks fills it before the first TIC is written.
@@ -86,11 +88,12 @@ struct ForwardedFile {
   std::string shared_copy;
 };
 
-// A received file of the toss: the data file tic.file in the working directory (the inbound),
-// filed later into area.Path, each destination getting FormatTic of the received TIC; the
-// scratch TICs are written into the working directory. tic and ctx must outlive the value.
+// A received file of the toss: the data file tic.file in inbound (absolute, ending in "/"),
+// filed later into area.Path (taken from inbound when relative), each destination getting
+// FormatTic of the received TIC (received_tic: its absolute path). tic and ctx must outlive
+// the value.
 ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
-                                    std::string received_tic);
+                                    const std::string& inbound, std::string received_tic);
 
 // The queue entry that hands file to dest: the data file as it lies at source (absolute) with
 // that file's stamp, the path a BinkStyle Old flow line names, and the TIC the link receives.
@@ -129,7 +132,7 @@ enum class Handed {
 Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                   FlowBatch& batch, uint64_t delivery);
 
-// Moves the received TIC (a path in the working directory, as it was read: identity) under a
+// Moves the received TIC (its absolute path, as it was read: identity) under a
 // fresh name into the directory where the TIC of dest, a BSO link, goes (FlowBatch::BaseFor
 // gives its node), for the BSO writer to write dest's TIC into. False (nothing moved, nothing
 // logged, the code of the failed move in *why) when it cannot be moved there, e.g. across

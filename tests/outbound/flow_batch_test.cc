@@ -108,7 +108,7 @@ class FlowBatchTest : public RunFixture {
     std::vector<std::string> flows(links_.size());
     for (int i = 0; i < count; ++i) {
       tic_.file = "F" + std::to_string(i) + ".ZIP";
-      ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
+      ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, station_.Path("in/"), "");
       const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
       for (size_t l = 0; l < links_.size(); ++l) {
         EXPECT_EQ(
@@ -257,7 +257,7 @@ TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
   ASSERT_NE(batch.writer(), nullptr);
   disk_.clashes = 1;  // the first TIC (2:5020/2)
   tic_.file = "F0.ZIP";
-  ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
+  ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, station_.Path("in/"), "");
   const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
   EXPECT_EQ(HandToLink(bctx_, namer_, file, {links_[0], links_[0].Link}, batch, entries[0].id),
             Handed::kPending);

@@ -76,7 +76,8 @@ class OutboundTest : public RunFixture {
 
 TEST_F(OutboundTest, BoxGetsTicAndCopyOfTheFile) {
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBox(ctx_, namer_, file, {link_, to}, false));
 
   const std::string box = "boxes/024SS002.00/";
@@ -102,7 +103,8 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
   CopyWatchingDisk disk(ctx_.disk);
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, false));
   ASSERT_EQ(disk.copied_to.size(), 1u);
   EXPECT_EQ(disk.copied_to[0].find(station_.Path("boxes/024SS002.00")), std::string::npos)
@@ -112,7 +114,8 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
 
   // A failed rename into the box leaves neither the copy nor a file in the box.
   disk.FailAt(3);  // the box is made, the copy succeeds, its rename into the box fails
-  ForwardedFile again = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile again = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                              station_.Path("in/RECEIVED.TIC"));
   EXPECT_FALSE(SendToBox(ctx, namer_, again, {link_, "2:5020/3"}, false));
   EXPECT_EQ(disk.copied_to.size(), 2u);
   EXPECT_TRUE(station_.List("boxes/024SS003.00").empty());
@@ -125,7 +128,8 @@ TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Path = "NULL";
   link_.OutboundMode = OutboundModeType::kLBox;
   const std::string a = "2:5020/2", b = "2:5020/3";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, a}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
   EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
@@ -143,7 +147,8 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;
   area_.Path = "NULL";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
 
@@ -165,7 +170,8 @@ TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   link_.OutboundMode = OutboundModeType::kBso;
   link_.BSOFlavour = BsoFlavourType::kNormal;
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
 
@@ -194,7 +200,8 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "3:10/20.5";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBso(ctx, namer_, file, {link_, to}));
 
   std::vector<std::string> tics = Tics("outtics");
@@ -222,7 +229,8 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
   link_.BSOFlavour = BsoFlavourType::kHold;
   const std::string a = "2:5020/2", b = "2:5020/3";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, a}));
   EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, b}));
@@ -251,7 +259,8 @@ TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {
     std::remove(station_.Path("out/139c0002.bsy").c_str());
   });
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   bool sent = SendToBso(ctx_, namer_, file, {link_, to});
   mailer.join();
   EXPECT_TRUE(sent);
@@ -265,7 +274,8 @@ TEST_F(OutboundTest, GoesOnWhenTheBusyFileStaysAndLeavesItAlone) {
   station_.Write("out/139c0002.bsy", "mailer");
   clock_.jump_millis = 10000;  // the minute runs out after a few polls
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   EXPECT_TRUE(SendToBso(ctx_, namer_, file, {link_, to}));
   EXPECT_NE(LogText().find("!  busy flag (" + station_.Path("out/139c0002.bsy") +
                            ") still present, going on\n"),
@@ -279,7 +289,8 @@ TEST_F(OutboundTest, ANamesakeThatAppearsInTheBoxIsNeverReplaced) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, to}, true));
 
   const std::string box = "boxes/2.5020.2.0/";
@@ -293,7 +304,8 @@ TEST_F(OutboundTest, AFailedTicMoveQueuesNothingAndLeavesNothingBehind) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, station_.Path("in/"),
+                                             station_.Path("in/RECEIVED.TIC"));
   EXPECT_FALSE(SendToBox(ctx, namer_, file, {link_, to}, true));
   EXPECT_TRUE(station_.List("boxes/2.5020.2.0").empty());
   EXPECT_TRUE(Tics("in").empty());

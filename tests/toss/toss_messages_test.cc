@@ -118,7 +118,7 @@ class SwappingDisk : public DiskWrapper {
   SwappingDisk(Disk& base, std::function<void()> swap) : DiskWrapper(base), swap_(swap) {}
   bool StatNoFollow(const std::string& p, FileInfo* i) override {
     const bool there = base().StatNoFollow(p, i);
-    if (swap_ && p == "news.zip") std::exchange(swap_, nullptr)();
+    if (swap_ && p.ends_with("/in/news.zip")) std::exchange(swap_, nullptr)();
     return there;
   }
   std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
