@@ -2,6 +2,9 @@
 // outside commands goes through this interface, so that tests can replace it and fault tests
 // can make any single operation fail.
 //
+// Paths: the commands give absolute ones. The disk keeps no working directory of its own; a
+// relative path is the process's, which start-up makes the station and nothing changes later.
+//
 // Names: every operation that takes a path resolves its last component ignoring ASCII case
 // when no entry of exactly that name exists (the first match in sorted order is taken).
 // Creating a new file uses the name as given.

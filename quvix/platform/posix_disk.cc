@@ -583,14 +583,6 @@ class PosixDiskImpl : public Disk {
     return f;
   }
 
-  // The path with its last component resolved ignoring case, from the index of its directory
-  // (a directory without one is read, and from then on watched). Entries that other programs
-  // add reach the index within DirIndexes::kNoticeDelayMillis; a name the index lacks in
-  // every case costs one lstat of the exact spelling, unless lookups are quick. Where no
-  // index can be had, one lstat probes the exact spelling and a reading of the directory
-  // looks for a variant.
-  // Without probe (for a call that finds the exact spelling by itself: an open that creates,
-  // a rename onto the name) the exact spelling need not be known, and absent is not set.
   // Makes call (on an absolute path; false with errno set when it fails) on the exact spelling
   // first, so that a name there as written needs no lookup (in a directory too large for its
   // index a lookup costs looks at the disk); only when that finds nothing, on the entry that
@@ -610,34 +602,43 @@ class PosixDiskImpl : public Disk {
     return call(used->abs);
   }
 
+  // The path with its last component resolved ignoring case, from the index of its directory
+  // (a directory without one is read, and from then on watched). Entries that other programs
+  // add reach the index within DirIndexes::kNoticeDelayMillis; a name the index lacks in
+  // every case costs one lstat of the exact spelling, unless lookups are quick. Where no
+  // index can be had, one lstat probes the exact spelling and a reading of the directory
+  // looks for a variant.
+  // Without probe (for a call that finds the exact spelling by itself: an open that creates,
+  // a rename onto the name) the exact spelling need not be known, and absent is not set.
   Found Find(const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
     const bool slash = f.abs.size() > 1 && f.abs.back() == '/';
-    std::unique_lock<std::mutex> lock(mu_);
-    // The looks at the disk are made without the lock: the other thread may go on meanwhile.
-    const DirIndexes::Prober present = [&lock](const std::string& p) {
-      lock.unlock();
-      const bool there = Present(p);
-      lock.lock();
-      return there;
-    };
-    DirIndexes::Lookup l = index_.Find(f.dir, f.name, probe, present);
+    DirIndexes::Lookup l;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      // The looks at the disk that the lookup needs are made without the lock.
+      const DirIndexes::Prober present = [&lock](const std::string& p) {
+        lock.unlock();
+        const bool there = Present(p);
+        lock.lock();
+        return there;
+      };
+      l = index_.Find(f.dir, f.name, probe, present);
+    }
     switch (l.answer) {
       case DirIndexes::Answer::kExact:
         return f;
       case DirIndexes::Answer::kAbsent:
         if (probe && !quick_ && !l.probed &&
-            (present(f.abs) || (slash && present(f.dir + f.name)))) {
+            (Present(f.abs) || (slash && Present(f.dir + f.name)))) {
           return f;  // made by another program since the index last heard of the directory
         }
         f.absent = probe;
         return f;
       case DirIndexes::Answer::kUnknown:
-        if (probe && (present(f.abs) || (slash && present(f.dir + f.name)))) return f;
-        lock.unlock();
+        if (probe && (Present(f.abs) || (slash && Present(f.dir + f.name)))) return f;
         l.variant = DirIndexes::ScanForVariant(f.dir, f.name);
-        lock.lock();
         if (l.variant.empty()) {
           f.absent = probe;
           return f;
