@@ -54,7 +54,7 @@ bool QuotedValue(const std::string& line, std::string_view keyword, std::string*
 
 [[noreturn]] void UnknownKeyword(const std::string& name, int line_number,
                                  const std::string& line) {
-  Fatal(name, line_number, true, "Unknown keyword (%s).", ToUpperAscii(line).c_str());
+  Fatal(name, line_number, /*show_line=*/true, "Unknown keyword (%s).", ToUpperAscii(line).c_str());
 }
 
 // Reads the header up to "<Begin>" and the block after it from path. Fatal for a bad header
@@ -82,7 +82,8 @@ ExportTemplate ReadExportTemplate(Disk& disk, const std::string& path, const std
       } else if (EqualsNoCase(value, "Append")) {
         t.rewrite = false;
       } else {
-        Fatal(name, line_number, true, "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
+        Fatal(name, line_number, /*show_line=*/true,
+              "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
       }
     } else {
       UnknownKeyword(name, line_number, line);
@@ -180,14 +181,14 @@ void Export(Context& ctx, const std::string& template_name) {
   if (!ctx.disk.Stat(AbsolutePath(base, template_name), &info) || !info.is_regular) {
     std::string dir = base;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    Fatal("qxExport", 0, false, "File ( %s ) not found in the ( %s ) directory.",
+    Fatal("qxExport", 0, /*show_line=*/false, "File ( %s ) not found in the ( %s ) directory.",
           ToUpperAscii(template_name).c_str(), dir.c_str());
   }
   const ExportTemplate t =
       ReadExportTemplate(ctx.disk, AbsolutePath(base, template_name), template_name);
   if (!t.has_begin) return;
   if (EqualsNoCase(t.output, "Null")) {
-    Fatal(template_name, 0, false, "Keyword ( ExportFile ) not defined.");
+    Fatal(template_name, 0, /*show_line=*/false, "Keyword ( ExportFile ) not defined.");
   }
 
   const std::vector<AreaRecord>& areas = ctx.config.areas;
@@ -197,7 +198,7 @@ void Export(Context& ctx, const std::string& template_name) {
   for (bool p : present) any |= !p;
   // The first area's block read runs past the limit: nothing is written at all.
   if (any && t.block_too_long) {
-    Fatal(template_name, 0, false, "<Begin> defined, but <End> not found.");
+    Fatal(template_name, 0, /*show_line=*/false, "<Begin> defined, but <End> not found.");
   }
 
   // Rewrite: a complete new list beside the old one, renamed over it at the end.

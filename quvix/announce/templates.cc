@@ -70,7 +70,7 @@ void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
                 const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintBegin)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
-  PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, true), t.html, out);
+  PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, /*with_desc=*/true), t.html, out);
 }
 
 void Gener(Context& ctx, const std::string& template_path, LineList& out,
@@ -84,7 +84,7 @@ void PrintEnd(Context& ctx, const std::string& template_path, LineList& out,
               const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintEnd)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
-  PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, false), t.html, out);
+  PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, /*with_desc=*/false), t.html, out);
 }
 
 }  // namespace quvix

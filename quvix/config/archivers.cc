@@ -68,8 +68,8 @@ void ReadIdent(const std::string& name, int line_number, const std::vector<std::
   const std::string& hex = sig[0];
   for (char c : hex) {
     if (HexDigit(c) < 0) {
-      Fatal(name, line_number, true, "wrong (IDENT) signature (%s). must be hexadecimal digits",
-            hex.c_str());
+      Fatal(name, line_number, /*show_line=*/true,
+            "wrong (IDENT) signature (%s). must be hexadecimal digits", hex.c_str());
     }
   }
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
@@ -83,7 +83,8 @@ void ReadArchiverFile(ConfigIo& ctx, const std::string& name) {
   std::unique_ptr<InputFile> file =
       ctx.disk.FileClass(name) == 0 ? nullptr : ctx.disk.OpenRead(name);
   if (!file)
-    Fatal("OPEN", 0, false, "configuration file (%s) not found", ToUpperAscii(name).c_str());
+    Fatal("OPEN", 0, /*show_line=*/false, "configuration file (%s) not found",
+          ToUpperAscii(name).c_str());
   LineReader reader(std::move(file));
   std::vector<ArchiverRecord>& table = ctx.config.archivers;
   size_t completed = 0;
@@ -116,19 +117,20 @@ void ReadArchiverFile(ConfigIo& ctx, const std::string& name) {
       table.push_back(rec);
       inside = false;
       if (++completed == kMaxArchivers + 1) {
-        Fatal(name, line_number, true, "too many archivers, at most %zu", kMaxArchivers);
+        Fatal(name, line_number, /*show_line=*/true, "too many archivers, at most %zu",
+              kMaxArchivers);
       }
     } else if (EqualsNoCase(keyword, "EXTRACT")) {
-      std::string command = BuildCommand(words, k + 1, false);
+      std::string command = BuildCommand(words, k + 1, /*for_add=*/false);
       if (!command.empty()) rec.Extract = command;
     } else if (EqualsNoCase(keyword, "ADD")) {
-      std::string command = BuildCommand(words, k + 1, true);
+      std::string command = BuildCommand(words, k + 1, /*for_add=*/true);
       if (!command.empty()) rec.Add = command;
     } else if (EqualsNoCase(keyword, "IDENT")) {
       ReadIdent(name, line_number, words, k + 1, rec);
     }
   }
-  if (completed == 0) Fatal("COMPRESS", 0, false, "no packer(s) specified");
+  if (completed == 0) Fatal("COMPRESS", 0, /*show_line=*/false, "no packer(s) specified");
 }
 
 int FindArchiverForFile(Disk& disk, const std::vector<ArchiverRecord>& archivers,

@@ -3,7 +3,6 @@
 // files and new areas are announced).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,8 @@ namespace quvix {
 struct AutohatchRecord {
   std::string AreaTag;            // the quoted value of AUTOHATCH
   std::vector<std::string> FILE;  // masks, in order (at most kMaxAutohatchFiles)
-  int64_t ByteCounter = 0;        // run time
-  int SIZELIMIT = 0;              // never 0 once read
-  int FileCounter = 0;            // run time
-  int FILESLIMIT = 0;             // never 0 once read
-  int LimitEnd = 0;               // run time
-  std::string CurrentDate;        // run time, at most kAutohatchDateChars
+  int SIZELIMIT = 0;              // bytes of a daily portion; never 0 once read
+  int FILESLIMIT = 0;             // files of a daily portion; never 0 once read
 };
 
 struct RepackRecord {

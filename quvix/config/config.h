@@ -3,7 +3,10 @@
 // table.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quvix/config/archiver_record.h"
@@ -24,6 +27,15 @@ struct Config {
   std::vector<AnnounceRecord> announces;
   std::vector<RepackRecord> repacks;
   std::vector<AutohatchRecord> autohatches;
+
+  // The index of the first area (link) in table order whose tag (address) equals the given
+  // text ignoring case; none when there is no such record. hint, an index that an earlier
+  // lookup answered, is tried first, so a run meeting the same area again and again skips the
+  // walk; tables only grow at their end, so the first match of a tag stays where it was found.
+  std::optional<size_t> FindArea(std::string_view tag, size_t hint = kNoHint) const;
+  std::optional<size_t> FindLink(std::string_view address, size_t hint = kNoHint) const;
+
+  static constexpr size_t kNoHint = static_cast<size_t>(-1);
 };
 
 class Log;

@@ -40,7 +40,6 @@ inline constexpr size_t kMaxAutohatches = 30;
 inline constexpr size_t kAutohatchTagChars = 99;
 inline constexpr size_t kMaxAutohatchFiles = 20;
 inline constexpr size_t kAutohatchFileChars = 255;
-inline constexpr size_t kAutohatchDateChars = 8;
 inline constexpr size_t kMaxRepacks = 20;
 inline constexpr size_t kRepackExtensionChars = 3;
 inline constexpr size_t kRepackArchiverChars = 3;

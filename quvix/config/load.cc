@@ -42,7 +42,7 @@ void ApplyMainToTables(ConfigIo& ctx) {
     if (IsNull(link.OldCheckTemplate)) continue;
     link.OldCheckTemplate = m.TEMPLATEDIR + link.OldCheckTemplate;
     if (link.OldCheckTemplate.size() > kOldCheckTemplateChars) {
-      Fatal(kLinkFileNames.file, link.OldCheckTemplateLine, true,
+      Fatal(kLinkFileNames.file, link.OldCheckTemplateLine, /*show_line=*/true,
             "value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too long, at most %zu characters",
             kOldCheckTemplateChars);
     }
@@ -51,10 +51,10 @@ void ApplyMainToTables(ConfigIo& ctx) {
 
 void ValidateConfig(ConfigIo& ctx, const std::string& name) {
   const MainSettings& m = ctx.config.main;
-  auto fail = [&name](const char* message) { Fatal(name, 0, false, "%s", message); };
+  auto fail = [&name](const char* message) { Fatal(name, 0, /*show_line=*/false, "%s", message); };
   for (const AreaRecord& area : ctx.config.areas) {
     if (area.Passthrough && IsNull(m.PASSTHROUGHOUTBOUNDDIR)) {
-      Fatal(name, 0, false,
+      Fatal(name, 0, /*show_line=*/false,
             "FileEcho: ( %s ) is passthrough, but (PASSTHROUGHOUTBOUNDDIR) not defined.",
             area.Tag.c_str());
     }

@@ -92,11 +92,13 @@ void ConfigReader::Push(std::string name, const std::string& path) {
   const bool exists = disk_.Stat(path, &info);
   // A fifo or a device would hang start-up on its first read.
   if (exists && !info.is_regular) {
-    Fatal("OPEN", 0, false, "configuration file (%s) is not a regular file",
+    Fatal("OPEN", 0, /*show_line=*/false, "configuration file (%s) is not a regular file",
           ToUpperAscii(name).c_str());
   }
   if (exists) in = disk_.OpenRead(path);
-  if (!in) Fatal("OPEN", 0, false, "configuration file (%s) not found", ToUpperAscii(name).c_str());
+  if (!in)
+    Fatal("OPEN", 0, /*show_line=*/false, "configuration file (%s) not found",
+          ToUpperAscii(name).c_str());
   OpenFile f;
   f.name = std::move(name);
   f.reader = std::make_unique<LineReader>(std::move(in));
@@ -211,7 +213,7 @@ void ConfigReader::FailAtLine(const char* format, ...) {
   va_start(args, format);
   std::string message = FormatMessage(format, args);
   va_end(args);
-  Fatal(name(), line_number(), true, "%s", message.c_str());
+  Fatal(name(), line_number(), /*show_line=*/true, "%s", message.c_str());
 }
 
 void ConfigReader::Fail(const char* format, ...) {
@@ -219,7 +221,7 @@ void ConfigReader::Fail(const char* format, ...) {
   va_start(args, format);
   std::string message = FormatMessage(format, args);
   va_end(args);
-  Fatal(name(), line_number(), false, "%s", message.c_str());
+  Fatal(name(), line_number(), /*show_line=*/false, "%s", message.c_str());
 }
 
 const std::string& ConfigReader::name() const { return files_.back().name; }

@@ -168,7 +168,7 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   if (old_file == OldFile::kKeepAsBackup && had_old) {
     (void)ctx.disk.Remove(backup_path);
     status = ctx.disk.HardLink(target, backup_path);
-    if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, true);
+    if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, /*sync=*/true);
     if (!status.ok()) return give_up(status);
   }
   status = ctx.disk.Rename(temp_path, target);

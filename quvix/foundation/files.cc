@@ -67,7 +67,8 @@ void MyMkDir(Disk& disk, Log& log, const std::string& path) {
     if (disk.FileClass(level) != 0) continue;
     Status made = disk.MakeDir(level);
     if (!made.ok()) {
-      Fatal("MKDIR", 0, false, "couldn't create directory: %s", made.message().c_str());
+      Fatal("MKDIR", 0, /*show_line=*/false, "couldn't create directory: %s",
+            made.message().c_str());
     }
   }
 }

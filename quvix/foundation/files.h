@@ -32,7 +32,8 @@ std::string PartialCopyName(const std::string& path, const std::string& staging_
 
 // Whether a copy is flushed to disk before it takes its place.
 enum class CopySync { kNone, kToDisk };
-// What a copy does when its destination exists.
+
+// What a copy does when its destination exists: replaces it, or fails with EEXIST.
 enum class OnExisting { kReplace, kFail };
 
 // Copies from to a complete copy under PartialCopyName(to, staging_dir) (which must be on the

@@ -23,12 +23,6 @@ void TrimLeft(std::string& s) {
   s.erase(0, i);
 }
 
-void TrimRightSpaces(std::string& s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  s.resize(n);
-}
-
 void CutAtBlank(std::string& s) {
   size_t p = s.find(' ');
   if (p != std::string::npos) s.resize(p);
@@ -89,6 +83,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool ListedNoCase(const std::vector<std::string>& list, std::string_view word) {
+  for (const std::string& entry : list) {
+    if (EqualsNoCase(entry, word)) return true;
+  }
+  return false;
+}
+
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
@@ -111,20 +112,6 @@ size_t FindNoCase(std::string_view text, std::string_view pattern, size_t from) 
 int FindChar(std::string_view text, char c) {
   size_t p = text.find(c);
   return p == std::string_view::npos ? kNotFound : static_cast<int>(p);
-}
-
-void InsertText(std::string& text, std::string_view insert, int position) {
-  if (insert.empty()) return;
-  size_t at = position < 1 ? 0 : static_cast<size_t>(position - 1);
-  if (at > text.size()) at = text.size();
-  text.insert(at, insert);
-}
-
-void DeleteText(std::string& text, int position, int count) {
-  if (position < 1 || count <= 0) return;
-  size_t at = static_cast<size_t>(position - 1);
-  if (at >= text.size()) return;
-  text.erase(at, static_cast<size_t>(count));
 }
 
 namespace {

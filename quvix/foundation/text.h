@@ -1,11 +1,12 @@
 // Small text operations shared by every part of the program: trimming and cutting, ASCII
-// case, 1-based insert/delete, searches that answer with a 0-based position or kNotFound,
+// case, case-blind list membership, searches that answer with a 0-based position or kNotFound,
 // and the wildcard matching of area tags and link masks.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quvix {
 
@@ -14,8 +15,6 @@ inline constexpr int kNotFound = 65535;
 
 // Removes leading spaces and tabs.
 void TrimLeft(std::string& s);
-// Removes trailing spaces (not tabs).
-void TrimRightSpaces(std::string& s);
 // Ends the text at its first space; unchanged when it has none.
 void CutAtBlank(std::string& s);
 // Ends the text at its first CR or LF.
@@ -39,6 +38,8 @@ std::string ToUpperAscii(std::string_view s);
 std::string ToLowerAscii(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+// Some entry of the list equals word ignoring ASCII case.
+bool ListedNoCase(const std::vector<std::string>& list, std::string_view word);
 // The text equals "NULL" ignoring case: a text setting that is not set.
 bool IsNull(std::string_view setting);
 
@@ -49,13 +50,6 @@ int FindText(std::string_view text, std::string_view pattern);
 size_t FindNoCase(std::string_view text, std::string_view pattern, size_t from = 0);
 // 0-based position of the first c, or kNotFound (also for an empty text).
 int FindChar(std::string_view text, char c);
-
-// Inserts before the 1-based position (1 = front, length+1 = append). An empty insert does
-// nothing; a position outside 1..length+1 is taken as the nearest end.
-void InsertText(std::string& text, std::string_view insert, int position);
-// Removes count characters from the 1-based position; a count reaching past the end removes
-// up to the end, a position outside the text does nothing.
-void DeleteText(std::string& text, int position, int count);
 
 // Shell-style matching of the whole text, case-sensitive: '*' any run, '?' one character,
 // "[...]" a class ("[^...]" negated; the first member is literal; x-y ranges compared as

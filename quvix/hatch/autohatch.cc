@@ -1,6 +1,7 @@
 #include "quvix/hatch/autohatch.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "quvix/foundation/files.h"
@@ -16,17 +17,9 @@ constexpr char kAutoDescription[] = "Autohatched file from Quvix Ah daemon";
 
 std::tm Today(Context& ctx) { return ctx.clock.Local(ctx.clock.Now()); }
 
-const AreaRecord* FindArea(const Config& config, const std::string& tag) {
-  for (const AreaRecord& area : config.areas) {
-    if (EqualsNoCase(area.Tag, tag)) return &area;
-  }
-  return nullptr;
-}
-
 void WriteNewHatchList(Context& ctx, const HatchRun& run, const std::string& list) {
   ctx.log.Line('K', " (WriteNewHatchList)");
-  const std::string text =
-      FormatHatchList(run.already_hatched.names(), run.block->LimitEnd != 0, Today(ctx));
+  const std::string text = FormatHatchList(run.already_hatched.names(), run.limit_end, Today(ctx));
   Status s = WriteFileAtomically(ctx.disk, list, text);
   if (!s.ok())
     ctx.log.Line('!', " can't write hatch list (%s): %s", list.c_str(), s.message().c_str());
@@ -45,18 +38,19 @@ void MarkComplete(Context& ctx, const std::string& list, const std::string& mark
 }
 
 // One AUTOHATCH block, from finding its area to writing its hatch list.
-void RunBlock(Context& ctx, HatchRun& run, AutohatchRecord& block, int index) {
+void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int index) {
   ctx.log.Line('*',
                " Comparing FileArea (%s) from Structure (%d) with all FileAreas from "
                "\"areas.ctl\"",
                block.AreaTag.c_str(), index);
-  const AreaRecord* area = FindArea(ctx.config, block.AreaTag);
-  if (area == nullptr) {
+  const std::optional<size_t> found = ctx.config.FindArea(block.AreaTag);
+  if (!found) {
     ctx.log.Line('!', " Coincidence not found. FileArea (%s) is unknown for me",
                  block.AreaTag.c_str());
     ctx.log.Line('*', " Error: Go to Next FileArea");
     return;
   }
+  const AreaRecord* area = &ctx.config.areas[*found];
   ctx.log.Line('*', " Coincidence found. (%s) <-> (%s)", block.AreaTag.c_str(), area->Tag.c_str());
   ctx.log.Line('*', " Changing (%s) Directory to (%s)", ctx.config.main.HOMEDIR.c_str(),
                area->Path.c_str());
@@ -82,23 +76,22 @@ void RunBlock(Context& ctx, HatchRun& run, AutohatchRecord& block, int index) {
   run.block = &block;
   run.already_hatched.Clear();
   run.own_files = {list.substr(dir.size()), marker.substr(dir.size())};
-  block.FileCounter = 0;
-  block.ByteCounter = 0;
+  run.portion_files = 0;
+  run.portion_bytes = 0;
 
   ctx.log.Line('*', " HatchList :: %s", list.c_str());
   TouchFile(ctx.disk, list);
   HatchListState state;
   ReadHatchList(ctx.disk, list, run.already_hatched, state);
-  block.LimitEnd = state.limit_end ? 1 : 0;
-  block.CurrentDate = state.current_date;
+  run.limit_end = state.limit_end;
 
   bool ended = false;
-  if (block.LimitEnd) {
+  if (run.limit_end) {
     if (LimitStillHolds(state, Today(ctx))) {
       ctx.log.Line('*', " (%s) :: Limit End", block.AreaTag.c_str());
       ended = true;
     } else {
-      block.LimitEnd = 0;
+      run.limit_end = false;
       WriteNewHatchList(ctx, run, list);
     }
   }
@@ -117,9 +110,9 @@ void RunBlock(Context& ctx, HatchRun& run, AutohatchRecord& block, int index) {
       request.use_hatch_list = true;
       request.build_announce = false;
       Hatch(ctx, run, request);
-      ctx.log.Line('*', " FilesLimit :: (%d)", block.FileCounter);
-      ctx.log.Line('*', " SizeLimit :: (%lld)", static_cast<long long>(block.ByteCounter));
-      if (block.LimitEnd) break;
+      ctx.log.Line('*', " FilesLimit :: (%d)", run.portion_files);
+      ctx.log.Line('*', " SizeLimit :: (%lld)", static_cast<long long>(run.portion_bytes));
+      if (run.limit_end) break;
     }
     // Complete only once every mask of the block has found nothing new.
     if (!run.hatched) {
@@ -133,8 +126,8 @@ void RunBlock(Context& ctx, HatchRun& run, AutohatchRecord& block, int index) {
     ctx.log.Line('*', " Writing new HatchList :: %s", list.c_str());
     WriteNewHatchList(ctx, run, list);
     run.already_hatched.Clear();
-    block.FileCounter = 0;
-    block.ByteCounter = 0;
+    run.portion_files = 0;
+    run.portion_bytes = 0;
   }
   run.block = nullptr;
 }
@@ -146,7 +139,7 @@ void AutoHatch(Context& ctx) {
   ctx.log.Line('*', " Listing \"Autohatch\" Structures :: Total = (%zu)",
                ctx.config.autohatches.size());
   int index = 0;
-  for (AutohatchRecord& block : ctx.config.autohatches) RunBlock(ctx, run, block, index++);
+  for (const AutohatchRecord& block : ctx.config.autohatches) RunBlock(ctx, run, block, index++);
   if (!IsNull(ctx.config.main.CREATEFLAGAFTERAUTOHATCH))
     TouchFile(ctx.disk, AbsolutePath(run.home, ctx.config.main.CREATEFLAGAFTERAUTOHATCH));
   CreateNewFilesReport(ctx, run.announce);

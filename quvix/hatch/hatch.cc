@@ -7,6 +7,7 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/forward.h"
+#include "quvix/outbound/local_file.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/tic/tic_format.h"
 
@@ -51,20 +52,6 @@ const char* ModeName(OutboundModeType mode) {
       return "Bink Style Outbound";
   }
   return "";
-}
-
-const AreaRecord* FindArea(const Config& config, const std::string& tag) {
-  for (const AreaRecord& area : config.areas) {
-    if (EqualsNoCase(area.Tag, tag)) return &area;
-  }
-  return nullptr;
-}
-
-bool IsOwnFile(const HatchRun& run, const std::string& name) {
-  for (const std::string& own : run.own_files) {
-    if (EqualsNoCase(own, name)) return true;
-  }
-  return false;
 }
 
 // Only regular files are hatched (a symbolic link when it points to one); everything else is
@@ -124,12 +111,12 @@ struct Sent {
 // Queues the delivery that just failed, with the TIC the link was to get. False (logged) when
 // the queue could not take it.
 bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
-                         const Destination& dest) {
+                         const LocalFile& local, const Destination& dest) {
   const std::string path = run.home + kDeliveryQueueFile;
   if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
   FileInfo info;
-  (void)ctx.disk.Stat(file.source, &info);
-  QueuedDelivery entry = DeliveryOf(file, dest, file.source, file.sent_from, info);
+  (void)ctx.disk.Stat(local.path, &info);
+  QueuedDelivery entry = DeliveryOf(file, dest, info);
   Status added = run.queue->Add(&entry);
   if (!added.ok()) {
     ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
@@ -141,46 +128,32 @@ bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
   return true;
 }
 
-// Hands one accepted file to every configured link of the area.
+// Hands one accepted file to every configured link of the area, whatever its status and
+// security.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
                      const std::string& path, const std::string& name,
                      const std::string& description, const FileSum& sum) {
-  ForwardedFile file;
-  file.name = FreeFile(ctx.log, name);
-  file.source = path;
-  file.sent_from = path;
-  file.scratch_dir = run.home;
-  HatchTic tic;
-  tic.aka = area.Aka;
-  tic.area = tag;
-  tic.file = file.name;
-  tic.size = sum.size;
-  tic.crc = sum.crc;
-  tic.area_description = area.Description;
-  tic.desc = description;
-  tic.utc = ctx.config.main.UTC;
-  file.tic_text = [&ctx, tic](const Destination& dest, const std::vector<std::string>&) mutable {
-    tic.to = dest.address;
-    tic.password = dest.link.Password;
-    const int64_t now = ctx.clock.Now();
-    return FormatHatchTic(tic, now, TicDateOf(ctx.clock, now));
-  };
-  // Every configured link of the list, whatever its status and security.
+  LocalFile local;
+  local.name = FreeFile(ctx.log, name);
+  local.path = path;
+  local.area_tag = tag;
+  local.description = description;
+  local.size = sum.size;
+  local.crc = sum.crc;
+  ForwardedFile file = ForwardedLocalFile(ctx, area, local, run.home);
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
   Sent sent;
-  auto before = [&ctx, &sent](const Destination& dest) {
+  for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
-  };
-  auto after = [&](const Destination& dest, bool ok) {
-    if (ok) {
+    if (SendLocalFile(ctx, run.namer, area, local, dest, run.home)) {
+      ++sent.got;
       ctx.log.Line('*', " hatch complete");
-    } else if (QueueFailedDelivery(ctx, run, file, dest)) {
+    } else if (QueueFailedDelivery(ctx, run, file, local, dest)) {
       ++sent.queued;
     }
-  };
-  sent.got = SendToAreaLinks(ctx, run.namer, file, area, keep, before, after);
+  }
   return sent;
 }
 
@@ -203,17 +176,17 @@ void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
 // the portion is used up.
 bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
                       bool everywhere) {
-  AutohatchRecord& block = *run.block;
-  block.FileCounter += 1;
-  block.ByteCounter += static_cast<int64_t>(size);
+  const AutohatchRecord& block = *run.block;
+  run.portion_files += 1;
+  run.portion_bytes += static_cast<int64_t>(size);
   if (everywhere) {
     run.already_hatched.Add(name);
   } else {
     ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
   }
-  if (block.FileCounter > block.FILESLIMIT ||
-      static_cast<uint64_t>(block.ByteCounter) > static_cast<uint32_t>(block.SIZELIMIT)) {
-    block.LimitEnd = 1;
+  if (run.portion_files > block.FILESLIMIT ||
+      static_cast<uint64_t>(run.portion_bytes) > static_cast<uint32_t>(block.SIZELIMIT)) {
+    run.limit_end = true;
     return true;
   }
   return false;
@@ -253,21 +226,22 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
   bool announced = false;
   for (const std::string& name : names) {
     if (with_list && run.already_hatched.Contains(name)) continue;
-    if (IsOwnFile(run, name)) continue;
+    if (ListedNoCase(run.own_files, name)) continue;
     ctx.log.Line('*', " trying to hatch (%s)", Printable(name).c_str());
     if (!Hatchable(ctx, file_dir, name)) continue;
     run.hatched = true;
 
-    const AreaRecord* area = FindArea(ctx.config, tag);
-    if (area == nullptr) Fatal("HATCH", 0, false, "filearea (%s) not found", tag.c_str());
+    const std::optional<size_t> area_index = ctx.config.FindArea(tag);
+    if (!area_index) Fatal("HATCH", 0, /*show_line=*/false, "filearea (%s) not found", tag.c_str());
+    const AreaRecord& area = ctx.config.areas[*area_index];
 
     const std::string path = file_dir + name;
     const std::optional<FileSum> sum = SumFile(ctx, path, name);
     if (!sum) continue;
-    const Sent sent = SendHatchedFile(ctx, run, *area, tag, path, name, description, *sum);
+    const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description, *sum);
     if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
-        AnnounceHatchedFile(ctx, run, *area, tag, name, description, *sum);
+        AnnounceHatchedFile(ctx, run, area, tag, name, description, *sum);
         announced = true;
       }
       CountRunFile(run.announce, std::to_string(sum->size));

@@ -8,6 +8,7 @@
 // the station's delivery queue, which the next toss works off, as it does for its own files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +45,13 @@ struct HatchRun {
   std::unique_ptr<DeliveryQueue> queue;
   // AutoHatch: the block being worked on, its AlreadyHatched names, and the names of its own
   // files (hatch list, completion marker), which are never hatched.
-  AutohatchRecord* block = nullptr;
+  const AutohatchRecord* block = nullptr;
   HatchedNames already_hatched;
   std::vector<std::string> own_files;
+  // AutoHatch: what the block's portion holds so far, and whether it is used up for today.
+  int portion_files = 0;
+  int64_t portion_bytes = 0;
+  bool limit_end = false;
 };
 
 // One call of Hatch.

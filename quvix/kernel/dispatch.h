@@ -1,4 +1,4 @@
-// The command words of quvix and what each runs.
+// Running one command word: its title line, the command, and the shutdown after it.
 #pragma once
 
 #include <string>
@@ -11,10 +11,6 @@ namespace quvix {
 // Runs the command named by args[0] with the arguments after it, including its title line
 // and the shutdown that follows every command. REQUIRES: the log is open.
 void DispatchCommand(Context& ctx, const std::vector<std::string>& args);
-
-// True for the command words that change files (the outbound, the areas, the configuration):
-// they hold the busy flag for the whole run.
-bool CommandChangesFiles(const std::string& word);
 
 // Shutdown after a command: the "--- ( Shutdown ) ---" line (when with_title), deletion of the
 // busy flag when this run made it, "tovo offline." and closing the log.

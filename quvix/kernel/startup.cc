@@ -8,6 +8,7 @@
 #include "quvix/config/file_names.h"
 #include "quvix/config/load.h"
 #include "quvix/foundation/version.h"
+#include "quvix/kernel/commands.h"
 #include "quvix/kernel/dispatch.h"
 #include "quvix/platform/process.h"
 #include "quvix/run/context.h"
@@ -78,8 +79,8 @@ void EnterStation(Context& ctx, const std::string& argv0) {
   } else {
     FileInfo info;
     if (!ctx.disk.Stat(home, &info) || !info.is_dir || !ChangeWorkingDirectory(home).ok()) {
-      Fatal(kStationVariable, 0, false, "%s (%s) is not a directory", kStationVariable,
-            home.c_str());
+      Fatal(kStationVariable, 0, /*show_line=*/false, "%s (%s) is not a directory",
+            kStationVariable, home.c_str());
     }
     // The station holds no program file; HOMEDIR shows that it names the station by holding
     // the station's main configuration file instead.
@@ -96,41 +97,13 @@ std::string BannerText() {
          __TIME__ + "\n\n";
 }
 
-std::string UsageText() {
-  static const char* const kLines[] = {
-      "--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]",
-      "",
-      " TOSS",
-      "  - Toss files.",
-      " MGR",
-      "  - Subcribe manager.",
-      " TOSSMGR",
-      "  - TOSS & MGR",
-      " HAND <link> <command>",
-      "  - Hand subscribe manager.",
-      " SORT <mode>",
-      "  - Sort areas.ctl by mode.",
-      " HATCH <area> <file:mask> <desc>",
-      "  - hatch files.",
-      " AUTOHATCH",
-      "  - Autohatching",
-      " OLDCHECK",
-      "  - Oldcheck",
-      " PURGE",
-      "  - Delete files from passthrough fileechos.",
-      " EXPORT <filename>",
-      "  - Export from <filename>.",
-  };
-  std::string out;
-  for (const char* line : kLines) out += std::string(line) + "\n";
-  return out;
-}
-
 int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   Log log(platform);
   Config config;
   Context ctx(platform, log, config);
   ctx.program_file = kProgramFile;
+  // The program runs on the real disk (main), which the TIC writer's thread may share.
+  ctx.tic_writer_thread = true;
   try {
     platform.console.SetTitle(kProgramName);
     ctx.start_dir = WorkingDirectory();

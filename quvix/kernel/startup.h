@@ -15,7 +15,4 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv);
 // The banner printed at every start.
 std::string BannerText();
 
-// The usage text printed when no command word is given.
-std::string UsageText();
-
 }  // namespace quvix

@@ -106,15 +106,15 @@ std::string DirWithSlash(std::string dir) {
 
 std::string MessageDate(const std::tm& local) {
   // The field is 20 bytes with its zero; each part is clamped to two digits so it always fits.
-  auto two = [](int v, bool pad_zero) {
+  auto two = [](int v, char pad) {
     v = ((v % 100) + 100) % 100;
     std::string s = std::to_string(v);
-    if (s.size() < 2) s.insert(0, 1, pad_zero ? '0' : ' ');
+    if (s.size() < 2) s.insert(0, 1, pad);
     return s;
   };
   int mon = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
-  return two(local.tm_mday, false) + " " + kMonths[mon] + " " + two(local.tm_year, true) + "  " +
-         two(local.tm_hour, true) + ":" + two(local.tm_min, true) + ":" + two(local.tm_sec, true);
+  return two(local.tm_mday, ' ') + " " + kMonths[mon] + " " + two(local.tm_year, '0') + "  " +
+         two(local.tm_hour, '0') + ":" + two(local.tm_min, '0') + ":" + two(local.tm_sec, '0');
 }
 
 bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<std::string>& lines,

@@ -97,7 +97,8 @@ void PacketWriter::OpenPkt() {
                                     : nullptr;
     if (file_) break;
     if (attempt < kNameAttempts && error.code() == EEXIST) continue;
-    Fatal("PKT_OPEN", 0, false, "can't create pkt file (%s)", ToUpperAscii(path_).c_str());
+    Fatal("PKT_OPEN", 0, /*show_line=*/false, "can't create pkt file (%s)",
+          ToUpperAscii(path_).c_str());
   }
   std::tm local = ctx_.clock.Local(ctx_.clock.Now());
   buffer_ = PacketHeader(ann_, local);
@@ -135,7 +136,7 @@ void PacketWriter::WriteMsgHeader(size_t tag_index) {
   ++serial_;
   std::string serial = StringPrintf("%08lx", static_cast<unsigned long>(serial_));
   h += "AREA:" + tag;
-  h += "\r\x01MSGID: " + Address(true) + " " + serial;
+  h += "\r\x01MSGID: " + Address(/*with_point=*/true) + " " + serial;
   h += std::string("\r\x01PID: ") + kProgramName + " " + kVersionLong + "\r";
   Append("MSG_HEADER", h);
 }
@@ -152,7 +153,7 @@ void PacketWriter::EndMsg(bool continued) {
   std::string t;
   if (continued) t += " --- continued in next message ---\r";
   t += std::string("\r\r--- ") + kProgramName + " " + kVersionLong;
-  t += "\r * Origin: " + ann_.ORIGIN + " (" + Address(true) + ")";
+  t += "\r * Origin: " + ann_.ORIGIN + " (" + Address(/*with_point=*/true) + ")";
   std::string net_node = std::to_string(o.net) + "/" + std::to_string(o.node);
   t += "\rSEEN-BY: " + net_node;
   t += "\r\x01PATH: " + net_node + "\r";
@@ -166,14 +167,15 @@ void PacketWriter::Close() {
   Flush("MSG");
   Status closed = file_->Close();
   file_.reset();
-  if (!closed.ok()) Fatal("MSG", 0, false, "can't write to pkt");
+  if (!closed.ok()) Fatal("MSG", 0, /*show_line=*/false, "can't write to pkt");
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     Status renamed = ctx_.disk.RenameNoReplace(temp_path_, path_);
     if (renamed.ok()) return;
     if (renamed.code() != EEXIST) break;
     path_ = SerialName(ann_.PKTPATH, ++serial_, ".pkt");
   }
-  Fatal("PKT_OPEN", 0, false, "can't create pkt file (%s)", ToUpperAscii(path_).c_str());
+  Fatal("PKT_OPEN", 0, /*show_line=*/false, "can't create pkt file (%s)",
+        ToUpperAscii(path_).c_str());
 }
 
 void PacketWriter::Append(const char* tag, std::string_view bytes) {
@@ -188,7 +190,7 @@ void PacketWriter::Flush(const char* tag) {
   Status written = file_->Write(buffer_);
   buffer_.clear();
   buffer_tag_ = nullptr;
-  if (!written.ok()) Fatal(tag, 0, false, "can't write to pkt");
+  if (!written.ok()) Fatal(tag, 0, /*show_line=*/false, "can't write to pkt");
 }
 
 std::string PostLinesToPacket(Context& ctx, const AnnounceRecord& ann, uint32_t& serial,
@@ -200,7 +202,7 @@ std::string PostLinesToPacket(Context& ctx, const AnnounceRecord& ann, uint32_t&
     long running = 0;
     for (const std::string& line : lines) {
       if (running > static_cast<long>(ann.PKTSIZE)) {
-        pkt.EndMsg(true);
+        pkt.EndMsg(/*continued=*/true);
         pkt.WriteMsgHeader(tag);
         running = 0;
       }
@@ -208,7 +210,7 @@ std::string PostLinesToPacket(Context& ctx, const AnnounceRecord& ann, uint32_t&
       pkt.WriteMsgLine(text);
       running += static_cast<long>(text.size());
     }
-    pkt.EndMsg(false);
+    pkt.EndMsg(/*continued=*/false);
   }
   pkt.Close();
   return pkt.path();

@@ -308,11 +308,11 @@ void OldCheck(Context& ctx) {
     switch (link.OutboundMode) {
       case OutboundModeType::kBox:
         ctx.log.Line('*', " Outbound: FBoxes");
-        CheckFileBox(ctx, check, link.BoxFlavour, false);
+        CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/false);
         break;
       case OutboundModeType::kLBox:
         ctx.log.Line('*', " Outbound: Long FBoxes");
-        CheckFileBox(ctx, check, link.BoxFlavour, true);
+        CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/true);
         break;
       case OutboundModeType::kBso:
         ctx.log.Line('*', " Outbound: BSO");

@@ -17,9 +17,7 @@ namespace quvix {
 
 class LineList;
 
-inline constexpr int64_t kSecondsPerDay = 86400;
-
-// The age of a file in whole days, truncated: (now - mtime) / 86400.
+// The age of a file in whole days, truncated: (now - mtime) / kSecondsPerDay.
 int64_t AgeInDays(int64_t now, int64_t mtime);
 
 // The command: every link in table order, then WriteLinks. Start-up holds the busy flag

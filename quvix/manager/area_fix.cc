@@ -1,6 +1,6 @@
 #include "quvix/manager/area_fix.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
@@ -11,22 +11,6 @@
 
 namespace quvix {
 namespace {
-
-bool IsRobotName(const MainSettings& m, const std::string& to) {
-  return std::any_of(m.ROBOTNAME.begin(), m.ROBOTNAME.end(),
-                     [&](const std::string& name) { return EqualsNoCase(name, to); });
-}
-
-// The first link whose Link equals the address ignoring case.
-bool FindRequestLink(const Config& config, const std::string& address, size_t* index) {
-  for (size_t i = 0; i < config.links.size(); ++i) {
-    if (EqualsNoCase(config.links[i].Link, address)) {
-      *index = i;
-      return true;
-    }
-  }
-  return false;
-}
 
 // The wrong-password answer from BADTEMPLATE, and the message's disposal by BADFIXPASSWORD.
 void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
@@ -82,11 +66,13 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
     ctx.log.Line('*', " huh :) this message from me");
     return;
   }
-  if (!FindRequestLink(ctx.config, run.request_addr, &run.request_link)) {
+  const std::optional<size_t> request_link = ctx.config.FindLink(run.request_addr);
+  if (!request_link) {
     ctx.log.Line('!', " message from unknown address (%s)", ToUpperAscii(run.request_addr).c_str());
     return;
   }
-  if (!IsRobotName(m, run.request.to)) {
+  run.request_link = *request_link;
+  if (!ListedNoCase(m.ROBOTNAME, run.request.to)) {
     ctx.log.Line('*', " this message not for us (%s)", run.request.to.c_str());
     return;
   }

@@ -1,18 +1,11 @@
 #include "quvix/manager/commands.h"
 
-#include <algorithm>
-
 #include "quvix/foundation/text.h"
 #include "quvix/manager/answer.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
 namespace {
-
-bool ListHas(const std::vector<std::string>& list, const std::string& entry) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const std::string& e) { return EqualsNoCase(e, entry); });
-}
 
 // Area 0 for the head of a template, or none in a system without areas.
 const AreaRecord* FirstArea(const Context& ctx) {
@@ -89,8 +82,8 @@ void SetStatus(Context& ctx, ManagerRun& run, size_t area_index, size_t link_ind
   const LinkRecord& link = ctx.config.links[link_index];
   const bool passive = link.Status == LinkStatus::kPassive;
   char mark = passive ? mark_at(0) : mark_at(2);
-  if (ListHas(area.ReadOnly, link.Link)) mark = passive ? mark_at(3) : mark_at(1);
-  if (!ListHas(area.Link, link.Link)) mark = mark_at(3);
+  if (ListedNoCase(area.ReadOnly, link.Link)) mark = passive ? mark_at(3) : mark_at(1);
+  if (!ListedNoCase(area.Link, link.Link)) mark = mark_at(3);
   run.status_marks[link_index] = std::string(1, mark) + " ";
 }
 

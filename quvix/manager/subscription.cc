@@ -25,8 +25,7 @@ void Answer(Context& ctx, ManagerRun& run, const char* format, const std::string
 }  // namespace
 
 bool HasGroup(const LinkRecord& link, const std::string& group) {
-  return std::any_of(link.Group.begin(), link.Group.end(),
-                     [&](const std::string& g) { return EqualsNoCase(g, group); });
+  return ListedNoCase(link.Group, group);
 }
 
 bool IsTagWord(const std::string& word) {

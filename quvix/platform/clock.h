@@ -6,6 +6,9 @@
 
 namespace quvix {
 
+// The length of a day on the clock, leap seconds aside.
+inline constexpr int64_t kSecondsPerDay = 86400;
+
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -1,12 +1,15 @@
 #include "quvix/run/waiting_requests.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "quvix/config/area_record.h"
+#include "quvix/config/config.h"
 #include "quvix/config/limits.h"
 #include "quvix/config/rewrite.h"
 #include "quvix/foundation/text.h"
+#include "quvix/platform/clock.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {
@@ -31,11 +34,6 @@ bool ParseEntry(const std::string& line, WaitingRequest* out) {
   }
   out->since = std::stoll(since.substr(0, 18));
   return true;
-}
-
-bool ListHas(const std::vector<std::string>& list, const std::string& entry) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const std::string& e) { return EqualsNoCase(e, entry); });
 }
 
 }  // namespace
@@ -84,7 +82,7 @@ bool SaveWaitingRequests(ConfigIo& io, const std::string& dir, WaitingRequests& 
 }
 
 void DropExpiredRequests(ConfigIo& io, WaitingRequests& waiting, int64_t now) {
-  const int64_t room = static_cast<int64_t>(kWaitingRequestDays) * 86400;
+  const int64_t room = static_cast<int64_t>(kWaitingRequestDays) * kSecondsPerDay;
   auto expired = [&](const WaitingRequest& e) {
     if (now - e.since <= room) return false;
     io.log.Line('A', " request of (%s) for area (%s) waited more than %d days, dropped",
@@ -121,18 +119,16 @@ std::vector<std::string> JoinWaitingRequesters(ConfigIo& io, WaitingRequests& wa
       continue;
     }
     waiting.changed = true;
-    const auto& links = io.config.links;
-    auto link = std::find_if(links.begin(), links.end(), [&](const LinkRecord& l) {
-      return EqualsNoCase(l.Link, e.requester);
-    });
+    const std::optional<size_t> found = io.config.FindLink(e.requester);
+    const LinkRecord* link = found ? &io.config.links[*found] : nullptr;
     const char* refusal = nullptr;
-    if (link == links.end()) {
+    if (link == nullptr) {
       refusal = "is no link";
-    } else if (!ListHas(link->Group, area.Group)) {
+    } else if (!ListedNoCase(link->Group, area.Group)) {
       refusal = "has not the area's group";
     } else if (link->Security < area.ReadSecurity) {
       refusal = "has not enough security";
-    } else if (ListHas(area.Link, e.requester)) {
+    } else if (ListedNoCase(area.Link, e.requester)) {
       continue;  // already subscribed: nothing to do
     } else if (area.Link.size() >= kMaxAreaLinks) {
       refusal = "finds the area full";

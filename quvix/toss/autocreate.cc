@@ -109,7 +109,9 @@ size_t AutoCreateArea(Context& ctx, const std::string& home, AnnounceRun& run, T
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
   const std::string area_file = home + kAreaFile;
-  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(area_file, home + kAreaFileNames.backup, false);
+  if (m.BACKUPAREAS) {
+    (void)ctx.disk.CopyFile(area_file, home + kAreaFileNames.backup, /*sync=*/false);
+  }
 
   AreaRecord area = NewArea(tic->area, link, description, tic->from);
   // Links whose requests for this area the manager passed on to the uplink join it now.

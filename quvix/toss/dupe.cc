@@ -96,10 +96,10 @@ void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const Refuse
       MoveThenUnlink(ctx, refused, policy.dir, " file (%s) moved to (%s) directory", policy.dir);
       break;
     case PolicyAction::kMove:
-      MoveToBadDir(ctx, use, refused, true);
+      MoveToBadDir(ctx, use, refused, /*touch_file=*/true);
       break;
     case PolicyAction::kDelete:
-      DeleteBoth(ctx, refused, true);
+      DeleteBoth(ctx, refused, /*touch_file=*/true);
       break;
     case PolicyAction::kNone:
       if (use == PolicyUse::kBadCrc) ctx.log.Line('*', " bad crc skipped");

@@ -31,8 +31,6 @@
 namespace quvix {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
-
 // What one toss run keeps from TIC to TIC.
 struct TossRun {
   TossRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {}
@@ -54,7 +52,6 @@ struct TossRun {
   std::string queue_path;
   FlowBatch* flows = nullptr;  // the flow lines waiting to be appended
   std::string tic_staging;     // where box TICs are written before they move into their box
-  bool reuse_tics = true;      // received TICs can become forwarded ones (one file system)
 };
 
 // Writes the queue anew with the deliveries still to be made.
@@ -93,32 +90,6 @@ bool InboundIsThere(Context& ctx, const std::string& dir) {
   if (code == 0) return true;
   ctx.log.Line('!', " couldn't change to directory (%s): %s", dir.c_str(),
                PosixError("chdir", dir, code).message().c_str());
-  return false;
-}
-
-// Link index whose Link equals address ignoring case, trying the cached index first.
-std::optional<size_t> FindLink(const Config& config, const std::string& address, size_t cached) {
-  if (cached < config.links.size() && EqualsNoCase(config.links[cached].Link, address)) {
-    return cached;
-  }
-  for (size_t i = 0; i < config.links.size(); ++i) {
-    if (EqualsNoCase(config.links[i].Link, address)) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<size_t> FindArea(const Config& config, const std::string& tag, size_t cached) {
-  if (cached < config.areas.size() && EqualsNoCase(config.areas[cached].Tag, tag)) return cached;
-  for (size_t i = 0; i < config.areas.size(); ++i) {
-    if (EqualsNoCase(config.areas[i].Tag, tag)) return i;
-  }
-  return std::nullopt;
-}
-
-bool Listed(const std::vector<std::string>& list, const std::string& address) {
-  for (const std::string& entry : list) {
-    if (EqualsNoCase(entry, address)) return true;
-  }
   return false;
 }
 
@@ -196,10 +167,10 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   std::vector<QueuedDelivery> entries;
   entries.reserve(dests.size());
   for (const Destination& dest : dests) {
-    entries.push_back(DeliveryOf(
-        forwarded, dest,
-        AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source),
-        AbsolutePath(run, forwarded.sent_from), info));
+    QueuedDelivery entry = DeliveryOf(forwarded, dest, info);
+    entry.source = AbsolutePath(run, entry.source);
+    entry.sent_from = AbsolutePath(run, entry.sent_from);
+    entries.push_back(std::move(entry));
   }
   Status added = run.queue->AddAll(&entries);
   if (!added.ok()) {
@@ -212,12 +183,11 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   return entries;
 }
 
-// Makes one queued delivery; it leaves the queue once the link has the file, and stays there
-// for the next run when it failed. Flow lines wait in the run's batch, which marks their
-// deliveries done once they are appended.
-void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry, const LinkRecord& link,
-                   SpareTic* spare = nullptr) {
-  switch (SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows, spare)) {
+// What became of one queued delivery: it leaves the queue once the link has the file, and
+// stays there for the next run when it failed. Flow lines wait in the run's batch, which marks
+// their deliveries done once they are appended.
+void Delivered(Context& ctx, TossRun& run, const QueuedDelivery& entry, Handed handed) {
+  switch (handed) {
     case Handed::kPending:
       return;
     case Handed::kSent:
@@ -238,57 +208,39 @@ void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry, cons
   }
 }
 
+void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
+                   const LinkRecord& link) {
+  Delivered(ctx, run, entry, SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows));
+}
+
 bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
                   bool keep_tic = false);
-
-// Whether the received TIC may become the TIC of the first destination instead of being
-// deleted: only for a BSO link, and only when the TIC is not kept in TICSDIR.
-bool MayReuseTic(const Context& ctx, const TossRun& run, const CurrentTic& cur,
-                 const std::vector<Destination>& dests) {
-  return run.reuse_tics && cur.opened && IsNull(ctx.config.main.TICSDIR) && !dests.empty() &&
-         dests[0].link.OutboundMode == OutboundModeType::kBso;
-}
-
-// The received TIC, its file filed, taken over for the first destination's TIC (into spare),
-// or deleted where it cannot be.
-void ReuseOrRemoveTic(Context& ctx, TossRun& run, const CurrentTic& cur, const Destination& dest,
-                      SpareTic* spare) {
-  Status why;
-  if (MoveTicForReuse(ctx, run.namer, *run.flows, dest, cur.path, *cur.opened, spare, &why)) {
-    return;
-  }
-  // Another file system, or no such rename here: not tried again this run.
-  if (why.code() == EXDEV || why.code() == ENOTSUP) run.reuse_tics = false;
-  (void)ctx.disk.Remove(cur.path);
-}
 
 // Hands a filed file to every other link of its area that may read it and has not seen it,
 // from its place in the area. Every delivery is queued before the file is filed (a run killed
 // after the filing leaves them to the next run) and taken back when the filing fails, so a
 // file that cannot be filed is handed to nobody. False when the filing failed.
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.inbound, cur.path);
-  forwarded.source = forwarded.sent_from;
-  forwarded.scratch_dir = run.tic_staging;
+  ForwardedFile forwarded =
+      ForwardedFile::Filed(cur.tic.file, AbsoluteDir(run.inbound, area.Path) + cur.tic.file,
+                           ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath(), read ? &read->info : nullptr);
-  const bool reuse = MayReuseTic(ctx, run, cur, dests);
-  if (!FileIntoArea(ctx, run, cur, area, reuse)) {
+  // A received TIC that is not kept in TICSDIR is handed to the outbound with the file.
+  std::optional<ReceivedTic> received;
+  if (cur.opened && IsNull(ctx.config.main.TICSDIR)) received = ReceivedTic{cur.path, *cur.opened};
+  if (!FileIntoArea(ctx, run, cur, area, received.has_value())) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
     }
     return false;
   }
-  SpareTic spare;
-  if (reuse) ReuseOrRemoveTic(ctx, run, cur, dests[0], &spare);
-  for (size_t i = 0; i < dests.size(); ++i) {
-    ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str());
-    DeliverQueued(ctx, run, entries[i], dests[i].link, i == 0 ? &spare : nullptr);
-  }
-  // The first destination failed before its TIC was written.
-  if (!spare.dir.empty()) (void)ctx.disk.Remove(spare.dir + spare.name);
+  SendQueuedFile(
+      ctx, run.namer, *run.flows, entries, dests, run.tic_staging, received,
+      [&](size_t i) { ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str()); },
+      [&](size_t i, Handed handed) { Delivered(ctx, run, entries[i], handed); });
   return true;
 }
 
@@ -299,17 +251,17 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
 // destinations were chosen.
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
-  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.inbound, cur.path);
-  forwarded.scratch_dir = run.tic_staging;
+  ForwardedFile forwarded = ForwardedFile::Passthrough(
+      cur.tic.file, cur.DataPath(), cur.path, ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   std::vector<Destination> failed;
   for (const Destination& dest : dests) {
     ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
     if (!SendToLink(ctx, run.namer, forwarded, dest)) failed.push_back(dest);
   }
-  if (!failed.empty() && !forwarded.shared_copy.empty()) {
-    for (const QueuedDelivery& entry :
-         QueueDeliveries(ctx, run, forwarded, failed, forwarded.shared_copy)) {
+  const std::string& shared_copy = std::get<PassthroughData>(forwarded.data).shared_copy;
+  if (!failed.empty() && !shared_copy.empty()) {
+    for (const QueuedDelivery& entry : QueueDeliveries(ctx, run, forwarded, failed, shared_copy)) {
       if (entry.id != 0) {
         ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
                      entry.name.c_str(), entry.address.c_str());
@@ -325,7 +277,8 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
 // the file queued (a run killed before it filed the file: its TIC is tossed again), is dropped.
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   for (const QueuedDelivery& entry : run.queue->Pending()) {
-    const LinkRecord* link = FindLinkRecord(ctx.config, entry.address);
+    const std::optional<size_t> found = ctx.config.FindLink(entry.address);
+    const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
     FileInfo info;
     const std::string& data = entry.source;
     if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
@@ -378,7 +331,7 @@ bool IsDescFileName(const MainSettings& m, const std::string& name) {
 void RefuseTicOnly(Context& ctx, const CurrentTic& cur, const char* reason) {
   ctx.log.Line('*', " testing tic status");
   ctx.log.Line('!', " bad tic detected. reason is (%s)", reason);
-  DisposeBadTic(ctx, cur.Refused(), false);
+  DisposeBadTic(ctx, cur.Refused(), /*touch_file=*/false);
 }
 
 // The TIC names a safe file that has arrived and carries every required field. False when it
@@ -423,7 +376,7 @@ const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur)
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   ctx.log.Line('*', " searching (%s)", tic.from.c_str());
-  std::optional<size_t> link_index = FindLink(ctx.config, tic.from, run.current_link);
+  std::optional<size_t> link_index = ctx.config.FindLink(tic.from, run.current_link);
   if (!link_index) {
     ctx.log.Line('!', " tic (%s) from unknown link (%s)", cur.lower.c_str(), tic.from.c_str());
     ApplyPolicy(ctx, m.UNKNOWNLINK, PolicyUse::kOther, cur.Refused());
@@ -446,7 +399,7 @@ const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur)
 const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
                                    const LinkRecord& link) {
   TicRecord& tic = cur.tic;
-  std::optional<size_t> area_index = FindArea(ctx.config, tic.area, run.current_area);
+  std::optional<size_t> area_index = ctx.config.FindArea(tic.area, run.current_area);
   if (!area_index) {
     ctx.log.Line('*', " fileecho (%s) not found", tic.area.c_str());
     ctx.log.Line('*', " try to creating fileecho (%s)", tic.area.c_str());
@@ -502,7 +455,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
     return false;
   }
 
-  if (Listed(area.ReadOnly, link.Link)) {
+  if (ListedNoCase(area.ReadOnly, link.Link)) {
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
     return false;
   }
@@ -680,7 +633,8 @@ void Toss(Context& ctx) {
   DeliveryQueue queue(ctx.disk, run.queue_path);
   run.queue = &queue;
   // Declared after the queue: whatever still waits is appended before the queue goes.
-  FlowBatch flows(ctx, &queue, &run.namer);
+  FlowBatch flows(ctx, &queue, run.namer,
+                  ctx.tic_writer_thread ? TicWrites::kOnThread : TicWrites::kInline);
   run.flows = &flows;
   run.tic_staging = run.inbound;
   if (!IsNull(m.BOXOUTBOUNDDIR)) {

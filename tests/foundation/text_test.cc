@@ -24,10 +24,6 @@ TEST(TextTest, TrimAndCut) {
   std::string lf = "x\ny\r";
   CutAtLineEnd(lf);
   EXPECT_EQ(lf, "x");
-
-  std::string right = "v \t  ";
-  TrimRightSpaces(right);
-  EXPECT_EQ(right, "v \t");
 }
 
 TEST(TextTest, AddBackslash) {
@@ -52,6 +48,10 @@ TEST(TextTest, CaseHelpersTouchOnlyAscii) {
   EXPECT_TRUE(IsNull("null"));
   EXPECT_TRUE(IsNull("NuLl"));
   EXPECT_FALSE(IsNull("NULL "));
+  const std::vector<std::string> list = {"2:5020/1", "Soft.Zip"};
+  EXPECT_TRUE(ListedNoCase(list, "SOFT.ZIP"));
+  EXPECT_FALSE(ListedNoCase(list, "2:5020/10"));  // whole entries only
+  EXPECT_FALSE(ListedNoCase({}, ""));
 }
 
 TEST(TextTest, Searches) {
@@ -65,31 +65,6 @@ TEST(TextTest, Searches) {
   EXPECT_EQ(FindChar("abc", 'x'), kNotFound);
   EXPECT_EQ(FindNoCase("x @area y", "@AREA"), 2u);
   EXPECT_EQ(FindNoCase("@a", "@AREA"), std::string_view::npos);
-}
-
-TEST(TextTest, InsertAndDeleteUseOneBasedPositions) {
-  struct Case {
-    int position;
-    const char* want;
-  } inserts[] = {{1, "xyabc"}, {2, "axybc"}, {4, "abcxy"}, {0, "xyabc"}, {99, "abcxy"}};
-  for (const auto& c : inserts) {
-    std::string s = "abc";
-    InsertText(s, "xy", c.position);
-    EXPECT_EQ(s, c.want) << c.position;
-  }
-  std::string s = "abc";
-  InsertText(s, "", 2);
-  EXPECT_EQ(s, "abc");
-
-  struct Del {
-    int position, count;
-    const char* want;
-  } deletes[] = {{2, 3, "aef"}, {1, 6, ""}, {5, 10, "abcd"}, {7, 1, "abcdef"}, {0, 2, "abcdef"}};
-  for (const auto& d : deletes) {
-    std::string t = "abcdef";
-    DeleteText(t, d.position, d.count);
-    EXPECT_EQ(t, d.want) << d.position << "," << d.count;
-  }
 }
 
 TEST(TextTest, MatchMask) {

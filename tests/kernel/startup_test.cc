@@ -51,11 +51,21 @@ TEST(Startup, NoCommandWordPrintsBannerAndUsageAndLogsNothing) {
       r.out, std::regex(R"(^\nQuvix Tic 1\.04\.1052\.a \(kernel-w32/tovo\) compiled on )"
                         R"([A-Z][a-z]{2} [ 1-3]\d \d{4} \d\d:\d\d:\d\d\n\n)")))
       << r.out;
-  EXPECT_NE(
-      r.out.find("\n--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]\n\n TOSS\n  - Toss files.\n"),
-      std::string::npos);
-  EXPECT_NE(r.out.find(" EXPORT <filename>\n  - Export from <filename>.\n"), std::string::npos);
-  EXPECT_EQ(r.out.find("SEND"), std::string::npos);
+  // The whole usage text ends the output; SEND is a command but is not listed.
+  const std::string usage =
+      "\n--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]\n\n"
+      " TOSS\n  - Toss files.\n"
+      " MGR\n  - Subcribe manager.\n"
+      " TOSSMGR\n  - TOSS & MGR\n"
+      " HAND <link> <command>\n  - Hand subscribe manager.\n"
+      " SORT <mode>\n  - Sort areas.ctl by mode.\n"
+      " HATCH <area> <file:mask> <desc>\n  - hatch files.\n"
+      " AUTOHATCH\n  - Autohatching\n"
+      " OLDCHECK\n  - Oldcheck\n"
+      " PURGE\n  - Delete files from passthrough fileechos.\n"
+      " EXPORT <filename>\n  - Export from <filename>.\n";
+  ASSERT_GE(r.out.size(), usage.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - usage.size()), usage);
   EXPECT_FALSE(st.Exists("quvix.log"));
   EXPECT_EQ(r.err, "");
 }

@@ -1,0 +1,122 @@
+#include "quvix/kernel/commands.h"
+
+#include "quvix/announce/export.h"
+#include "quvix/foundation/text.h"
+#include "quvix/hatch/autohatch.h"
+#include "quvix/hatch/hatch.h"
+#include "quvix/maintenance/oldcheck.h"
+#include "quvix/maintenance/purge.h"
+#include "quvix/maintenance/sort.h"
+#include "quvix/manager/area_fix.h"
+#include "quvix/manager/hand_fix.h"
+#include "quvix/toss/send.h"
+#include "quvix/toss/toss.h"
+
+namespace quvix {
+namespace {
+
+using Args = std::vector<std::string>;
+
+bool RunSort(Context& ctx, const Args& a) {
+  if (EqualsNoCase(a[1], "GROUP")) {
+    SortAreas(ctx, kSortByGroup);
+  } else if (EqualsNoCase(a[1], "NAME")) {
+    SortAreas(ctx, kSortByName);
+  } else {
+    ctx.console.Write("[(tovo)->(error)] unknown sort type (" + a[1] + ")\n");
+    return false;
+  }
+  return true;
+}
+
+// A fifth word other than Yes or No runs nothing, but still ends with the shutdown title.
+bool RunSend(Context& ctx, const Args& a) {
+  if (EqualsNoCase(a[5], "Yes")) {
+    SendCommand(ctx, a[1], a[2], a[3], a[4], /*long_box=*/true);
+  } else if (EqualsNoCase(a[5], "No")) {
+    SendCommand(ctx, a[1], a[2], a[3], a[4], /*long_box=*/false);
+  }
+  return true;
+}
+
+const std::vector<Command>& CommandTable() {
+  static const std::vector<Command> kCommands = {
+      {"TOSS", 0, true, "--- ( Toss ) ---", "", "Toss files.",
+       [](Context& ctx, const Args&) {
+         Toss(ctx);
+         return true;
+       }},
+      {"MGR", 0, true, "--- ( Mgr ) ---", "", "Subcribe manager.",
+       [](Context& ctx, const Args&) {
+         AreaFix(ctx);
+         return true;
+       }},
+      {"TOSSMGR", 0, true, "--- ( TossMgr ) ---", "", "TOSS & MGR",
+       [](Context& ctx, const Args&) {
+         Toss(ctx);
+         AreaFix(ctx);
+         return true;
+       }},
+      {"HAND", 2, true, "--- ( Hand ) ---", "<link> <command>", "Hand subscribe manager.",
+       [](Context& ctx, const Args& a) {
+         HandFix(ctx, a[1], a[2]);
+         return true;
+       }},
+      // SEND is not listed in the usage text.
+      {"SEND", 5, true, "--- ( Send ) ---", "", nullptr, RunSend},
+      {"SORT", 1, true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.", RunSort},
+      {"HATCH", 3, true, "--- ( Hatch ) ---", "<area> <file:mask> <desc>", "hatch files.",
+       [](Context& ctx, const Args& a) {
+         HatchCommand(ctx, a[1], a[2], a[3]);
+         return true;
+       }},
+      {"AUTOHATCH", 0, true, "--- ( AutoHatch ) ---", "", "Autohatching",
+       [](Context& ctx, const Args&) {
+         AutoHatch(ctx);
+         return true;
+       }},
+      {"OLDCHECK", 0, true, "--- ( OldCheck ) ---", "", "Oldcheck",
+       [](Context& ctx, const Args&) {
+         OldCheck(ctx);
+         return true;
+       }},
+      {"PURGE", 0, true, "--- ( Purge ) ---", "", "Delete files from passthrough fileechos.",
+       [](Context& ctx, const Args&) {
+         Purge(ctx);
+         return true;
+       }},
+      {"EXPORT", 1, false, "--- ( Export ) ---", "<filename>", "Export from <filename>.",
+       [](Context& ctx, const Args& a) {
+         Export(ctx, a[1]);
+         return true;
+       }},
+  };
+  return kCommands;
+}
+
+}  // namespace
+
+const Command* FindCommand(std::string_view word) {
+  for (const Command& command : CommandTable()) {
+    if (EqualsNoCase(word, command.word)) return &command;
+  }
+  return nullptr;
+}
+
+bool CommandChangesFiles(std::string_view word) {
+  const Command* command = FindCommand(word);
+  return command != nullptr && command->changes_files;
+}
+
+std::string UsageText() {
+  std::string out = "--- syntax: Quvix [mode1 [mode2 [mode3 ..]]]\n\n";
+  for (const Command& command : CommandTable()) {
+    if (command.usage_summary == nullptr) continue;
+    out += std::string(" ") + command.word;
+    if (*command.usage_words != '\0') out += std::string(" ") + command.usage_words;
+    out += std::string("\n  - ") + command.usage_summary + "\n";
+  }
+  return out;
+}
+
+}  // namespace quvix

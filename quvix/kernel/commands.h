@@ -1,0 +1,40 @@
+// The command words of quvix: one table names each word with what it needs, whether it changes
+// files, its entry in the usage text and what it runs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quvix/run/context.h"
+
+namespace quvix {
+
+struct Command {
+  const char* word;
+  size_t arguments;  // words needed after the command word
+  // Changes the outbound, the areas or the configuration: the run holds the busy flag
+  // throughout. Other commands only test that no other copy holds it.
+  bool changes_files;
+  const char* title;  // the log line that opens the command's run
+  // The usage entry: the words after the command word ("" for none) and what the command does;
+  // a command without a summary is not listed.
+  const char* usage_words;
+  const char* usage_summary;
+  // Runs the command after its title line; empty for commands this build does not carry.
+  // False when the command refused its arguments: shutdown then logs no title line.
+  std::function<bool(Context&, const std::vector<std::string>&)> run;
+};
+
+// The command of the word (any case); nullptr when the word names none.
+const Command* FindCommand(std::string_view word);
+
+// True for the command words that change files (Command::changes_files).
+bool CommandChangesFiles(std::string_view word);
+
+// The usage text printed when no command word is given: the syntax line, then each listed
+// command in table order.
+std::string UsageText();
+
+}  // namespace quvix
