@@ -31,7 +31,7 @@ void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& dir
       (void)TouchFile(disk, Target(dir, value, event_name));
     } else if (GetQuotedValue(line, "RENAMETO", &value)) {
       reader.CheckRoom(value, "RENAMETO", kEventActionChars);
-      (void)disk.Rename(AbsolutePath(dir, event_name), AbsolutePath(dir, value));
+      (void)disk.Rename(AbsolutePath(dir, event_name), disk.Resolve(AbsolutePath(dir, value)));
     } else if (GetQuotedValue(line, "DELETE", &value)) {
       reader.CheckRoom(value, "DELETE", kEventActionChars);
       (void)disk.Remove(Target(dir, value, event_name));
