@@ -83,7 +83,9 @@ constexpr char kStationVariable[] = "QUVIX_HOME";
 // which must then hold the station's QUVIX.CTL. A QUVIX_HOME that names no directory is fatal:
 // a typing error must not run the program on whatever configuration lies beside the binary.
 // An installed program's directory (/usr/bin) is no station: the message says where it
-// looked and what to set, and no error.log is written there.
+// looked and what to set, and no error.log is written there. This is the only change of
+// directory: the configuration is read from here, and every command works by absolute paths
+// that it takes from here (program_dir) and from the directories its settings name.
 void EnterStation(Context& ctx, const std::string& argv0) {
   std::string home = EnvironmentValue(kStationVariable);
   if (home.empty()) {
@@ -93,10 +95,10 @@ void EnterStation(Context& ctx, const std::string& argv0) {
             "no station in (%s): it holds no %s; set %s to the station directory", dir.c_str(),
             kMainConfigFileName, kStationVariable);
     }
-    (void)ctx.disk.ChangeDir(dir);
+    (void)ChangeWorkingDirectory(dir);
   } else {
     FileInfo info;
-    if (!ctx.disk.Stat(home, &info) || !info.is_dir || !ctx.disk.ChangeDir(home).ok()) {
+    if (!ctx.disk.Stat(home, &info) || !info.is_dir || !ChangeWorkingDirectory(home).ok()) {
       Fatal(kStationVariable, 0, /*show_line=*/false, "%s (%s) is not a directory",
             kStationVariable, home.c_str());
     }
@@ -104,7 +106,8 @@ void EnterStation(Context& ctx, const std::string& argv0) {
     // the station's main configuration file instead.
     ctx.program_file = kMainConfigFileName;
   }
-  ctx.program_dir = ctx.disk.CurrentDir();
+  ctx.program_dir = WorkingDirectory();
+  if (ctx.program_dir.empty()) ctx.program_dir = "./";
 }
 
 // A command line that quvix refuses: the message on standard error, nothing read or written.
@@ -132,7 +135,7 @@ int RunOption(Platform& platform, const std::string& option) {
 int RunCommandLine(Context& ctx, const std::vector<std::string>& argv, const Command* command) {
   Platform& platform = ctx.platform;
   platform.console.SetTitle(kProgramName);
-  ctx.start_dir = platform.disk.CurrentDir();
+  ctx.start_dir = WorkingDirectory();
   EnterStation(ctx, argv.empty() ? std::string() : argv[0]);
   platform.console.Write(BannerText());
 

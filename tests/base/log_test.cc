@@ -5,6 +5,7 @@
 #include "quvix/base/fatal.h"
 #include "tests/support/fakes.h"
 #include "tests/support/station.h"
+#include "tests/support/working_dir.h"
 
 namespace quvix {
 namespace {
