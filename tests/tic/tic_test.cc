@@ -65,7 +65,7 @@ TEST(ReadTicTest, LineForms) {
   EXPECT_EQ(tic.area_desc, "Fine files");
   EXPECT_EQ(tic.desc, (std::vector<std::string>{"indented line", "ription text"}));
   EXPECT_EQ(tic.ldesc, (std::vector<std::string>{"long one"}));
-  EXPECT_EQ(tic.size, "1234 \t");  // a trailing tab stays
+  EXPECT_EQ(tic.size, "1234");  // a trailing tab goes like a blank
   EXPECT_EQ(tic.path, (std::vector<std::string>{"2:5020/9 1 x", "2:5020/2 2 y"}));
   EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/3"}));
   EXPECT_EQ(tic.replaces, "old.zip");
@@ -120,7 +120,7 @@ TEST(ReadTicTest, RoomsCutValuesAndLists) {
   TestContext t;
   std::string text = kMinimal;
   text += "Area " + std::string(60, 'A') + "\n";
-  text += "Desc " + std::string(400, 'd') + "\n";  // 299 per line: the rest is a next line
+  text += "Desc " + std::string(400, 'd') + "\n";  // 299 per line: the rest is skipped
   for (int i = 0; i < 60; ++i) text += "Desc line\n";
   for (int i = 0; i < 450; ++i) text += "Path 1:1/1\n";
   TicRecord tic = ReadText(t, text);
@@ -128,6 +128,58 @@ TEST(ReadTicTest, RoomsCutValuesAndLists) {
   EXPECT_EQ(tic.desc.size(), kTicDescLines);
   EXPECT_EQ(tic.desc[0], std::string(kTicDescRoom, 'd'));
   EXPECT_EQ(tic.path.size(), kTicPathLines);
+}
+
+// A long line is cut at its room and its rest skipped, whatever its length and line end: a
+// keyword in the tail never becomes a line of its own, and the line after it is read whole.
+TEST(ReadTicTest, LongLinesNeverLendTheirTailToANewLine) {
+  TestContext t;
+  const std::string tail = "Area OTHERAREA";
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (size_t length = 298; length <= 320; ++length) {
+      const std::string line = "Desc " + std::string(length - 5 - tail.size(), 'd') + tail;
+      ASSERT_EQ(line.size(), length);
+      const std::string text = std::string(kMinimal) + line + end + "Replaces next.zip" + end;
+      SCOPED_TRACE(::testing::Message() << "length " << length << " end " << int(end[1]));
+      for (const TicRecord& tic : {ParseTic(text), ReadText(t, text)}) {
+        EXPECT_EQ(tic.area, "NEWS");
+        ASSERT_EQ(tic.desc.size(), 1u);
+        EXPECT_EQ(tic.desc[0], line.substr(5, kTicDescRoom));
+        EXPECT_EQ(tic.replaces, "next.zip");
+        EXPECT_TRUE(tic.valid);
+      }
+    }
+  }
+  // A line cut exactly where a keyword would start.
+  const std::string exact =
+      std::string(kMinimal) + "Desc " + std::string(kTicLineRoom - 5, 'x') + "Area OTHERAREA\r\n";
+  EXPECT_EQ(ParseTic(exact).area, "NEWS");
+}
+
+TEST(ReadTicTest, TabsSeparateAndLoneCrEndsALine) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"tab after the keyword",
+       "Area\tTESTAREA\nFile\ta.zip\nCrc\t1\nOrigin\t1:1/1\nFrom\t1:1/2\nPw\tp\n"},
+      {"blanks and tabs on both sides",
+       "Area \t TESTAREA\t \nFile a.zip\t\nCrc 1\nOrigin 1:1/1\nFrom 1:1/2\nPw p \t\n"},
+      {"lone CR line ends", "Area TESTAREA\rFile a.zip\rCrc 1\rOrigin 1:1/1\rFrom 1:1/2\rPw p\r"},
+      {"mixed line ends, no end at the end",
+       "Area TESTAREA\r\nFile a.zip\rCrc 1\nOrigin 1:1/1\r\rFrom 1:1/2\n\rPw p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TicRecord tic = ParseTic(c.text);
+    EXPECT_TRUE(tic.valid) << tic.bad_reason;
+    EXPECT_EQ(tic.area, "TESTAREA");
+    EXPECT_EQ(tic.file, "a.zip");
+    EXPECT_EQ(tic.from, "1:1/2");
+    EXPECT_EQ(tic.pw, "p");
+  }
+  // A tab inside a value stays part of it.
+  EXPECT_EQ(ParseTic("Desc two\twords\n").desc, std::vector<std::string>{"two\twords"});
 }
 
 TEST(TicDateTest, AsctimeFormWithZeroPaddedDay) {
@@ -314,16 +366,14 @@ namespace quvix {
 namespace {
 
 // A control character inside a value becomes a blank; at its ends it leaves nothing, so the
-// value still matches (an area tag followed by a stray CR, a kludge character).
+// value still matches (a kludge character). A CR ends the line, wherever it stands.
 TEST(ParseTicTest, ControlCharactersBecomeBlanksAndNeverPadAValue) {
   TicRecord tic = ParseTic(
       "Area NEWS\x01\r\r\nFile a.zip\r\nCrc 1\r\nOrigin 1:1/1\r\nFrom 1:1/2\r\nPw \x01x\r\n"
-      "Desc one\rtwo\r\nDesc \x01\r\n");
+      "Desc one\x02two\r\nDesc \x01\r\nDesc three\rDesc four\r\n");
   EXPECT_EQ(tic.area, "NEWS");
   EXPECT_EQ(tic.pw, "x");
-  ASSERT_EQ(tic.desc.size(), 2u);
-  EXPECT_EQ(tic.desc[0], "one two");
-  EXPECT_EQ(tic.desc[1], "");
+  EXPECT_EQ(tic.desc, (std::vector<std::string>{"one two", "", "three", "four"}));
   EXPECT_TRUE(tic.valid);
 }
 
