@@ -83,6 +83,8 @@ std::string TicDateOf(Clock& clock, int64_t t) {
                       tm.tm_sec, tm.tm_year + 1900);
 }
 
+std::string TicCrcText(uint32_t crc) { return StringPrintf("%08X", static_cast<unsigned>(crc)); }
+
 std::string GetTicDate(Clock& clock) { return TicDateOf(clock, clock.Now()); }
 
 std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
@@ -123,7 +125,7 @@ std::string FormatHatchTic(const HatchTic& tic, int64_t now, const std::string& 
   t.file = tic.file;
   t.pw = tic.password;
   t.size = std::to_string(tic.size);
-  t.crc = StringPrintf("%x", static_cast<unsigned>(tic.crc));
+  t.crc = TicCrcText(tic.crc);
   t.area_desc = tic.area_description;
   t.desc = &desc;
   t.own_path = OwnPathValue(tic.aka, now, date, tic.utc);

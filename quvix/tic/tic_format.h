@@ -16,6 +16,9 @@ namespace quvix {
 std::string GetTicDate(Clock& clock);
 std::string TicDateOf(Clock& clock, int64_t t);
 
+// A CRC-32 as every TIC this system writes carries it: eight upper-case hex digits.
+std::string TicCrcText(uint32_t crc);
+
 // What a forwarded TIC says about its destination.
 struct TicDestination {
   std::string aka;               // our address toward the link
@@ -50,7 +53,7 @@ struct HatchTic {
 };
 
 // The hatch TIC's text, every line ending with CR LF: Created by, From, Origin, To, Area,
-// File, Pw, Size (decimal), Crc (lower-case hex, no leading zeros), AreaDesc, Desc, our Path
+// File, Pw, Size (decimal), Crc (TicCrcText), AreaDesc, Desc, our Path
 // line (now, written as date) and "Seenby" for the area's Aka and the destination. Pure.
 std::string FormatHatchTic(const HatchTic& tic, int64_t now, const std::string& date);
 

@@ -19,6 +19,7 @@
 #include "quvix/outbound/stranded_tics.h"
 #include "quvix/run/context.h"
 #include "quvix/run/setting_dirs.h"
+#include "quvix/tic/tic_format.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 #include "quvix/toss/autocreate.h"
@@ -475,6 +476,8 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
     ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());
     return false;
   }
+  // Passed on in the one form strict readers take, whatever form the sender wrote it in.
+  cur.tic.crc = TicCrcText(received);
   return true;
 }
 

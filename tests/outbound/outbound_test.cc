@@ -287,7 +287,7 @@ TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
   EXPECT_EQ(tic.to, "2:5020/2");
   EXPECT_EQ(tic.pw, "secret");
   EXPECT_EQ(tic.file, "report.txt");
-  EXPECT_EQ(tic.crc, "1234abcd");
+  EXPECT_EQ(tic.crc, "1234ABCD");
   EXPECT_EQ(tic.size, "10");
   EXPECT_EQ(tic.desc, std::vector<std::string>{"monthly report"});
   EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1", "2:5020/2"}));
