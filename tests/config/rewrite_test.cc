@@ -68,6 +68,7 @@ TEST(FormatLinksTest, Layout) {
   bso.AutoCreate = true;
   bso.AutoCreateGroup = "NEW";
   bso.OverWriteFiles = true;
+  bso.LFile = true;
   bso.OldCheckDays = "30";
   bso.OldCheckSetPassive = true;
   bso.OldCheckTemplate = "tpl/idle.tpl";
@@ -112,6 +113,7 @@ TEST(FormatLinksTest, Layout) {
         "  AutoCreate Yes",
         "  AutoCreateGroup \"NEW\"",
         "  OverWriteFiles Yes",
+        "  LFile Yes",
         "  OldCheckDays 30",
         "  OldCheckSetPassive Yes",
         "  OldCheckSendMessage No",
@@ -182,7 +184,7 @@ std::string Describe(const LinkRecord& l) {
   s += " Security=" + std::to_string(l.Security) +
        " DefaultReadSecurity=" + std::to_string(l.DefaultReadSecurity) +
        " DefaultWriteSecurity=" + std::to_string(l.DefaultWriteSecurity);
-  s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) +
+  s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) + " LFile=" + std::to_string(l.LFile) +
        " BSOFlavour=" + std::to_string(static_cast<int>(l.BSOFlavour));
   s += " ForwardFechoList=" + l.ForwardFechoList +
        " ForwardRequests=" + std::to_string(l.ForwardRequests) + " ForwardRobot=" + l.ForwardRobot +
@@ -293,6 +295,7 @@ class Generator {
     l.AutoCreate = !IsNull(l.Path) && Chance(50);
     if (l.AutoCreate || Chance(30)) l.AutoCreateGroup = NonNullText(kAutoCreateGroupChars);
     l.OverWriteFiles = Chance(50);
+    l.LFile = Chance(50);
     static const char* const kDays[] = {"0", "1", "30", "007", "12days", "-4", "none"};
     l.OldCheckDays = kDays[Number(0, 6)];
     l.OldCheckSetPassive = Chance(50);

@@ -70,10 +70,12 @@ class HatchScenario : public ::testing::Test {
 
   static std::string Expected(const std::string& to, const std::string& pw, const std::string& file,
                               const std::string& size, const std::string& crc) {
-    return Crlf({"Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)", "From 2:5020/1.0",
+    // From is the links' Aka, Origin and Path the area's; SeenBy names every link of the hatch.
+    return Crlf({"Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)", "From 2:5020/1",
                  "Origin 2:5020/1.0", "To " + to, "Area news", "File " + file, "Pw " + pw,
                  "Size " + size, "Crc " + crc, "AreaDesc Weekly news", "Desc Weekly report",
-                 "Path 2:5020/1.0 T D UTC+0200", "Seenby 2:5020/1.0", "Seenby " + to});
+                 "Path 2:5020/1.0 T D UTC+0200", "Seenby 2:5020/1.0", "Seenby 2:5020/2",
+                 "Seenby 2:5020/3", "Seenby 2:5020/4"});
   }
 
   Station st;

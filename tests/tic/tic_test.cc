@@ -224,9 +224,10 @@ TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
 TEST(FormatTicTest, ForwardedTicLayout) {
   TestContext t;
   TicRecord tic = ReadText(t, std::string(kMinimal) +
-                                  "Desc first\nDesc second\nLDesc not written\n"
+                                  "LDesc long first\nDesc first\nDesc second\nLDesc long second\n"
                                   "Path 1:1/1 1 a\nPath 1:1/2 2 b\nPath 1:1/3 3 c\n"
-                                  "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n");
+                                  "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n"
+                                  "Date Sun Mar 03 10:00:00 2024\nMagic NEWS\n");
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
@@ -244,16 +245,28 @@ TEST(FormatTicTest, ForwardedTicLayout) {
             "Pw pass\r\n"
             "Size 77\r\n"
             "Crc 1234ABCD\r\n"
+            "Date Sun Mar 03 10:00:00 2024\r\n"
             "AreaDesc Area description\r\n"
             "Desc first\r\n"
             "Desc second\r\n"
+            "LDesc long first\r\n"
+            "LDesc long second\r\n"
             "Path 1:1/1 1 a\r\n"
             "Path 1:1/2 2 b\r\n"
             "Path 1:1/3 3 c\r\n"
             "Path 2:5020/1 946729800 Sat Jan 01 12:30:00 2000 UTC+0300\r\n"
             "SeenBy 1:1/1\r\n"
             "Seenby 2:5020/1\r\n"
+            "Seenby 2:5020/2\r\n"
             "Seenby 2:5020/3\r\n");
+  // A link that takes LFile gets it after File, with the name the file travels under.
+  tic.file = "nodelist-2024-163.zip";
+  dest.lfile = true;
+  const std::string with_lfile = FormatTic(tic, dest, {}, 1, "d");
+  EXPECT_NE(with_lfile.find("\r\nFile nodelist-2024-163.zip\r\nLFile nodelist-2024-163.zip\r\nPw "
+                            "pass\r\n"),
+            std::string::npos)
+      << with_lfile;
 }
 
 TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
@@ -262,16 +275,17 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
     std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
-    EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\n"), std::string::npos)
+    EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\nSeenby 2:5020/2\r\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("\r\nDesc "), std::string::npos);
     EXPECT_NE(text.find("Pw \r\n"), std::string::npos);
   }
 }
 
-// The SeenBy lines: the received entries as read, then our address and every destination of
-// the run, each only when no spelling of it is listed yet; the TIC's own destination is there
-// even when the caller's list lacks it.
+// The SeenBy lines: the received entries as read, then our address, the sender (From
+// 2:5020/2) and every destination of the run, each only when no spelling of it is listed yet;
+// the TIC's own destination is there even when the caller's list lacks it.
 TEST(FormatTicTest, SeenByListsEverySystemOnce) {
   TestContext t;
   struct Case {
@@ -285,23 +299,30 @@ TEST(FormatTicTest, SeenByListsEverySystemOnce) {
        "",
        {"2:5020/3", "2:5020/4", "2:5020/6"},
        "2:5020/4",
-       "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/4\r\nSeenby 2:5020/6\r\n"},
+       "Seenby 2:5020/1\r\nSeenby 2:5020/2\r\nSeenby 2:5020/3\r\nSeenby 2:5020/4\r\n"
+       "Seenby 2:5020/6\r\n"},
       {"listed ones once",
        "SeenBy 2:5020/1.0\nSeenBy 2:5020/4@fidonet\nSeenBy 2:5020/9\n",
        {"2:5020/3", "2:5020/4", "2:5020/3"},
        "2:5020/3",
        "SeenBy 2:5020/1.0\r\nSeenBy 2:5020/4@fidonet\r\nSeenBy 2:5020/9\r\n"
-       "Seenby 2:5020/3\r\n"},
+       "Seenby 2:5020/2\r\nSeenby 2:5020/3\r\n"},
+      {"sender listed already",
+       "SeenBy 2:5020/2.0\n",
+       {"2:5020/3"},
+       "2:5020/3",
+       "SeenBy 2:5020/2.0\r\nSeenby 2:5020/1\r\nSeenby 2:5020/3\r\n"},
       {"received twice stays twice",
        "SeenBy 1:1/1\nSeenBy 1:1/1\n",
        {},
        "2:5020/3",
-       "SeenBy 1:1/1\r\nSeenBy 1:1/1\r\nSeenby 2:5020/1\r\nSeenby 2:5020/3\r\n"},
+       "SeenBy 1:1/1\r\nSeenBy 1:1/1\r\nSeenby 2:5020/1\r\nSeenby 2:5020/2\r\n"
+       "Seenby 2:5020/3\r\n"},
       {"own destination missing from the run",
        "",
        {"2:5020/3"},
        "2:5020/7",
-       "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/7\r\n"},
+       "Seenby 2:5020/1\r\nSeenby 2:5020/2\r\nSeenby 2:5020/3\r\nSeenby 2:5020/7\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -89,7 +89,7 @@ TEST(ForwardedTicTest, SizeIsTheFilesWhateverTheTicSaid) {
               Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
                     "File news.zip", "Pw other", "Size 9", "Crc " + CrcText("news data"),
                     "AreaDesc no description for this area", "Desc a file", "Path 2:5020/9 1 x",
-                    kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/3"}));
+                    kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/2", "Seenby 2:5020/3"}));
     const std::string line =
         "file (news.zip) has 9 bytes, tic says size (" + c.size.value_or("") + ")\n";
     const std::string log = s.Log();
@@ -114,7 +114,8 @@ TEST(ForwardedTicTest, RepackedFileGoesWithItsOwnSizeAndCrc) {
             Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
                   "File NEWS.ZIP", "Pw other", "Size " + std::to_string(packed.size()),
                   "Crc " + CrcText(packed), "AreaDesc no description for this area", "Desc a file",
-                  "Path 2:5020/9 1 x", kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/3"}));
+                  "Path 2:5020/9 1 x", kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/2",
+                  "Seenby 2:5020/3"}));
 }
 
 // The Crc goes on as eight upper-case hex digits, whatever form the sender wrote; a sender
@@ -142,8 +143,9 @@ TEST(ForwardedTicTest, CrcGoesOnInItsFullForm) {
   }
 }
 
-// Every destination's TIC names all destinations of the run, each once, after the received
-// entries; a link the received SeenBy names (in any spelling of its address) gets nothing.
+// Every destination's TIC names the sender and all destinations of the run, each once, after
+// the received entries; a link the received SeenBy names (in any spelling of its address) gets
+// nothing.
 TEST(ForwardedTicTest, SeenByNamesEveryDestinationOnceAndKeepsTheSeenAway) {
   TossStation s;
   s.Configure("UTC 3\n", BoxLinks(),
@@ -156,8 +158,8 @@ TEST(ForwardedTicTest, SeenByNamesEveryDestinationOnceAndKeepsTheSeenAway) {
   EXPECT_FALSE(s.st.Exists(Box(5)));
   EXPECT_FALSE(s.st.Exists("out/139c0002.flo"));
   const std::string seen_by =
-      Crlf({"SeenBy 2:5020/9", "SeenBy 2:5020/1", "SeenBy 2:5020/5.0@fidonet", "Seenby 2:5020/3",
-            "Seenby 2:5020/4", "Seenby 2:5020/6"});
+      Crlf({"SeenBy 2:5020/9", "SeenBy 2:5020/1", "SeenBy 2:5020/5.0@fidonet", "Seenby 2:5020/2",
+            "Seenby 2:5020/3", "Seenby 2:5020/4", "Seenby 2:5020/6"});
   for (int node : {3, 4, 6}) {
     SCOPED_TRACE(node);
     const std::string tic = OnlyTic(s, Box(node));
