@@ -350,14 +350,29 @@ bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
     RefuseTicOnly(ctx, cur, kBadFileCut);
     return false;
   }
+  // The long name is held to the same rules: the file may have arrived, and is filed, under it.
+  if (!tic.lfile.empty() && tic.lfile_cut) {
+    ctx.log.Line('!',
+                 " long file name in tic (%s) is longer than %d characters: cut there, it names "
+                 "no file that can arrive",
+                 cur.lower.c_str(), static_cast<int>(kTicFileRoom));
+    RefuseTicOnly(ctx, cur, kBadFileCut);
+    return false;
+  }
   // A File that is no plain name never reaches a path operation.
-  if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
+  const MainSettings& m = ctx.config.main;
+  if (!IsPlainFileName(tic.file) || IsDescFileName(m, tic.file) ||
+      (!tic.lfile.empty() && (!IsPlainFileName(tic.lfile) || IsDescFileName(m, tic.lfile)))) {
     RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
   if (!ctx.disk.StatNoFollow(cur.DataPath(), &cur.data)) {
-    HandleMissingFile(ctx, cur);
-    return false;
+    // A mailer that keeps long names received the file under the one LFile gives.
+    if (tic.lfile.empty() || !ctx.disk.StatNoFollow(cur.inbound + tic.lfile, &cur.data)) {
+      HandleMissingFile(ctx, cur);
+      return false;
+    }
+    cur.tic.file = cur.tic.lfile;
   }
   if (cur.data.is_link || !cur.data.is_regular) {
     RefuseTicOnly(ctx, cur, kBadFileNotRegular);
@@ -481,6 +496,23 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   return true;
 }
 
+// A file that arrived under its short name while its TIC gives a long one takes the long one
+// in the inbound, so that it is filed, described and passed on under it. A file of the long
+// name already there is left alone, and the short name kept.
+void TakeLongName(Context& ctx, CurrentTic& cur) {
+  TicRecord& tic = cur.tic;
+  if (tic.lfile.empty() || tic.lfile == tic.file) return;
+  const std::string short_name = tic.file;
+  Status why = ctx.disk.RenameNoReplace(cur.DataPath(), cur.inbound + tic.lfile);
+  if (!why.ok()) {
+    ctx.log.Line('!', " file (%s) can't take its long name (%s): %s", short_name.c_str(),
+                 tic.lfile.c_str(), NamesIn(cur.inbound, why.message()).c_str());
+    return;
+  }
+  ctx.log.Line('*', " file (%s) takes its long name (%s)", short_name.c_str(), tic.lfile.c_str());
+  tic.file = tic.lfile;
+}
+
 // A passthrough file has already left with its links; one that no link was chosen for (all of
 // them have seen it, or none may read it) has nowhere to go and is deleted with its TIC,
 // instead of waiting in the inbound to be tossed and announced again by every run. False when
@@ -588,6 +620,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed,
   if (!CheckTicStatus(ctx, cur)) return;
   const LinkRecord* link = CheckSender(ctx, run, cur);
   if (link == nullptr) return;
+  TakeLongName(ctx, cur);
   const AreaRecord* area = FindOrCreateArea(ctx, run, cur, *link);
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
