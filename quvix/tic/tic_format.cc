@@ -1,5 +1,6 @@
 #include "quvix/tic/tic_format.h"
 
+#include <cctype>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -111,6 +112,18 @@ std::string TicDateOf(Clock& clock, int64_t t) {
 }
 
 std::string TicCrcText(uint32_t crc) { return StringPrintf("%08X", static_cast<unsigned>(crc)); }
+
+std::string NormalizedTicCrc(const std::string& text) {
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+  }
+  if (digits.empty() || digits.size() > 8) return text;
+  for (char c : digits) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return text;
+  }
+  return TicCrcText(ParseTicCrc(text));
+}
 
 std::string GetTicDate(Clock& clock) { return TicDateOf(clock, clock.Now()); }
 

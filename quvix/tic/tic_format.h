@@ -18,6 +18,9 @@ std::string TicDateOf(Clock& clock, int64_t t);
 
 // A CRC-32 as every TIC this system writes carries it: eight upper-case hex digits.
 std::string TicCrcText(uint32_t crc);
+// A received Crc text in that form when it is a hex number of at most eight digits (with or
+// without "0x"); any other text as it is.
+std::string NormalizedTicCrc(const std::string& text);
 
 // What a forwarded TIC says about its destination.
 struct TicDestination {
