@@ -66,21 +66,21 @@ void AddPrinted(Context& ctx, LineList& out, std::string line) {
     ctx.log.Line('!', " report has more than %zu lines, the rest is left out", out.room());
 }
 
-void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
+void PrintBegin(Context& ctx, const OptionalSetting& template_path, LineList& out,
                 const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintBegin)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
   PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, /*with_desc=*/true), t.html, out);
 }
 
-void Gener(Context& ctx, const std::string& template_path, LineList& out,
+void Gener(Context& ctx, const OptionalSetting& template_path, LineList& out,
            const PrintSubject& subject, int mode) {
   ctx.log.Line('K', " (Gener)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);
   PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), t.html, out);
 }
 
-void PrintEnd(Context& ctx, const std::string& template_path, LineList& out,
+void PrintEnd(Context& ctx, const OptionalSetting& template_path, LineList& out,
               const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintEnd)");
   TemplateText t = LoadTemplate(ctx.disk, template_path);

@@ -269,7 +269,7 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     ctx.log.Line('*', " building announces");
     CreateNewFilesReport(ctx, run.announce);
   }
-  if (!IsNull(m.CREATEFLAGAFTERHATCH)) TouchFile(ctx.disk, m.CREATEFLAGAFTERHATCH);
+  if (m.CREATEFLAGAFTERHATCH) TouchFile(ctx.disk, *m.CREATEFLAGAFTERHATCH);
 }
 
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,

@@ -126,7 +126,7 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     if (!opened.ok()) {
       // A station that logs nothing must not look like one that did nothing.
       const std::string message =
-          "couldn't open log file (" + config.main.LOGFILE + "): " + opened.message();
+          "couldn't open log file (" + *config.main.LOGFILE + "): " + opened.message();
       platform.console.Write("[(tovo)->(error)] " + message + "\n");
       AppendErrorLog(platform, message);
     }

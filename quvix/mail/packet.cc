@@ -46,7 +46,7 @@ std::string PacketHeader(const AnnounceRecord& ann, const std::tm& local) {
   AppendWord(h, d.net);
   h += '\xFE';  // product code, low byte
   h += '\x01';  // revision, major
-  std::string password = IsNull(ann.PKTPASSWORD) ? std::string() : ann.PKTPASSWORD;
+  std::string password = ann.PKTPASSWORD.value_or("");
   password.resize(8, '\0');
   h += password;
   AppendWord(h, o.zone);
@@ -89,8 +89,8 @@ void PacketWriter::OpenPkt() {
   ctx_.log.Line('K', " (OpenPkt)");
   ++serial_;
   for (int attempt = 0;; ++attempt, ++serial_) {
-    path_ = SerialName(ann_.PKTPATH, serial_, ".pkt");
-    temp_path_ = SerialName(ann_.PKTPATH, serial_, ".tmp");
+    path_ = SerialName(*ann_.PKTPATH, serial_, ".pkt");
+    temp_path_ = SerialName(*ann_.PKTPATH, serial_, ".tmp");
     if (attempt < kNameAttempts && ctx_.disk.FileClass(path_) != 0) continue;
     Status error;
     file_ = attempt < kNameAttempts ? ctx_.disk.OpenWrite(temp_path_, WriteMode::kExclusive, &error)
@@ -172,7 +172,7 @@ void PacketWriter::Close() {
     Status renamed = ctx_.disk.RenameNoReplace(temp_path_, path_);
     if (renamed.ok()) return;
     if (renamed.code() != EEXIST) break;
-    path_ = SerialName(ann_.PKTPATH, ++serial_, ".pkt");
+    path_ = SerialName(*ann_.PKTPATH, ++serial_, ".pkt");
   }
   Fatal("PKT_OPEN", 0, /*show_line=*/false, "can't create pkt file (%s)",
         ToUpperAscii(path_).c_str());

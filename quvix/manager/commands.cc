@@ -14,7 +14,8 @@ const AreaRecord* FirstArea(const Context& ctx) {
 
 enum class ListKind { kList, kQuery };
 
-void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path, ListKind kind) {
+void ListAnswer(Context& ctx, ManagerRun& run, const OptionalSetting& template_path,
+                ListKind kind) {
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();
   PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
@@ -38,7 +39,7 @@ void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path,
 
 }  // namespace
 
-void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path) {
+void TemplateAnswer(Context& ctx, ManagerRun& run, const OptionalSetting& template_path) {
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();
   PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));

@@ -17,7 +17,7 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command);
 
 // TemplateAnswer: an answer netmail of one template's head, printed for area 0 and the
 // requesting link: HELP, PAUSE, RESUME, a wrong password.
-void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path);
+void TemplateAnswer(Context& ctx, ManagerRun& run, const OptionalSetting& template_path);
 
 // SetStatus: the link's mark toward the area, from TemplateChars (passive, read-only,
 // subscribed, not subscribed; a character the setting lacks counts as a blank), followed by one

@@ -33,9 +33,8 @@ std::string Absolute(Disk& disk, const std::string& path) {
 // sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
 // only what a flow file names).
 std::string StagingDirFor(const Context& ctx, const std::string& to) {
-  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR);
-  if (!IsNull(ctx.config.main.BOXOUTBOUNDDIR) && to.compare(0, boxes.size(), boxes) == 0)
-    return boxes;
+  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR.value_or(""));
+  if (ctx.config.main.BOXOUTBOUNDDIR && to.compare(0, boxes.size(), boxes) == 0) return boxes;
   return DirectoryOf(to);
 }
 
@@ -116,7 +115,8 @@ std::string StartBsoTic(TicNamer& namer, const ForwardedFile& file, const Destin
 
 // Where the BSO writer puts the TIC for dest (not passthrough), given the node's base name.
 std::string BsoTicDir(const MainSettings& main, const std::string& base) {
-  return main.BinkStyle == BinkStyleType::kNew ? main.BINKTICOUTBOUNDDIR : DirectoryOf(base);
+  return main.BinkStyle == BinkStyleType::kNew ? SettingText(main.BINKTICOUTBOUNDDIR)
+                                               : DirectoryOf(base);
 }
 
 // Passthrough areas keep one data file for all destinations: the first takes it out of the
@@ -171,7 +171,7 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
   ForwardedFile file;
   file.name = tic.file;
   file.source = tic.file;
-  file.sent_from = area.Path + tic.file;
+  file.sent_from = SettingText(area.Path) + tic.file;
   file.passthrough = area.Passthrough;
   file.received_tic = std::move(received_tic);
   file.tic_text = [&ctx, &tic, description = area.Description](
@@ -203,12 +203,12 @@ QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest, st
 }
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
-  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, CopySync::kNone,
-                       OnExisting::kReplace);
+  return CopyIntoPlace(ctx.disk, from, to, SettingText(ctx.config.main.BOXOUTBOUNDDIR),
+                       CopySync::kNone, OnExisting::kReplace);
 }
 
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  return MyMoveFile(ctx.disk, ctx.log, from, to, ctx.config.main.BOXOUTBOUNDDIR);
+  return MyMoveFile(ctx.disk, ctx.log, from, to, SettingText(ctx.config.main.BOXOUTBOUNDDIR));
 }
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
@@ -249,7 +249,7 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box) {
   const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
-  const std::string box = WithSlash(ctx.config.main.BOXOUTBOUNDDIR +
+  const std::string box = WithSlash(SettingText(ctx.config.main.BOXOUTBOUNDDIR) +
                                     MakeFileBox(ctx.log, dest.address, direct, long_box));
   MyMkDir(ctx.disk, ctx.log, box);
 
@@ -276,7 +276,7 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
   if (file.passthrough) batch = nullptr;
   const std::string base =
       batch != nullptr ? batch->BaseFor(dest.address)
-                       : BsoBaseName(ctx.disk, ctx.log, main.BINKOUTBOUNDDIR,
+                       : BsoBaseName(ctx.disk, ctx.log, SettingText(main.BINKOUTBOUNDDIR),
                                      ParseAddress(main.ADDRESS).zone, ParseAddress(dest.address));
   const std::string flow = FlowFileName(base, ToBsoFlavour(dest.link.BSOFlavour));
   std::optional<BusyFile> busy;
@@ -284,12 +284,12 @@ Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Desti
 
   std::string file_path, tic_dir;
   if (file.passthrough) {
-    tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
-    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
+    tic_dir = SettingText(main.PASSTHROUGHOUTBOUNDDIR);
+    file_path = tic_dir + file.name;
     if (!PlaceSharedFile(ctx, file, file_path)) return Handed::kFailed;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = BsoTicDir(main, base);
-    file_path = main.BINKFILEOUTBOUNDDIR + file.name;
+    file_path = SettingText(main.BINKFILEOUTBOUNDDIR) + file.name;
     if (!CopyDataFile(ctx, file.source, file_path)) return Handed::kFailed;
   } else {
     tic_dir = BsoTicDir(main, base);

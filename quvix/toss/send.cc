@@ -22,7 +22,8 @@ struct SendOptions {
 void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
              const TicRecord& tic) {
   const std::string& inbound = ctx.config.main.INBOUNDDIR;
-  const std::string box_dir = ctx.config.main.BOXOUTBOUNDDIR + opt.box;
+  // Without BOXOUTBOUNDDIR its text NULL stands in front of the box name.
+  const std::string box_dir = SettingText(ctx.config.main.BOXOUTBOUNDDIR) + opt.box;
   const std::string file_path = inbound + tic.file;
   const std::string tic_path = inbound + tic_name;
   const bool file_there = ctx.disk.FileClass(file_path) != 0;

@@ -204,7 +204,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 // deleted: only for a BSO link, and only when the TIC is not kept in TICSDIR.
 bool MayReuseTic(const Context& ctx, const TossRun& run, const CurrentTic& cur,
                  const std::vector<Destination>& dests) {
-  return run.reuse_tics && cur.opened && IsNull(ctx.config.main.TICSDIR) && !dests.empty() &&
+  return run.reuse_tics && cur.opened && !ctx.config.main.TICSDIR && !dests.empty() &&
          dests[0].link.OutboundMode == OutboundModeType::kBso;
 }
 
@@ -326,9 +326,10 @@ CurrentTic TakeUpTic(Context& ctx, const std::string& listed, std::unique_ptr<In
 
 // The area's description file, which a received file must never replace.
 bool IsDescFileName(const MainSettings& m, const std::string& name) {
-  if (IsNull(m.DESCFILE)) return false;
-  const size_t slash = m.DESCFILE.find_last_of('/');
-  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+  if (!m.DESCFILE) return false;
+  const std::string& desc_file = *m.DESCFILE;
+  const size_t slash = desc_file.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? desc_file : desc_file.substr(slash + 1));
 }
 
 // A refusal that acts on the TIC only: its File names nothing the toss may touch.
@@ -456,7 +457,9 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   // One read of the received file serves the dupe check, the CRC test, the size and the
   // archive's signature.
   ReceivedCrc& crc = cur.crc.emplace(ctx.disk, tic.file);
-  if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return false;
+  if (!area.Passthrough && DupeCheck(ctx, link, SettingText(area.Path), cur.Refused(), crc)) {
+    return false;
+  }
 
   if (ListedNoCase(area.ReadOnly, link.Link)) {
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
@@ -526,13 +529,13 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   const TicRecord& tic = cur.tic;
   if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
 
-  if (!IsNull(m.EVENTSFILE)) {
+  if (m.EVENTSFILE) {
     if (!Enter(ctx, run.home)) return false;
-    RunEvents(ctx, m.EVENTSFILE, tic.file);
+    RunEvents(ctx, *m.EVENTSFILE, tic.file);
     if (!Enter(ctx, run.inbound)) return false;
   }
 
-  const std::string dest = area.Path + tic.file;
+  const std::string dest = SettingText(area.Path) + tic.file;
   const std::string existing = ctx.disk.Resolve(dest);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest, "", &error)) {
@@ -546,10 +549,10 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (keep_tic) return true;
-  if (IsNull(m.TICSDIR)) {
+  if (!m.TICSDIR) {
     (void)ctx.disk.Remove(cur.listed);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.listed, m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.listed, *m.TICSDIR + cur.lower);
   }
   return true;
 }
@@ -570,10 +573,11 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   entry.from = tic.from;
   AddNewFile(ctx, run.announce, std::move(entry));
 
-  if (!IsNull(m.DESCFILE) && !area.Passthrough) {
+  if (m.DESCFILE && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      (void)WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m, SettingText(area.Path) + *m.DESCFILE, tic.file,
+                          lines);
     }
   }
 }
@@ -633,8 +637,8 @@ void Toss(Context& ctx) {
   FlowBatch flows(ctx, &queue, &run.namer);
   run.flows = &flows;
   run.tic_staging = run.inbound;
-  if (!IsNull(m.BOXOUTBOUNDDIR)) {
-    run.tic_staging = m.BOXOUTBOUNDDIR;
+  if (m.BOXOUTBOUNDDIR) {
+    run.tic_staging = *m.BOXOUTBOUNDDIR;
     AddBackslash(run.tic_staging);
   }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
@@ -693,7 +697,7 @@ void Toss(Context& ctx) {
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
-  if (!IsNull(m.CREATEFLAGAFTERTOSS)) TouchFile(ctx.disk, m.CREATEFLAGAFTERTOSS);
+  if (m.CREATEFLAGAFTERTOSS) TouchFile(ctx.disk, *m.CREATEFLAGAFTERTOSS);
 }
 
 }  // namespace quvix

@@ -96,8 +96,8 @@ class FlowBatchTest : public RunFixture {
   std::vector<QueuedDelivery> QueueBoth(DeliveryQueue& queue, const ForwardedFile& file) {
     std::vector<QueuedDelivery> entries;
     for (const LinkRecord& link : links_)
-      entries.push_back(DeliveryOf(file, {link, link.Link}, area_.Path + tic_.file,
-                                   area_.Path + tic_.file, FileInfo{}));
+      entries.push_back(DeliveryOf(file, {link, link.Link}, *area_.Path + tic_.file,
+                                   *area_.Path + tic_.file, FileInfo{}));
     EXPECT_TRUE(queue.AddAll(&entries).ok());
     return entries;
   }
@@ -120,7 +120,7 @@ class FlowBatchTest : public RunFixture {
           if (seen_.insert(t).second) fresh.push_back(t);
         EXPECT_EQ(fresh.size(), 1u);
         for (const std::string& t : fresh)
-          flows[l] += Crlf({area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
+          flows[l] += Crlf({*area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
       }
     }
     return flows;
@@ -268,7 +268,7 @@ TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
   const std::vector<std::string> tics = Tics("out");
   ASSERT_EQ(tics.size(), 1u);
   EXPECT_EQ(station_.Read("out/139c0002.flo"),
-            Crlf({area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
+            Crlf({*area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
   EXPECT_NE(station_.Read("out/" + tics[0]).find("To 2:5020/2"), std::string::npos);
   EXPECT_FALSE(station_.Exists("out/139c0003.flo"));
   const std::vector<QueuedDelivery> pending = queue.Pending();

@@ -122,7 +122,7 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
 
 TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   link_.OutboundMode = OutboundModeType::kLBox;
   const std::string a = "2:5020/2", b = "2:5020/3";
   ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
@@ -142,7 +142,7 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
@@ -172,7 +172,7 @@ TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   std::vector<std::string> tics = Tics("out");
   ASSERT_EQ(tics.size(), 2u);
   const std::string flo = station_.Read("out/139c0002.flo");
-  const std::string data = area_.Path + "NEWS.ZIP";
+  const std::string data = *area_.Path + "NEWS.ZIP";
   const std::string expect_a = Crlf(
       {data, "^" + station_.Path("out/" + tics[0]), data, "^" + station_.Path("out/" + tics[1])});
   const std::string expect_b = Crlf(
@@ -216,7 +216,7 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
 
 TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
   station_.MakeDir("pass");
   station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
