@@ -5,6 +5,8 @@
 #                  time (FUZZ_SECONDS each) when clang is present
 #   make install   installs quvix, kelpa, the manual pages and the examples (PREFIX, DESTDIR)
 #   make package   builds the Debian package build/quvix_<version>_<arch>.deb
+# Each installs the Debian packages it needs when they are missing (scripts/install-deps.sh);
+# install and package ask only for what the build needs, not for the tests' peers and tools.
 # Build output goes to log files in the build directories and is shown when a step fails.
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -14,6 +16,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 DEMO_DIR ?= demo-station
 PREFIX ?= /usr/local
+DEPS ?= all
 MAKEFLAGS += --no-print-directory
 QUIET := scripts/quiet-run
 # The count of tests a ctest log reports ("... out of 612").
@@ -25,7 +28,7 @@ tests_in = $$(sed -n 's/.* out of \([0-9][0-9]*\)$$/\1/p' $(1)/ctest.log)
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(DEPS)
 
 build: deps
 	@$(QUIET) $(BUILD)/configure.log cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -68,6 +71,8 @@ check-layers:
 test: check-layers test-normal test-asan build-release test-fuzz
 	@echo "make test: all passed, $(call tests_in,$(BUILD)) tests normally and" \
 	  "$(call tests_in,$(ASAN_BUILD)) under ASan+UBSan; the Release build builds"
+
+install package: DEPS = build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)

@@ -4,8 +4,8 @@
 #   cmake --build build --target package           build/quvix_<version>_<arch>.deb
 #
 # Programs go to bin, the manual pages (compressed as Debian wants them) to share/man, and the
-# README, the reference configuration, the templates and the integration examples to
-# share/doc/quvix.
+# README, the licence, the changelog, the reference configuration, the templates, the demo
+# station and the integration examples to share/doc/quvix.
 include(GNUInstallDirs)
 
 # The package's version is the program's own.
@@ -33,7 +33,7 @@ add_custom_command(
 
 set(compressed_pages "")
 foreach(page ${CMAKE_SOURCE_DIR}/man/quvix.1 ${CMAKE_SOURCE_DIR}/man/kelpa.1
-        ${CMAKE_BINARY_DIR}/man/quvix.ctl.5)
+        ${CMAKE_BINARY_DIR}/man/quvix.ctl.5 ${CMAKE_SOURCE_DIR}/man/quvix-templates.5)
   get_filename_component(name ${page} NAME)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
   set(gz ${CMAKE_BINARY_DIR}/man/${name}.gz)
@@ -48,24 +48,38 @@ foreach(page ${CMAKE_SOURCE_DIR}/man/quvix.1 ${CMAKE_SOURCE_DIR}/man/kelpa.1
 endforeach()
 add_custom_target(manpages ALL DEPENDS ${compressed_pages})
 
+# The changelog, compressed as Debian wants it for a package without a separate upstream
+# version.
+set(changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog_gz}
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/cmake/debian/changelog > ${changelog_gz}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${changelog_gz})
+
 set(QUVIX_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quvix)
 install(FILES README.md DESTINATION ${QUVIX_DOCDIR})
 install(FILES kelpa/README.md DESTINATION ${QUVIX_DOCDIR} RENAME README.kelpa.md)
-install(DIRECTORY examples/reference examples/templates examples/integration
+install(FILES cmake/debian/copyright ${changelog_gz} DESTINATION ${QUVIX_DOCDIR})
+# The demo station whole (its scripts without the execute bit: "bash run.sh ..."), with every
+# manager template and a Kelpa.Cfg; the manual pages point at it.
+install(DIRECTORY examples/reference examples/templates examples/integration examples/demo
         DESTINATION ${QUVIX_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quvix)
 set(CPACK_PACKAGE_VERSION ${QUVIX_VERSION})
-# The Maintainer field; a packager sets his own (-DQUVIX_PACKAGE_MAINTAINER="Name <mail>").
-set(QUVIX_PACKAGE_MAINTAINER "quvix maintainers <sysop@localhost>"
+# The Maintainer field; a packager sets his own (-DQUVIX_MAINTAINER="Name <mail>").
+set(QUVIX_MAINTAINER "quvix developers <quvix@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
-set(CPACK_PACKAGE_CONTACT ${QUVIX_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${QUVIX_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME quvix_${QUVIX_VERSION}_${CMAKE_SYSTEM_PROCESSOR}.deb)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from dpkg-shlibdeps (the C and C++ runtime, zlib); the archivers named in the
+# Depends comes from dpkg-shlibdeps (the C and C++ runtime, zlib, and ISA-L when the build links
+# it); the archivers named in the
 # example COMPRESS.CFG are recommended, the mailer it works with is suggested.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zip, unzip")

@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the demo and the package need, when they
-# are missing. apt's output goes to a log file, shown only when apt fails.
+# Installs the Debian packages that are missing for what is asked. apt's output goes to a log
+# file, shown only when apt fails.
+#
+#   scripts/install-deps.sh          everything: the build, the tests, the demo, the fuzz
+#                                    targets, the benchmarks and the package checks
+#   scripts/install-deps.sh build    only what building, installing and packaging need
 set -euo pipefail
-packages=(cmake g++ make zlib1g-dev libgtest-dev zip unzip binkd crashmail python3 strace
-  time libisal-dev dpkg-dev file man-db logrotate clang libclang-rt-dev)
+build=(cmake g++ make zlib1g-dev libgtest-dev python3 libisal-dev dpkg-dev file)
+# The real peers of the interoperability tests (binkd, crashmail), the archivers of the demo and
+# the scenarios, the benchmarks' tools, the checkers of the manual pages, the integration
+# examples and the package, and clang with its fuzzer runtime.
+tests=(zip unzip binkd crashmail strace time man-db logrotate systemd lintian clang
+  libclang-rt-dev)
+case ${1:-all} in
+  all) packages=("${build[@]}" "${tests[@]}") ;;
+  build) packages=("${build[@]}") ;;
+  *)
+    echo "usage: $0 [all|build]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

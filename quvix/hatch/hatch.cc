@@ -7,6 +7,7 @@
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/forward.h"
+#include "quvix/outbound/local_file.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/tic/tic_format.h"
 
@@ -110,12 +111,12 @@ struct Sent {
 // Queues the delivery that just failed, with the TIC the link was to get. False (logged) when
 // the queue could not take it.
 bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
-                         const Destination& dest) {
+                         const LocalFile& local, const Destination& dest) {
   const std::string path = run.home + kDeliveryQueueFile;
   if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
   FileInfo info;
-  (void)ctx.disk.Stat(file.source, &info);
-  QueuedDelivery entry = DeliveryOf(file, dest, file.source, file.sent_from, info);
+  (void)ctx.disk.Stat(local.path, &info);
+  QueuedDelivery entry = DeliveryOf(file, dest, info);
   Status added = run.queue->Add(&entry);
   if (!added.ok()) {
     ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
@@ -127,46 +128,32 @@ bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
   return true;
 }
 
-// Hands one accepted file to every configured link of the area.
+// Hands one accepted file to every configured link of the area, whatever its status and
+// security.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
                      const std::string& path, const std::string& name,
                      const std::string& description, const FileSum& sum) {
-  ForwardedFile file;
-  file.name = FreeFile(ctx.log, name);
-  file.source = path;
-  file.sent_from = path;
-  file.scratch_dir = run.home;
-  HatchTic tic;
-  tic.aka = area.Aka;
-  tic.area = tag;
-  tic.file = file.name;
-  tic.size = sum.size;
-  tic.crc = sum.crc;
-  tic.area_description = area.Description;
-  tic.desc = description;
-  tic.utc = ctx.config.main.UTC;
-  file.tic_text = [&ctx, tic](const Destination& dest, const std::vector<std::string>&) mutable {
-    tic.to = dest.address;
-    tic.password = dest.link.Password;
-    const int64_t now = ctx.clock.Now();
-    return FormatHatchTic(tic, now, TicDateOf(ctx.clock, now));
-  };
-  // Every configured link of the list, whatever its status and security.
+  LocalFile local;
+  local.name = FreeFile(ctx.log, name);
+  local.path = path;
+  local.area_tag = tag;
+  local.description = description;
+  local.size = sum.size;
+  local.crc = sum.crc;
+  ForwardedFile file = ForwardedLocalFile(ctx, area, local, run.home);
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
   Sent sent;
-  auto before = [&ctx, &sent](const Destination& dest) {
+  for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
-  };
-  auto after = [&](const Destination& dest, bool ok) {
-    if (ok) {
+    if (SendLocalFile(ctx, run.namer, area, local, dest, run.home)) {
+      ++sent.got;
       ctx.log.Line('*', " hatch complete");
-    } else if (QueueFailedDelivery(ctx, run, file, dest)) {
+    } else if (QueueFailedDelivery(ctx, run, file, local, dest)) {
       ++sent.queued;
     }
-  };
-  sent.got = SendToAreaLinks(ctx, run.namer, file, area, keep, before, after);
+  }
   return sent;
 }
 

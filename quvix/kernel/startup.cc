@@ -99,6 +99,8 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   Config config;
   Context ctx(platform, log, config);
   ctx.program_file = kProgramFile;
+  // The program runs on the real disk (main), which the TIC writer's thread may share.
+  ctx.tic_writer_thread = true;
   try {
     platform.console.SetTitle(kProgramName);
     ctx.start_dir = platform.disk.CurrentDir();

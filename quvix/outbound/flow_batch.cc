@@ -29,10 +29,8 @@ bool EndsWithLineEnd(Disk& disk, const std::string& path) {
 
 }  // namespace
 
-FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer* namer)
-    : ctx_(ctx), queue_(queue), namer_(namer) {
-  if (namer_ != nullptr) writer_ = std::make_unique<TicWriter>(ctx_.disk);
-}
+FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWrites tics)
+    : ctx_(ctx), queue_(queue), namer_(namer), writer_(ctx.disk, tics) {}
 
 FlowBatch::~FlowBatch() { FlushAll(); }
 
@@ -51,8 +49,7 @@ void FlowBatch::FlushIfDue() {
 }
 
 void FlowBatch::SettleTics() {
-  if (!writer_) return;
-  std::vector<TicWriter::Failure> failed = writer_->Finish();
+  std::vector<TicWriter::Failure> failed = writer_.Finish();
   if (failed.empty()) return;
   std::unordered_map<uint64_t, const TicWriter::Failure*> by_write;
   for (const TicWriter::Failure& f : failed) by_write[f.id] = &f;
@@ -85,7 +82,7 @@ bool FlowBatch::Rewrite(Lines& lines, const TicWriter::Failure& failure) {
         name.c_str(), failure.status.message().c_str());
     return false;
   }
-  const std::string fresh = WriteTicFile(ctx_.disk, ctx_.log, *namer_, failure.text, dir);
+  const std::string fresh = WriteTicFile(ctx_.disk, ctx_.log, namer_, failure.text, dir);
   if (fresh.empty()) return false;
   const size_t at = lines.text.rfind("^" + lines.tic);
   lines.tic = dir + fresh;
@@ -94,9 +91,9 @@ bool FlowBatch::Rewrite(Lines& lines, const TicWriter::Failure& failure) {
   return true;
 }
 
-void FlowBatch::FlushAll() {
+size_t FlowBatch::FlushAll() {
   SettleTics();
-  if (waiting_ == 0) return;
+  if (waiting_ == 0) return 0;
   std::map<std::string, Pending> flows = std::move(flows_);
   flows_.clear();
   waiting_ = 0;
@@ -116,16 +113,20 @@ void FlowBatch::FlushAll() {
     }
   }
   std::vector<uint64_t> done;
-  for (const auto& [flow, pending] : flows) Flush(flow, pending, &done);
-  if (queue_ == nullptr || done.empty()) return;
+  size_t appended = 0;
+  for (const auto& [flow, pending] : flows) {
+    if (Flush(flow, pending, &done)) appended += pending.lines.size();
+  }
+  if (queue_ == nullptr || done.empty()) return appended;
   Status marked = queue_->DoneAll(done);
   if (!marked.ok()) {
     ctx_.log.Line('!', " can't update queue (%s): %s", queue_->path().c_str(),
                   marked.message().c_str());
   }
+  return appended;
 }
 
-void FlowBatch::Flush(const std::string& flow, const Pending& pending,
+bool FlowBatch::Flush(const std::string& flow, const Pending& pending,
                       std::vector<uint64_t>* done) {
   std::string text;
   for (const Lines& lines : pending.lines) text += lines.text;
@@ -146,7 +147,7 @@ void FlowBatch::Flush(const std::string& flow, const Pending& pending,
     for (const Lines& lines : pending.lines) {
       if (lines.delivery != 0) done->push_back(lines.delivery);
     }
-    return;
+    return true;
   }
   // A TIC that no flow file names would wait forever; take it back.
   for (const Lines& lines : pending.lines) {
@@ -157,6 +158,7 @@ void FlowBatch::Flush(const std::string& flow, const Pending& pending,
                     lines.name.c_str(), lines.address.c_str());
     }
   }
+  return false;
 }
 
 const std::string& FlowBatch::BaseFor(const std::string& address) {

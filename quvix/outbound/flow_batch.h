@@ -41,10 +41,10 @@ class FlowBatch {
     uint64_t write = 0;  // the TicWriter write that makes the TIC, 0 when it is made
   };
 
-  // queue: where deliveries are marked done (nullptr when none are queued). With a namer
-  // the batch has a TicWriter, and a TIC whose name proves taken is written anew under a name
-  // drawn from it.
-  FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer* namer = nullptr);
+  // queue: where deliveries are marked done (nullptr when none are queued). The TICs of the
+  // batch's lines are made by its TicWriter, where tics says; a TIC whose name proves taken is
+  // written anew under a name drawn from namer.
+  FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWrites tics);
   // Appends what still waits.
   ~FlowBatch();
   FlowBatch(const FlowBatch&) = delete;
@@ -55,11 +55,17 @@ class FlowBatch {
   // Appends every waiting batch when the oldest line has waited kFlowBatchMillis or
   // kFlowBatchLines lines wait.
   void FlushIfDue();
-  // Appends every waiting batch, one flow file after the other.
-  void FlushAll();
+  // Appends every waiting batch, one flow file after the other; returns how many files' lines
+  // were appended.
+  size_t FlushAll();
   size_t waiting() const { return waiting_; }
-  // Where the TICs of the batch's lines may be written in the background (nullptr: none).
-  TicWriter* writer() { return writer_.get(); }
+  // Where the TICs of the batch's lines are written.
+  TicWriter& writer() { return writer_; }
+
+  // Whether a received TIC may still be moved into the outbound to become a forwarded one;
+  // stopped for the run once such a move proves impossible there.
+  bool reuses_tics() const { return reuse_tics_; }
+  void stop_reusing_tics() { reuse_tics_ = false; }
 
   // The outbound path of the node at address without extension (BsoBaseName), its zone and
   // point directories made on the first call of the run.
@@ -76,12 +82,15 @@ class FlowBatch {
   void SettleTics();
   bool Rewrite(Lines& lines, const TicWriter::Failure& failure);
   // Appends one flow file's lines; on success their deliveries join done.
-  void Flush(const std::string& flow, const Pending& pending, std::vector<uint64_t>* done);
+  // Appends one flow file's lines; on success their deliveries join done. False when the
+  // append failed.
+  bool Flush(const std::string& flow, const Pending& pending, std::vector<uint64_t>* done);
 
   Context& ctx_;
   DeliveryQueue* queue_;
-  TicNamer* namer_;
-  std::unique_ptr<TicWriter> writer_;
+  TicNamer& namer_;
+  TicWriter writer_;
+  bool reuse_tics_ = true;
   std::set<std::string> ended_;           // flow files known to end with a line end
   std::map<std::string, Pending> flows_;  // by flow file
   size_t waiting_ = 0;

@@ -22,33 +22,32 @@ std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
 }
 
 Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
-                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch,
-                  SpareTic* spare) {
-  ForwardedFile file;
-  file.spare = spare;
-  file.name = entry.name;
-  file.source = entry.source;
-  file.sent_from = entry.sent_from;
-  file.passthrough = entry.passthrough;
-  if (entry.passthrough) file.shared_copy = entry.source;
-  file.scratch_dir = scratch_dir;
-  file.tic_text = [&entry](const Destination&, const std::vector<std::string>&) {
-    return entry.tic;
-  };
+                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch) {
+  ForwardedFile file = ForwardedFile::Queued(entry, scratch_dir);
   return HandToLink(ctx, namer, file, Destination{link, entry.address}, batch, entry.id);
 }
 
-int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send,
-                    const AfterSend& after_send) {
-  int sent = 0;
-  for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
-    before_send(dest);
-    const bool ok = SendToLink(ctx, namer, file, dest);
-    if (ok) ++sent;
-    if (after_send) after_send(dest, ok);
+void SendQueuedFile(Context& ctx, TicNamer& namer, FlowBatch& batch,
+                    const std::vector<QueuedDelivery>& entries,
+                    const std::vector<Destination>& dests, const std::string& scratch_dir,
+                    const std::optional<ReceivedTic>& received,
+                    const std::function<void(size_t)>& before,
+                    const std::function<void(size_t, Handed)>& after) {
+  SpareTic spare;
+  if (received) {
+    TakeOverReceivedTic(ctx, namer, batch, dests.empty() ? nullptr : &dests[0], *received, &spare);
   }
-  return sent;
+  for (size_t i = 0; i < entries.size() && i < dests.size(); ++i) {
+    before(i);
+    ForwardedFile file = ForwardedFile::Queued(entries[i], scratch_dir);
+    if (i == 0) file.spare = spare;
+    const Handed handed = HandToLink(
+        ctx, namer, file, Destination{dests[i].link, entries[i].address}, batch, entries[i].id);
+    if (i == 0) spare = file.spare;
+    after(i, handed);
+  }
+  // The first destination failed before its TIC was written.
+  if (!spare.dir.empty()) (void)ctx.disk.Remove(spare.dir + spare.name);
 }
 
 }  // namespace quvix

@@ -1,9 +1,11 @@
-// The per-link send loop: hands one file to every link of its area, in the order of the area's
-// Link list, by each link's OutboundMode. The toss (forwarding a received file) and the hatch
-// (a local file) both go through it; each says which links get the file and what it logs.
+// The per-link send loop: the links of an area that get a file, in the order of the area's Link
+// list, and the queued deliveries of a received file made one after the other. The toss
+// (forwarding a received file) and the hatch (a local file) both choose their destinations
+// through it; each says which links get the file and what it logs.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,6 @@ namespace quvix {
 // caller logs its own reasons for leaving an entry out.
 using DestinationFilter = std::function<bool(const std::string& entry, const LinkRecord* link)>;
 
-// Called for each destination just before the file is handed to it (the caller's log line).
-using BeforeSend = std::function<void(const Destination&)>;
-
-// Called for each destination once the writer is done with it: whether it got the file.
-using AfterSend = std::function<void(const Destination&, bool sent)>;
-
 // The destinations of file: for each entry of area.Link in order, keep is asked (and logs its
 // reasons for leaving an entry out); the chosen entries become file.destinations, so that
 // every TIC can name all of them.
@@ -35,22 +31,21 @@ std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
                                             const AreaRecord& area, const DestinationFilter& keep);
 
 // Hands a queued delivery to its link (link: the configured link of entry.address), a box TIC
-// written in scratch_dir first (ending in "/"), the flow lines of a BSO link kept in batch,
-// which marks the entry done once they are appended. kFailed (logged with '!' and the reason)
-// when the link did not get it. A spare TIC (nullptr for none) is written into when the TIC
-// goes where it lies.
+// written in scratch_dir first (absolute, ending in "/"), the flow lines of a BSO link kept in
+// batch, which marks the entry done once they are appended. kFailed (logged with '!' and the
+// reason) when the link did not get it.
 Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
-                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch,
-                  SpareTic* spare = nullptr);
+                  const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch);
 
-// Hands file to the links of its area in two passes. First the destinations are chosen: for
-// each entry of area.Link in order, keep is asked (and logs its reasons for leaving an entry
-// out); the chosen entries become file.destinations, so that every TIC can name all of them.
-// Then, for each chosen destination in order, before_send is called, the file handed to the link
-// (SendToLink) and after_send called (when given). Returns how many destinations got the file; a
-// failed delivery is logged by the writer and does not stop the loop.
-int SendToAreaLinks(Context& ctx, TicNamer& namer, ForwardedFile& file, const AreaRecord& area,
-                    const DestinationFilter& keep, const BeforeSend& before_send,
-                    const AfterSend& after_send = nullptr);
+// Makes the queued deliveries of one received file, entries[i] to dests[i], in order, as
+// SendQueued does; before(i) is called before each and after(i, what became of it) after it.
+// The received TIC, when given, is the outbound's to dispose of: it becomes the TIC of the
+// first destination where it can (TakeOverReceivedTic) and is removed otherwise.
+void SendQueuedFile(Context& ctx, TicNamer& namer, FlowBatch& batch,
+                    const std::vector<QueuedDelivery>& entries,
+                    const std::vector<Destination>& dests, const std::string& scratch_dir,
+                    const std::optional<ReceivedTic>& received,
+                    const std::function<void(size_t)>& before,
+                    const std::function<void(size_t, Handed)>& after);
 
 }  // namespace quvix

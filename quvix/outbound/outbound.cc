@@ -1,7 +1,7 @@
 #include "quvix/outbound/outbound.h"
 
 #include <cerrno>
-#include <optional>
+#include <variant>
 
 #include "quvix/base/fatal.h"
 #include "quvix/foundation/address.h"
@@ -89,24 +89,17 @@ std::string PlaceBoxTic(Context& ctx, TicNamer& namer, const ForwardedFile& file
   return "";
 }
 
-// Creates the TIC for the destination in dir under its final name (exclusively: a clash draws
-// a new name). Returns the name, or "" (logged).
-std::string CreateBsoTic(Context& ctx, TicNamer& namer, const ForwardedFile& file,
-                         const Destination& dest, const std::string& dir) {
-  return WriteTicFile(ctx.disk, ctx.log, namer, file.tic_text(dest, file.destinations), dir);
-}
-
 // Has writer write the TIC for the destination into dir (absolute, ending in "/"): into the
 // spare TIC waiting there, or into a file of its own under a fresh name. Returns the name and
 // the write's number in *write.
-std::string StartBsoTic(TicNamer& namer, const ForwardedFile& file, const Destination& dest,
+std::string StartBsoTic(TicNamer& namer, ForwardedFile& file, const Destination& dest,
                         const std::string& dir, TicWriter& writer, uint64_t* write) {
   std::string text = file.tic_text(dest, file.destinations);
-  SpareTic* spare = file.spare;
-  if (spare != nullptr && !spare->dir.empty() && spare->dir == dir) {
-    spare->dir.clear();
-    *write = writer.Overwrite(dir + spare->name, spare->identity, std::move(text));
-    return spare->name;
+  SpareTic& spare = file.spare;
+  if (!spare.dir.empty() && spare.dir == dir) {
+    spare.dir.clear();
+    *write = writer.Overwrite(dir + spare.name, spare.identity, std::move(text));
+    return spare.name;
   }
   std::string name = namer.Draw();
   *write = writer.Create(dir + name, std::move(text));
@@ -121,21 +114,23 @@ std::string BsoTicDir(const MainSettings& main, const std::string& base) {
 
 // Passthrough areas keep one data file for all destinations: the first takes it out of the
 // inbound, later ones link or copy it from there. False (logged) when to does not hold it.
-bool PlaceSharedFile(Context& ctx, ForwardedFile& file, const std::string& to) {
-  if (file.shared_copy.empty()) {
-    Status moved = MoveNoReplace(ctx, file.source, to);
+bool PlaceSharedFile(Context& ctx, const std::string& name, PassthroughData& data,
+                     const std::string& to) {
+  if (data.shared_copy.empty()) {
+    Status moved = MoveNoReplace(ctx, data.path, to);
     if (!moved.ok()) {
-      ctx.log.Line('!', " can't move file (%s) to (%s): %s", file.source.c_str(), to.c_str(),
+      // Shown by its name, as the inbound's files are.
+      ctx.log.Line('!', " can't move file (%s) to (%s): %s", name.c_str(), to.c_str(),
                    moved.message().c_str());
       return false;
     }
-    file.shared_copy = to;
+    data.shared_copy = to;
     return true;
   }
-  if (file.shared_copy == to) return true;
-  Status copied = ShareCopy(ctx, file.shared_copy, to);
+  if (data.shared_copy == to) return true;
+  Status copied = ShareCopy(ctx, data.shared_copy, to);
   if (!copied.ok()) {
-    ctx.log.Line('!', " can't copy file (%s) to (%s): %s", file.shared_copy.c_str(), to.c_str(),
+    ctx.log.Line('!', " can't copy file (%s) to (%s): %s", data.shared_copy.c_str(), to.c_str(),
                  copied.message().c_str());
     return false;
   }
@@ -166,16 +161,45 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 
 }  // namespace
 
-ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
-                                    std::string received_tic) {
+ForwardedFile ForwardedFile::Filed(std::string name, std::string path, TicText tic_text,
+                                   std::string scratch_dir) {
   ForwardedFile file;
-  file.name = tic.file;
-  file.source = tic.file;
-  file.sent_from = SettingText(area.Path) + tic.file;
-  file.passthrough = area.Passthrough;
-  file.received_tic = std::move(received_tic);
-  file.tic_text = [&ctx, &tic, description = area.Description](
-                      const Destination& dest, const std::vector<std::string>& run) {
+  file.name = std::move(name);
+  file.data = FiledData{path, path};
+  file.tic_text = std::move(tic_text);
+  file.scratch_dir = std::move(scratch_dir);
+  return file;
+}
+
+ForwardedFile ForwardedFile::Passthrough(std::string name, std::string path,
+                                         std::string received_tic, TicText tic_text,
+                                         std::string scratch_dir) {
+  ForwardedFile file;
+  file.name = std::move(name);
+  file.data = PassthroughData{std::move(path), "", std::move(received_tic)};
+  file.tic_text = std::move(tic_text);
+  file.scratch_dir = std::move(scratch_dir);
+  return file;
+}
+
+ForwardedFile ForwardedFile::Queued(const QueuedDelivery& entry, std::string scratch_dir) {
+  ForwardedFile file;
+  file.name = entry.name;
+  if (entry.passthrough) {
+    file.data = PassthroughData{entry.source, entry.source, ""};
+  } else {
+    file.data = FiledData{entry.source, entry.sent_from};
+  }
+  file.tic_text = [tic = entry.tic](const Destination&, const std::vector<std::string>&) {
+    return tic;
+  };
+  file.scratch_dir = std::move(scratch_dir);
+  return file;
+}
+
+TicText ReceivedTicText(Context& ctx, const TicRecord& tic, const AreaRecord& area) {
+  return [&ctx, &tic, description = area.Description](const Destination& dest,
+                                                      const std::vector<std::string>& run) {
     TicDestination d;
     d.aka = dest.link.Aka;
     d.address = dest.address;
@@ -185,17 +209,22 @@ ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const Ar
     const int64_t now = ctx.clock.Now();
     return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };
-  return file;
 }
 
-QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest, std::string source,
-                          std::string sent_from, const FileInfo& stamp) {
+QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest,
+                          const FileInfo& stamp) {
   QueuedDelivery entry;
   entry.address = dest.address;
   entry.name = file.name;
-  entry.passthrough = file.passthrough;
-  entry.source = std::move(source);
-  entry.sent_from = std::move(sent_from);
+  if (const auto* pass = std::get_if<PassthroughData>(&file.data)) {
+    entry.passthrough = true;
+    entry.source = pass->shared_copy.empty() ? pass->path : pass->shared_copy;
+    entry.sent_from = entry.source;
+  } else {
+    const FiledData& filed = std::get<FiledData>(file.data);
+    entry.source = filed.path;
+    entry.sent_from = filed.sent_from;
+  }
   entry.size = stamp.size;
   entry.mtime = stamp.mtime;
   entry.tic = file.tic_text(dest, file.destinations);
@@ -255,13 +284,13 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
 
   // The data file first: a TIC without its file would only make the link wait for it.
   const std::string target = box + file.name;
-  if (file.passthrough) {
-    if (!PlaceSharedFile(ctx, file, target)) return false;
-  } else if (!CopyIntoBox(ctx, file.source, target)) {
+  if (auto* pass = std::get_if<PassthroughData>(&file.data)) {
+    if (!PlaceSharedFile(ctx, file.name, *pass, target)) return false;
+  } else if (!CopyIntoBox(ctx, std::get<FiledData>(file.data).path, target)) {
     return false;
   }
   if (PlaceBoxTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.passthrough) (void)ctx.disk.Remove(target);
+    if (!file.passthrough()) (void)ctx.disk.Remove(target);
     return false;
   }
   return true;
@@ -269,103 +298,86 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
 
 namespace {
 
-// The BSO writer; with batch (and not passthrough) the flow lines are left to it.
-Handed HandToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
-                 FlowBatch* batch, uint64_t delivery) {
+// Places the data file and has the batch's writer make the TIC, and leaves the flow lines to
+// the batch.
+// False (logged) when the data file could not be placed.
+bool PlaceInBatch(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
+                  FlowBatch& batch, uint64_t delivery) {
   const MainSettings& main = ctx.config.main;
-  if (file.passthrough) batch = nullptr;
-  const std::string base =
-      batch != nullptr ? batch->BaseFor(dest.address)
-                       : BsoBaseName(ctx.disk, ctx.log, SettingText(main.BINKOUTBOUNDDIR),
-                                     ParseAddress(main.ADDRESS).zone, ParseAddress(dest.address));
+  const std::string base = batch.BaseFor(dest.address);
   const std::string flow = FlowFileName(base, ToBsoFlavour(dest.link.BSOFlavour));
-  std::optional<BusyFile> busy;
-  if (batch == nullptr) busy.emplace(ctx, BusyFileName(base));
 
   std::string file_path, tic_dir;
-  if (file.passthrough) {
+  if (auto* pass = std::get_if<PassthroughData>(&file.data)) {
     tic_dir = SettingText(main.PASSTHROUGHOUTBOUNDDIR);
     file_path = tic_dir + file.name;
-    if (!PlaceSharedFile(ctx, file, file_path)) return Handed::kFailed;
+    if (!PlaceSharedFile(ctx, file.name, *pass, file_path)) return false;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = BsoTicDir(main, base);
     file_path = SettingText(main.BINKFILEOUTBOUNDDIR) + file.name;
-    if (!CopyDataFile(ctx, file.source, file_path)) return Handed::kFailed;
+    if (!CopyDataFile(ctx, std::get<FiledData>(file.data).path, file_path)) return false;
   } else {
     tic_dir = BsoTicDir(main, base);
-    file_path = file.sent_from;
+    file_path = std::get<FiledData>(file.data).sent_from;
   }
 
-  TicWriter* writer = batch != nullptr ? batch->writer() : nullptr;
+  // The TIC may be written while the caller goes on; the batch appends its lines once it is.
+  tic_dir = Absolute(ctx.disk, tic_dir);
   uint64_t write = 0;
-  std::string tic_path;
-  if (writer != nullptr) {
-    // The TIC is written while the toss goes on; the batch appends its lines once it is.
-    tic_dir = Absolute(ctx.disk, tic_dir);
-    tic_path = tic_dir + StartBsoTic(namer, file, dest, tic_dir, *writer, &write);
-  } else {
-    const std::string tic_name = CreateBsoTic(ctx, namer, file, dest, tic_dir);
-    if (tic_name.empty()) return Handed::kFailed;
-    tic_path = Absolute(ctx.disk, tic_dir + tic_name);
-  }
+  const std::string tic_path =
+      tic_dir + StartBsoTic(namer, file, dest, tic_dir, batch.writer(), &write);
   std::string lines = Absolute(ctx.disk, file_path) + "\r\n^" + tic_path + "\r\n";
+  batch.Add(Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
+            FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address, write});
+  return true;
+}
 
-  if (batch != nullptr) {
-    batch->Add(
-        Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
-        FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address, write});
-    return Handed::kPending;
+// The BSO writer for a file that goes out at once: a batch of its own, appended before it
+// returns. A passthrough file has left the inbound for good once one link has it queued; the
+// received TIC goes then (later destinations find it gone).
+bool SendThroughOwnBatch(Context& ctx, TicNamer& namer, ForwardedFile& file,
+                         const Destination& dest) {
+  FlowBatch one(ctx, nullptr, namer, TicWrites::kInline);
+  if (!PlaceInBatch(ctx, namer, file, dest, one, 0) || one.FlushAll() == 0) return false;
+  if (const auto* pass = std::get_if<PassthroughData>(&file.data)) {
+    if (!pass->received_tic.empty() && ctx.disk.FileClass(pass->received_tic) != 0)
+      (void)ctx.disk.Remove(pass->received_tic);
   }
-  Status written;
-  auto out = ctx.disk.OpenWrite(flow, WriteMode::kAppend, &written);
-  if (out) {
-    written = out->Write(lines);
-    Status closed = out->Close();
-    if (written.ok()) written = closed;
-  }
-  if (!out || !written.ok()) {
-    // A TIC that no flow file names would wait forever; take it back.
-    (void)ctx.disk.Remove(tic_path);
-    ctx.log.Line('!', " can't write flow file (%s): %s", flow.c_str(), written.message().c_str());
-    return Handed::kFailed;
-  }
-  // A passthrough file has left the inbound for good once one link has it queued; the
-  // received TIC goes then (later destinations find it gone).
-  if (file.passthrough && !file.received_tic.empty() &&
-      ctx.disk.FileClass(file.received_tic) != 0) {
-    (void)ctx.disk.Remove(file.received_tic);
-  }
-  return Handed::kSent;
+  return true;
 }
 
 }  // namespace
 
-bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
-                     const std::string& received, const FileInfo& identity, SpareTic* spare,
-                     Status* why) {
-  const std::string dir =
-      Absolute(ctx.disk, BsoTicDir(ctx.config.main, batch.BaseFor(dest.address)));
-  for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
-    const std::string name = namer.Draw();
-    *why = ctx.disk.RenameNoReplace(received, dir + name);
-    if (why->ok()) {
-      *spare = SpareTic{dir, name, identity};
-      return true;
+void TakeOverReceivedTic(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination* first,
+                         const ReceivedTic& received, SpareTic* spare) {
+  if (first != nullptr && first->link.OutboundMode == OutboundModeType::kBso &&
+      batch.reuses_tics()) {
+    const std::string dir =
+        Absolute(ctx.disk, BsoTicDir(ctx.config.main, batch.BaseFor(first->address)));
+    for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
+      const std::string name = namer.Draw();
+      Status why = ctx.disk.RenameNoReplace(received.path, dir + name);
+      if (why.ok()) {
+        *spare = SpareTic{dir, name, received.identity};
+        return;
+      }
+      // Another file system, or no such rename here: not tried again this run.
+      if (why.code() == EXDEV || why.code() == ENOTSUP) batch.stop_reusing_tics();
+      if (why.code() != EEXIST) break;
     }
-    if (why->code() != EEXIST) return false;
   }
-  return false;
+  (void)ctx.disk.Remove(received.path);
 }
 
 bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {
-  return HandToBso(ctx, namer, file, dest, nullptr, 0) == Handed::kSent;
+  return SendThroughOwnBatch(ctx, namer, file, dest);
 }
 
 Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                   FlowBatch& batch, uint64_t delivery) {
-  if (dest.link.OutboundMode == OutboundModeType::kBso)
-    return HandToBso(ctx, namer, file, dest, &batch, delivery);
-  return SendToLink(ctx, namer, file, dest) ? Handed::kSent : Handed::kFailed;
+  if (dest.link.OutboundMode != OutboundModeType::kBso || file.passthrough())
+    return SendToLink(ctx, namer, file, dest) ? Handed::kSent : Handed::kFailed;
+  return PlaceInBatch(ctx, namer, file, dest, batch, delivery) ? Handed::kPending : Handed::kFailed;
 }
 
 bool SendToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "quvix/config/area_record.h"
@@ -62,40 +63,59 @@ struct SpareTic {
   FileInfo identity;  // the received TIC as it was read: only that file is written into
 };
 
-// The file being handed to links, shared by every destination of one file. Create one per
-// file before the first destination and pass the same value to every writer call.
-struct ForwardedFile {
-  std::string name;          // the data file's name in the outbound: the TIC's File
-  std::string source;        // where the data file lies now (relative: the working directory)
-  std::string sent_from;     // with BinkStyle Old the flow file names this path: where the
-                             // file lies (its area: a received file is filed before it is
-                             // forwarded; or where a hatched file lies)
-  bool passthrough = false;  // one copy moves out of source and is shared by every link
-  std::string received_tic;  // passthrough: the received TIC, deleted once a link has the file
-  std::string scratch_dir;   // box TICs are written here (ending in "/"; "" for the working
-                             // directory) before they are moved into a box
-  TicText tic_text;          // the TIC of one destination
-  // Every destination of this run, as written in the area's link list and in link order;
-  // SendToAreaLinks fills it before the first TIC is written.
-  std::vector<std::string> destinations;
-  // A spare TIC for the destination whose TIC goes into its directory (nullptr for none); it
-  // is used up (dir cleared) by the first such destination, written into or removed.
-  SpareTic* spare = nullptr;
-  // Passthrough only: where the data file lies once the first destination took it out of
-  // source ("" while it is still there). Later destinations link or copy from here.
-  std::string shared_copy;
+// A data file that stays where it lies while links get it: a received file filed into its
+// area, a local file, or a queued delivery of either. A box and a BinkStyle New outbound get
+// a copy of path; a BinkStyle Old flow line names sent_from.
+struct FiledData {
+  std::string path;       // absolute
+  std::string sent_from;  // absolute; path itself, unless a queue entry says otherwise
 };
 
-// A received file of the toss: the data file tic.file in the working directory (the inbound),
-// filed later into area.Path, each destination getting FormatTic of the received TIC; the
-// scratch TICs are written into the working directory. tic and ctx must outlive the value.
-ForwardedFile ForwardedReceivedFile(Context& ctx, const TicRecord& tic, const AreaRecord& area,
-                                    std::string received_tic);
+// A passthrough file: one copy leaves the inbound with the first destination and is shared
+// (hard-linked or copied) by the later ones.
+struct PassthroughData {
+  std::string path;          // absolute: where it lies until the first destination takes it
+  std::string shared_copy;   // absolute: where it lies since ("" while it is still at path)
+  std::string received_tic;  // absolute: removed once one link has the file ("" for none)
+};
 
-// The queue entry that hands file to dest: the data file as it lies at source (absolute) with
-// that file's stamp, the path a BinkStyle Old flow line names, and the TIC the link receives.
-QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest, std::string source,
-                          std::string sent_from, const FileInfo& stamp);
+// The file being handed to links, shared by every destination of one file. Made by one of the
+// named constructors once per file, before the first destination, and passed to every writer
+// call for it.
+struct ForwardedFile {
+  // A data file that stays at path (absolute; the TIC's File is name).
+  static ForwardedFile Filed(std::string name, std::string path, TicText tic_text,
+                             std::string scratch_dir);
+  // A passthrough file in the inbound (path and received_tic absolute).
+  static ForwardedFile Passthrough(std::string name, std::string path, std::string received_tic,
+                                   TicText tic_text, std::string scratch_dir);
+  // A delivery of the queue: its data file as queued, its TIC as queued.
+  static ForwardedFile Queued(const QueuedDelivery& entry, std::string scratch_dir);
+
+  bool passthrough() const { return std::holds_alternative<PassthroughData>(data); }
+
+  std::string name;  // the data file's name in the outbound: the TIC's File
+  std::variant<FiledData, PassthroughData> data;
+  TicText tic_text;         // the TIC of one destination
+  std::string scratch_dir;  // box TICs are written here (absolute, ending in "/") before they
+                            // are moved into a box
+  // Every destination of this run, as written in the area's link list and in link order;
+  // ChooseDestinations fills it before the first TIC is written.
+  std::vector<std::string> destinations;
+  // A spare TIC for the destination whose TIC goes into its directory; it is used up (dir
+  // cleared) by the first such destination, written into or removed.
+  SpareTic spare;
+};
+
+// The TIC each destination of a received file gets: FormatTic of the received TIC with the
+// area's description. tic and ctx must outlive the value.
+TicText ReceivedTicText(Context& ctx, const TicRecord& tic, const AreaRecord& area);
+
+// The queue entry that hands file to dest: the data file as it lies now (absolute; for a
+// passthrough file its shared copy once a link took it) with that file's stamp, the path a
+// BinkStyle Old flow line names, and the TIC the link receives.
+QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest,
+                          const FileInfo& stamp);
 
 // The T-Mail writer: BOXOUTBOUNDDIR + MakeFileBox(...) receives the TIC (moved) and the data
 // file (copied; in a passthrough area moved by the first destination, hard-linked or copied
@@ -105,10 +125,10 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
                bool long_box);
 
 // The BSO writer: two lines (the data file, then "^" and the TIC) appended to the node's flow
-// file for the link's flavour, inside the node's busy file <base>.bsy, held from the placing of
-// the data file to the end of the append. Where the data file and
-// the TIC go depends on the area (passthrough) and BinkStyle (New or Old). In a passthrough
-// area the received TIC in the inbound is deleted once the file is queued. Returns false when
+// file for the link's flavour, inside the node's busy file <base>.bsy, held for the append.
+// Where the data file and the TIC go depends on the area (passthrough) and BinkStyle (New or
+// Old). In a passthrough area the received TIC in the inbound is deleted once the file is
+// queued. The file goes through a batch of its own, appended at once. Returns false when
 // nothing was queued (logged with '!').
 bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest);
 
@@ -129,14 +149,20 @@ enum class Handed {
 Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                   FlowBatch& batch, uint64_t delivery);
 
-// Moves the received TIC (a path in the working directory, as it was read: identity) under a
-// fresh name into the directory where the TIC of dest, a BSO link, goes (FlowBatch::BaseFor
-// gives its node), for the BSO writer to write dest's TIC into. False (nothing moved, nothing
-// logged, the code of the failed move in *why) when it cannot be moved there, e.g. across
-// file systems.
-bool MoveTicForReuse(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination& dest,
-                     const std::string& received, const FileInfo& identity, SpareTic* spare,
-                     Status* why);
+// A received TIC that the toss no longer needs once its file is filed: its path (absolute)
+// and the file as it was read.
+struct ReceivedTic {
+  std::string path;
+  FileInfo identity;
+};
+
+// Takes over the received TIC of a file whose first destination is first (nullptr for none):
+// when that is a BSO link and the TIC can be moved under a fresh name into the directory where
+// that link's TIC goes, it waits there in *spare for that TIC to be written into; otherwise it
+// is removed. A move that cannot work on this outbound (another file system, no such rename)
+// is not tried again by the batch's run.
+void TakeOverReceivedTic(Context& ctx, TicNamer& namer, FlowBatch& batch, const Destination* first,
+                         const ReceivedTic& received, SpareTic* spare);
 
 // The directory name (no trailing "/") of the box for an address text, logging the 'K' lines
 // of its making. direct is false for a HOLD box. Fatal (source "FILEBOX") when the address

@@ -6,7 +6,8 @@
 
 namespace quvix {
 
-TicWriter::TicWriter(Disk& disk) : disk_(disk), background_(disk.ThreadSafe()) {}
+TicWriter::TicWriter(Disk& disk, TicWrites where)
+    : disk_(disk), background_(where == TicWrites::kOnThread) {}
 
 TicWriter::~TicWriter() {
   {

@@ -4,8 +4,10 @@
 // need none of it. Nothing waits for a TIC until its flow line is to be appended: the caller
 // then asks for every TIC written so far (Finish) and appends only lines whose TIC is complete.
 //
-// The writes are made in the order they were asked for, by the disk's own calls. A disk that
-// cannot be used from two threads (Disk::ThreadSafe) gets them at once, on the caller's thread.
+// The writes are made in the order they were asked for, by the disk's own calls. Whether they
+// are made on a thread at all is the program's choice where it is put together (the real disk
+// may be used from two threads; a test's disk may not): inline, each is made at once, on the
+// caller's thread.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +30,12 @@ inline constexpr size_t kTicWritesWaiting = 1024;
 // for), so that handing it work costs few wake-ups.
 inline constexpr size_t kTicWritesPerWake = 16;
 
+// Where the TICs are written.
+enum class TicWrites {
+  kInline,    // at once, on the caller's thread
+  kOnThread,  // on a thread of the writer's own
+};
+
 class TicWriter {
  public:
   // A write that failed, as Finish reports it.
@@ -38,7 +46,7 @@ class TicWriter {
     std::string text;      // what was to be written
   };
 
-  explicit TicWriter(Disk& disk);
+  TicWriter(Disk& disk, TicWrites where);
   // Waits for the writes still waiting.
   ~TicWriter();
   TicWriter(const TicWriter&) = delete;

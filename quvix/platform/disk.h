@@ -141,9 +141,6 @@ class Disk {
     (void)text;
     return Status::Error("overwrite (" + path + "): not supported", ENOTSUP);
   }
-  // True when two threads may call the disk at once (and an OutputFile may be written on
-  // another thread than the one that opened it).
-  virtual bool ThreadSafe() const { return false; }
   // Why a file or a directory cannot be opened for reading, with its path and the system's
   // reason; Ok when it can. Asked after an open or a listing came back empty-handed.
   virtual Status ReadError(const std::string& path) {

@@ -16,7 +16,8 @@ struct Platform {
 };
 
 // The real implementations, backed by POSIX. PosixDisk is a real disk without quick lookups
-// (posix_disk.h).
+// (posix_disk.h); it may be called from two threads at once (and an OutputFile written on
+// another thread than the one that opened it).
 Disk& PosixDisk();
 Clock& SystemClock();
 Console& StdoutConsole();

@@ -305,8 +305,6 @@ class PosixDiskImpl : public Disk {
     return done;
   }
 
-  bool ThreadSafe() const override { return true; }
-
   Status ReadError(const std::string& path) override {
     const Found f = Find(path);
     if (f.absent) return PosixError("open", path, ENOENT);

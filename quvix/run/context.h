@@ -26,6 +26,9 @@ struct Context : ConfigIo {
   SerialGenerator serial;   // NextSerial's memory for this run
   // The program's busy flag, once start-up has anchored WORKFLAG.
   std::optional<BusyFlag> busy_flag;
+  // Whether the toss writes its BSO TICs on a thread of their own. Set where the program is put
+  // together on the real disk, which two threads may use at once; a test's disk may not.
+  bool tic_writer_thread = false;
   // The node busy files (<base>.bsy) this run has already waited for in vain: later appends
   // to that node go on at once.
   std::set<std::string> busy_files_waited;

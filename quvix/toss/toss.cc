@@ -51,7 +51,6 @@ struct TossRun {
   std::string queue_path;
   FlowBatch* flows = nullptr;  // the flow lines waiting to be appended
   std::string tic_staging;     // where box TICs are written before they move into their box
-  bool reuse_tics = true;      // received TICs can become forwarded ones (one file system)
 };
 
 // Writes the queue anew with the deliveries still to be made.
@@ -155,10 +154,10 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   std::vector<QueuedDelivery> entries;
   entries.reserve(dests.size());
   for (const Destination& dest : dests) {
-    entries.push_back(DeliveryOf(
-        forwarded, dest,
-        AbsolutePath(run, forwarded.passthrough ? forwarded.shared_copy : forwarded.source),
-        AbsolutePath(run, forwarded.sent_from), info));
+    QueuedDelivery entry = DeliveryOf(forwarded, dest, info);
+    entry.source = AbsolutePath(run, entry.source);
+    entry.sent_from = AbsolutePath(run, entry.sent_from);
+    entries.push_back(std::move(entry));
   }
   Status added = run.queue->AddAll(&entries);
   if (!added.ok()) {
@@ -171,12 +170,11 @@ std::vector<QueuedDelivery> QueueDeliveries(Context& ctx, TossRun& run,
   return entries;
 }
 
-// Makes one queued delivery; it leaves the queue once the link has the file, and stays there
-// for the next run when it failed. Flow lines wait in the run's batch, which marks their
-// deliveries done once they are appended.
-void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry, const LinkRecord& link,
-                   SpareTic* spare = nullptr) {
-  switch (SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows, spare)) {
+// What became of one queued delivery: it leaves the queue once the link has the file, and
+// stays there for the next run when it failed. Flow lines wait in the run's batch, which marks
+// their deliveries done once they are appended.
+void Delivered(Context& ctx, TossRun& run, const QueuedDelivery& entry, Handed handed) {
+  switch (handed) {
     case Handed::kPending:
       return;
     case Handed::kSent:
@@ -197,57 +195,40 @@ void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry, cons
   }
 }
 
+void DeliverQueued(Context& ctx, TossRun& run, const QueuedDelivery& entry,
+                   const LinkRecord& link) {
+  Delivered(ctx, run, entry, SendQueued(ctx, run.namer, entry, link, run.tic_staging, *run.flows));
+}
+
 bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area,
                   bool keep_tic = false);
-
-// Whether the received TIC may become the TIC of the first destination instead of being
-// deleted: only for a BSO link, and only when the TIC is not kept in TICSDIR.
-bool MayReuseTic(const Context& ctx, const TossRun& run, const CurrentTic& cur,
-                 const std::vector<Destination>& dests) {
-  return run.reuse_tics && cur.opened && !ctx.config.main.TICSDIR && !dests.empty() &&
-         dests[0].link.OutboundMode == OutboundModeType::kBso;
-}
-
-// The received TIC, its file filed, taken over for the first destination's TIC (into spare),
-// or deleted where it cannot be.
-void ReuseOrRemoveTic(Context& ctx, TossRun& run, const CurrentTic& cur, const Destination& dest,
-                      SpareTic* spare) {
-  Status why;
-  if (MoveTicForReuse(ctx, run.namer, *run.flows, dest, cur.listed, *cur.opened, spare, &why)) {
-    return;
-  }
-  // Another file system, or no such rename here: not tried again this run.
-  if (why.code() == EXDEV || why.code() == ENOTSUP) run.reuse_tics = false;
-  (void)ctx.disk.Remove(cur.listed);
-}
 
 // Hands a filed file to every other link of its area that may read it and has not seen it,
 // from its place in the area. Every delivery is queued before the file is filed (a run killed
 // after the filing leaves them to the next run) and taken back when the filing fails, so a
 // file that cannot be filed is handed to nobody. False when the filing failed.
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
-  forwarded.source = forwarded.sent_from;
-  forwarded.scratch_dir = run.tic_staging;
+  ForwardedFile forwarded =
+      ForwardedFile::Filed(cur.tic.file, AbsolutePath(run, SettingText(area.Path) + cur.tic.file),
+                           ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file, read ? &read->info : nullptr);
-  const bool reuse = MayReuseTic(ctx, run, cur, dests);
-  if (!FileIntoArea(ctx, run, cur, area, reuse)) {
+  // A received TIC that is not kept in TICSDIR is handed to the outbound with the file.
+  std::optional<ReceivedTic> received;
+  if (cur.opened && !ctx.config.main.TICSDIR)
+    received = ReceivedTic{AbsolutePath(run, cur.listed), *cur.opened};
+  if (!FileIntoArea(ctx, run, cur, area, received.has_value())) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
     }
     return false;
   }
-  SpareTic spare;
-  if (reuse) ReuseOrRemoveTic(ctx, run, cur, dests[0], &spare);
-  for (size_t i = 0; i < dests.size(); ++i) {
-    ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str());
-    DeliverQueued(ctx, run, entries[i], dests[i].link, i == 0 ? &spare : nullptr);
-  }
-  // The first destination failed before its TIC was written.
-  if (!spare.dir.empty()) (void)ctx.disk.Remove(spare.dir + spare.name);
+  SendQueuedFile(
+      ctx, run.namer, *run.flows, entries, dests, run.tic_staging, received,
+      [&](size_t i) { ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str()); },
+      [&](size_t i, Handed handed) { Delivered(ctx, run, entries[i], handed); });
   return true;
 }
 
@@ -258,17 +239,18 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
 // destinations were chosen.
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
-  ForwardedFile forwarded = ForwardedReceivedFile(ctx, cur.tic, area, cur.listed);
-  forwarded.scratch_dir = run.tic_staging;
+  ForwardedFile forwarded = ForwardedFile::Passthrough(
+      cur.tic.file, AbsolutePath(run, cur.tic.file), AbsolutePath(run, cur.listed),
+      ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   std::vector<Destination> failed;
   for (const Destination& dest : dests) {
     ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
     if (!SendToLink(ctx, run.namer, forwarded, dest)) failed.push_back(dest);
   }
-  if (!failed.empty() && !forwarded.shared_copy.empty()) {
-    for (const QueuedDelivery& entry :
-         QueueDeliveries(ctx, run, forwarded, failed, forwarded.shared_copy)) {
+  const std::string& shared_copy = std::get<PassthroughData>(forwarded.data).shared_copy;
+  if (!failed.empty() && !shared_copy.empty()) {
+    for (const QueuedDelivery& entry : QueueDeliveries(ctx, run, forwarded, failed, shared_copy)) {
       if (entry.id != 0) {
         ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
                      entry.name.c_str(), entry.address.c_str());
@@ -634,7 +616,8 @@ void Toss(Context& ctx) {
   DeliveryQueue queue(ctx.disk, run.queue_path);
   run.queue = &queue;
   // Declared after the queue: whatever still waits is appended before the queue goes.
-  FlowBatch flows(ctx, &queue, &run.namer);
+  FlowBatch flows(ctx, &queue, run.namer,
+                  ctx.tic_writer_thread ? TicWrites::kOnThread : TicWrites::kInline);
   run.flows = &flows;
   run.tic_staging = run.inbound;
   if (m.BOXOUTBOUNDDIR) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The manual pages: they render without warnings, quvix.ctl(5) (which the build makes from
-examples/reference/) has an entry for every keyword of the reference files, and quvix(1)
-describes every command word of the usage text with its arguments.
+examples/reference/) has an entry for every keyword of the reference files, quvix(1)
+describes every command word of the usage text with its arguments, and quvix-templates(5)
+describes every @-macro that the program fills and no other.
 
   manpages_test.py <source dir> <build dir> <quvix binary>
 """
@@ -19,7 +20,8 @@ build = pathlib.Path(sys.argv[2])
 quvix = sys.argv[3]
 failures = []
 pages = {"quvix.1": source / "man/quvix.1", "kelpa.1": source / "man/kelpa.1",
-         "quvix.ctl.5": build / "man/quvix.ctl.5"}
+         "quvix.ctl.5": build / "man/quvix.ctl.5",
+         "quvix-templates.5": source / "man/quvix-templates.5"}
 
 
 def fail(text):
@@ -60,6 +62,23 @@ for name, words in sorted(found.items()):
 entries = set(re.findall(r"^\\fB(#?[A-Za-z][A-Za-z0-9]*)\\fR", page5, re.M))
 for word in sorted(entries - set().union(*found.values())):
     fail(f"quvix.ctl.5 has an entry for {word}, which no reference file names")
+
+# The macros the program knows are the "@NAME" string literals of its sources (comments left
+# out); each has an entry (".TP" and ".B @NAME") in quvix-templates(5), and each entry there
+# names one of them.
+code_macros = set()
+for path in sorted((source / "quvix").rglob("*")):
+    if path.suffix in (".cc", ".h"):
+        text = re.sub(r"//[^\n]*", "", path.read_text(errors="replace"))
+        code_macros |= set(re.findall(r'"(@[A-Za-z]+)"', text))
+if len(code_macros) < 10:
+    fail(f"found only {sorted(code_macros)} as macros in {source / 'quvix'}")
+templates_page = pages["quvix-templates.5"].read_text()
+page_macros = set(re.findall(r"^\.TP\n\.B (@[A-Za-z]+)$", templates_page, re.M))
+for macro in sorted(code_macros - page_macros):
+    fail(f"the macro {macro} has no entry in quvix-templates.5")
+for macro in sorted(page_macros - code_macros):
+    fail(f"quvix-templates.5 describes {macro}, which the program does not fill")
 
 # The usage text of the program names the command words; quvix(1) gives each as an entry of
 # its COMMANDS section with the same arguments, and SEND, which the usage text leaves out.

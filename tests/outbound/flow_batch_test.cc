@@ -92,12 +92,17 @@ class FlowBatchTest : public RunFixture {
     config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
   }
 
+  // The received file tic_.file, filed in the area.
+  ForwardedFile Filed() {
+    return ForwardedFile::Filed(tic_.file, *area_.Path + tic_.file,
+                                ReceivedTicText(bctx_, tic_, area_), station_.Path("in/"));
+  }
+
   // The deliveries of file (tic_.file in the area) to both links, queued.
   std::vector<QueuedDelivery> QueueBoth(DeliveryQueue& queue, const ForwardedFile& file) {
     std::vector<QueuedDelivery> entries;
     for (const LinkRecord& link : links_)
-      entries.push_back(DeliveryOf(file, {link, link.Link}, *area_.Path + tic_.file,
-                                   *area_.Path + tic_.file, FileInfo{}));
+      entries.push_back(DeliveryOf(file, {link, link.Link}, FileInfo{}));
     EXPECT_TRUE(queue.AddAll(&entries).ok());
     return entries;
   }
@@ -108,7 +113,7 @@ class FlowBatchTest : public RunFixture {
     std::vector<std::string> flows(links_.size());
     for (int i = 0; i < count; ++i) {
       tic_.file = "F" + std::to_string(i) + ".ZIP";
-      ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
+      ForwardedFile file = Filed();
       const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
       for (size_t l = 0; l < links_.size(); ++l) {
         EXPECT_EQ(
@@ -151,7 +156,7 @@ class FlowBatchTest : public RunFixture {
 
 TEST_F(FlowBatchTest, LinesWaitForTheAppendAndReachEachFlowFileInOrderWithOneOpen) {
   DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue);
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
   const std::vector<std::string> flows = Hand(batch, queue, 30);
   EXPECT_EQ(batch.waiting(), 60u);
   // Within the second nothing is appended and every delivery stays queued.
@@ -179,7 +184,7 @@ TEST_F(FlowBatchTest, LinesWaitForTheAppendAndReachEachFlowFileInOrderWithOneOpe
 
 TEST_F(FlowBatchTest, TooManyWaitingLinesAreAppendedAtOnce) {
   DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue);
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
   Hand(batch, queue, static_cast<int>(kFlowBatchLines / links_.size()) - 1);
   batch.FlushIfDue();
   EXPECT_EQ(disk_.flow_opens, 0);
@@ -193,7 +198,7 @@ TEST_F(FlowBatchTest, ANodeHeldByAnotherProgramIsWaitedForOnlyAtTheAppend) {
   station_.MakeDir("out");
   station_.Write("out/139c0002.bsy", "mailer");
   DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue);
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
   const std::vector<std::string> flows = Hand(batch, queue, 3);
   EXPECT_EQ(LogText().find("busy flag"), std::string::npos);
   still_.moving = true;
@@ -213,7 +218,7 @@ TEST_F(FlowBatchTest, ANodeHeldByAnotherProgramIsWaitedForOnlyAtTheAppend) {
 TEST_F(FlowBatchTest, AFailedAppendTakesItsTicsBackAndKeepsItsDeliveriesQueued) {
   station_.MakeDir("out/139c0002.flo");  // a directory: it cannot be appended to
   DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue);
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
   const std::vector<std::string> flows = Hand(batch, queue, 3);
   batch.FlushAll();
   // The other node's lines went in; the failed node's TICs are gone and its entries wait.
@@ -241,7 +246,7 @@ TEST_F(FlowBatchTest, LinesNeverJoinALastLineThatLacksItsEnd) {
   station_.Write("out/139c0002.flo", "/files/cut.z");  // a write cut short
   station_.Write("out/139c0003.flo", "/files/whole.zip\r\n");
   DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue);
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
   const std::vector<std::string> flows = Hand(batch, queue, 2);
   batch.FlushAll();
   EXPECT_EQ(station_.Read("out/139c0002.flo"), "/files/cut.z\r\n" + flows[0]);
@@ -253,11 +258,10 @@ TEST_F(FlowBatchTest, LinesNeverJoinALastLineThatLacksItsEnd) {
 // line appended.
 TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
   DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue, &namer_);
-  ASSERT_NE(batch.writer(), nullptr);
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
   disk_.clashes = 1;  // the first TIC (2:5020/2)
   tic_.file = "F0.ZIP";
-  ForwardedFile file = ForwardedReceivedFile(bctx_, tic_, area_, "");
+  ForwardedFile file = Filed();
   const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
   EXPECT_EQ(HandToLink(bctx_, namer_, file, {links_[0], links_[0].Link}, batch, entries[0].id),
             Handed::kPending);

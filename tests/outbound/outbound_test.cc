@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "quvix/outbound/local_file.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/outbound_fixture.h"
 
@@ -60,6 +62,18 @@ class OutboundTest : public RunFixture {
     config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
   }
 
+  // The received file as the writers hand it on: passed through from the inbound, or filed in
+  // its area.
+  ForwardedFile Received() {
+    TicText text = ReceivedTicText(ctx_, tic_, area_);
+    if (area_.Passthrough)
+      return ForwardedFile::Passthrough(tic_.file, station_.Path("in/" + tic_.file),
+                                        station_.Path("in/RECEIVED.TIC"), text,
+                                        station_.Path("in/"));
+    station_.Write("files/nodediff/" + tic_.file, "hello");
+    return ForwardedFile::Filed(tic_.file, *area_.Path + tic_.file, text, station_.Path("in/"));
+  }
+
   std::vector<std::string> Tics(const std::string& rel) {
     std::vector<std::string> tics;
     for (const std::string& name : station_.List(rel)) {
@@ -76,7 +90,7 @@ class OutboundTest : public RunFixture {
 
 TEST_F(OutboundTest, BoxGetsTicAndCopyOfTheFile) {
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx_, namer_, file, {link_, to}, false));
 
   const std::string box = "boxes/024SS002.00/";
@@ -102,7 +116,7 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
   CopyWatchingDisk disk(ctx_.disk);
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, false));
   ASSERT_EQ(disk.copied_to.size(), 1u);
   EXPECT_EQ(disk.copied_to[0].find(station_.Path("boxes/024SS002.00")), std::string::npos)
@@ -112,12 +126,13 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
 
   // A failed rename into the box leaves neither the copy nor a file in the box.
   disk.FailAt(3);  // the box is made, the copy succeeds, its rename into the box fails
-  ForwardedFile again = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile again = Received();
   EXPECT_FALSE(SendToBox(ctx, namer_, again, {link_, "2:5020/3"}, false));
   EXPECT_EQ(disk.copied_to.size(), 2u);
   EXPECT_TRUE(station_.List("boxes/024SS003.00").empty());
   EXPECT_EQ(station_.List("boxes").size(), 2u);
-  EXPECT_NE(LogText().find("!  can't copy file (NEWS.ZIP)"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("!  can't copy file (" + *area_.Path + "NEWS.ZIP)"), std::string::npos)
+      << LogText();
 }
 
 TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
@@ -125,7 +140,7 @@ TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Path.reset();
   link_.OutboundMode = OutboundModeType::kLBox;
   const std::string a = "2:5020/2", b = "2:5020/3";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, a}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
   EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
@@ -143,7 +158,7 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;
   area_.Path.reset();
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
 
@@ -165,7 +180,7 @@ TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   link_.OutboundMode = OutboundModeType::kBso;
   link_.BSOFlavour = BsoFlavourType::kNormal;
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, to}));
 
@@ -194,7 +209,7 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "3:10/20.5";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBso(ctx, namer_, file, {link_, to}));
 
   std::vector<std::string> tics = Tics("outtics");
@@ -222,7 +237,7 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
   link_.BSOFlavour = BsoFlavourType::kHold;
   const std::string a = "2:5020/2", b = "2:5020/3";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, a}));
   EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC"));
   ASSERT_TRUE(SendToBso(ctx_, namer_, file, {link_, b}));
@@ -241,6 +256,42 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   }
 }
 
+// A local file goes to one BSO link where it lies, with a TIC of this system's own, and its
+// lines start on a line of their own even when the flow file's last line lacks its end.
+TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
+  link_.OutboundMode = OutboundModeType::kBso;
+  link_.BSOFlavour = BsoFlavourType::kNormal;
+  area_.Aka = "2:5020/1";
+  station_.Write("local/report.txt", "local data");
+  station_.Write("out/139c0002.flo", "/elsewhere/old.zip");
+  LocalFile local;
+  local.name = "report.txt";
+  local.path = station_.Path("local/report.txt");
+  local.area_tag = "NODEDIFF";
+  local.description = "monthly report";
+  local.size = 10;
+  local.crc = 0x1234abcd;
+  ASSERT_TRUE(SendLocalFile(ctx_, namer_, area_, local, {link_, "2:5020/2"}, station_.Path("in/")));
+
+  const std::vector<std::string> tics = Tics("out");
+  ASSERT_EQ(tics.size(), 1u);
+  EXPECT_EQ(station_.Read("out/139c0002.flo"),
+            "/elsewhere/old.zip\r\n" + Crlf({local.path, "^" + station_.Path("out/" + tics[0])}));
+  EXPECT_EQ(station_.Read("local/report.txt"), "local data");
+  const TicRecord tic = ParseTic(station_.Read("out/" + tics[0]));
+  EXPECT_TRUE(tic.valid) << tic.bad_reason;
+  EXPECT_EQ(tic.from, "2:5020/1");
+  EXPECT_EQ(tic.origin, "2:5020/1");
+  EXPECT_EQ(tic.to, "2:5020/2");
+  EXPECT_EQ(tic.pw, "secret");
+  EXPECT_EQ(tic.file, "report.txt");
+  EXPECT_EQ(tic.crc, "1234abcd");
+  EXPECT_EQ(tic.size, "10");
+  EXPECT_EQ(tic.desc, std::vector<std::string>{"monthly report"});
+  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1", "2:5020/2"}));
+  EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+}
+
 TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {
   station_.MakeDir("out");
   station_.Write("out/139c0002.bsy", "");
@@ -251,7 +302,7 @@ TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {
     std::remove(station_.Path("out/139c0002.bsy").c_str());
   });
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   bool sent = SendToBso(ctx_, namer_, file, {link_, to});
   mailer.join();
   EXPECT_TRUE(sent);
@@ -265,7 +316,7 @@ TEST_F(OutboundTest, GoesOnWhenTheBusyFileStaysAndLeavesItAlone) {
   station_.Write("out/139c0002.bsy", "mailer");
   clock_.jump_millis = 10000;  // the minute runs out after a few polls
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   EXPECT_TRUE(SendToBso(ctx_, namer_, file, {link_, to}));
   EXPECT_NE(LogText().find("!  busy flag (" + station_.Path("out/139c0002.bsy") +
                            ") still present, going on\n"),
@@ -279,7 +330,7 @@ TEST_F(OutboundTest, ANamesakeThatAppearsInTheBoxIsNeverReplaced) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, to}, true));
 
   const std::string box = "boxes/2.5020.2.0/";
@@ -293,7 +344,7 @@ TEST_F(OutboundTest, AFailedTicMoveQueuesNothingAndLeavesNothingBehind) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   const std::string to = "2:5020/2";
-  ForwardedFile file = ForwardedReceivedFile(ctx_, tic_, area_, "RECEIVED.TIC");
+  ForwardedFile file = Received();
   EXPECT_FALSE(SendToBox(ctx, namer_, file, {link_, to}, true));
   EXPECT_TRUE(station_.List("boxes/2.5020.2.0").empty());
   EXPECT_TRUE(Tics("in").empty());

@@ -20,7 +20,6 @@ using testing::Station;
 TEST(TicWriterTest, BackgroundWritesAreAllMadeAndOnlyFailuresReported) {
   Station st;
   Disk& disk = PosixDisk();
-  ASSERT_TRUE(disk.ThreadSafe());
   st.Write("out/Taken.TIC", "theirs");
   st.Write("out/mine.tic", "old text, longer than the new one");
   st.Write("out/other.tic", "x");
@@ -32,7 +31,7 @@ TEST(TicWriterTest, BackgroundWritesAreAllMadeAndOnlyFailuresReported) {
   std::vector<uint64_t> ids;
   uint64_t taken = 0;
   {
-    TicWriter writer(disk);
+    TicWriter writer(disk, TicWrites::kOnThread);
     const int count = static_cast<int>(kTicWritesWaiting) * 2 + 5;
     for (int i = 0; i < count; ++i) {
       ids.push_back(writer.Create(st.Path("out/T" + std::to_string(i) + ".TIC"),
@@ -85,14 +84,12 @@ class FullDisk : public testing::DiskWrapper {
   };
 };
 
-// A disk that cannot be used from two threads gets its writes at once; a write that fails
-// leaves no file behind.
+// Inline, the writes are made at once; a write that fails leaves no file behind.
 TEST(TicWriterTest, AFailedWriteLeavesNoFile) {
   Station st;
   st.MakeDir("out");
   FullDisk disk(PosixDisk());
-  ASSERT_FALSE(disk.ThreadSafe());
-  TicWriter writer(disk);
+  TicWriter writer(disk, TicWrites::kInline);
   const uint64_t id = writer.Create(st.Path("out/A.TIC"), "a whole tic");
   EXPECT_FALSE(st.Exists("out/A.TIC"));  // made, found short, and removed before Create returned
   std::vector<TicWriter::Failure> failed = writer.Finish();
