@@ -120,6 +120,8 @@ void ReadAreaFile(ConfigIo& ctx, const std::string& name) {
     AreaRecord area;
     if (ReadBlockName(r, line, kAreaBlock, ctx.config.areas.size(), &area.Tag)) {
       bool group_set = false;
+      area.BlockFile = r.name();
+      area.BlockLine = r.line_number();
       r.ReadBlockBody(kAreaBlock.keyword, [&](const std::string& body) {
         if (!ReadAreaSetting(r, body, area, &group_set)) return false;
         RefuseValueBeyondRoom(r, area);

@@ -143,7 +143,7 @@ Handler PolicyValue(Policy MainSettings::*field, const char* unknown_message) {
       if (policy.dir) {
         AddBackslash(*policy.dir);
         rd.r.CheckRoom(*policy.dir, kw, kMainPathChars);
-        MyMkDir(rd.ctx.disk, rd.ctx.log, *policy.dir);
+        MakeConfiguredDir(rd.ctx, *policy.dir, rd.r.name(), rd.r.line_number());
       }
       return true;
     }

@@ -23,7 +23,11 @@ bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keywo
 bool ReadSetting(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
                  OptionalSetting* value);
 
-// A quoted directory: "/" appended, checked against room, created with all its parents. The
+// A configured directory, named at line of file: created with all its parents (fatal when it
+// cannot be), or, while ctx.missing_dirs is set, recorded there when it does not exist.
+void MakeConfiguredDir(ConfigIo& ctx, const std::string& path, const std::string& file, int line);
+
+// A quoted directory: "/" appended, checked against room, made by MakeConfiguredDir. The
 // value NULL (any case) is the same as leaving the setting out: nothing is created.
 bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
              size_t room, OptionalSetting* dir);

@@ -666,7 +666,7 @@ void Toss(Context& ctx) {
                    readable.message().c_str());
       return;
     }
-    ctx.log.Line('*', " no one of (*.TIC's) not found");
+    ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
   run.start = ctx.clock.Now();
