@@ -194,7 +194,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
 
 }  // namespace
 
-HatchRun::HatchRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {
+HatchRun::HatchRun(Context& ctx) : namer(ctx.clock, ctx.serial) {
   home = AbsoluteDir(ctx.disk.CurrentDir(), ctx.config.main.HOMEDIR);
   RemoveUnplacedTics(ctx.disk, home);
 }
