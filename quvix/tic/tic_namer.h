@@ -35,7 +35,7 @@ class TicNamer {
   SerialGenerator& serial_;
 };
 
-// Writes a TIC's text into dir (ending in "/"; "" for the working directory) under a fresh
+// Writes a TIC's text into dir (absolute, ending in "/") under a fresh
 // name and returns the name. The file is created exclusively as dir + name + temp_suffix (a
 // namesake in any letter case counts as taken and draws another name), so no directory is
 // probed beforehand; with a temp_suffix the caller renames it into place without replacing.

@@ -174,7 +174,6 @@ TEST(TicNameTest, FreshNamesNeverMeetATakenOneIgnoringCase) {
 
 TEST(FormatTicTest, ForwardedTicLayout) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, std::string(kMinimal) +
                                   "Desc first\nDesc second\nLDesc not written\n"
                                   "Path 1:1/1 1 a\nPath 1:1/2 2 b\nPath 1:1/3 3 c\n"
@@ -210,7 +209,6 @@ TEST(FormatTicTest, ForwardedTicLayout) {
 
 TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, kMinimal);
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
@@ -227,7 +225,6 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
 // even when the caller's list lacks it.
 TEST(FormatTicTest, SeenByListsEverySystemOnce) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   struct Case {
     const char* name;
     std::string received;  // SeenBy lines of the received TIC
