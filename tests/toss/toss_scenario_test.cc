@@ -61,15 +61,48 @@ TEST_F(TossTest, FilesForwardsAndCounts) {
   EXPECT_TRUE(Tics("in").empty());
 }
 
-TEST_F(TossTest, SenderMatchesIgnoringCaseOnly) {
-  Configure("UNKNOWNLINK Delete\n",
-            "Link 2:5020/2.Ab\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"secret\"\n}\n");
-  Put("A1.TIC", TicSpec().From("2:5020/2.aB"));
-  Put("A2.TIC", TicSpec().File("two.zip").From("2:5020/2.aB.0"));
+// A sender is the link whose address has the same four numbers, however the TIC spells them;
+// a point of the link is another system. The file never goes back to its sender.
+TEST_F(TossTest, SenderMatchedByItsFourNumbers) {
+  Configure("UNKNOWNLINK Delete\n");
+  const struct {
+    const char* from;
+    const char* file;
+    bool known;
+  } cases[] = {
+      {"2:5020/2.0", "dot0.zip", true},   {"2:5020/2@fidonet", "domain.zip", true},
+      {"2:5020/02", "zero.zip", true},    {"2:5020/2.0@FidoNet", "both.zip", true},
+      {"2:5020/2.5", "point.zip", false}, {"2:5020/20", "other.zip", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Put("S" + std::to_string(++n) + ".TIC", TicSpec().From(c.from).File(c.file).Data(c.file));
+  }
+  Toss();
+  n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string tic = "s" + std::to_string(++n) + ".tic";
+    EXPECT_EQ(st.Exists(std::string("area/news/") + c.file), c.known);
+    EXPECT_EQ(Logged(" tic (" + tic + ") from unknown link (" + c.from + ")"), !c.known);
+    EXPECT_FALSE(st.Exists("in/" + tic));
+  }
+  EXPECT_FALSE(Logged(" sending file to link: 2:5020/2"));
+  EXPECT_FALSE(st.Exists("out/139c0002.flo"));
+}
+
+// Two records naming one system: the first in the table is the sender, whichever spelling
+// the TIC uses.
+TEST_F(TossTest, FirstLinkOfOneSystemIsTheSender) {
+  Configure("BADPASSWORD Delete\n",
+            "Link 2:5020/2.0\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"first\"\n}\n" +
+                std::string(kLinks));
+  Put("A1.TIC", TicSpec().Pw("first"));
+  Put("A2.TIC", TicSpec().File("two.zip").Pw("secret"));
   Toss();
   EXPECT_TRUE(st.Exists("area/news/news.zip"));
-  EXPECT_TRUE(Logged(" tic (a2.tic) from unknown link (2:5020/2.aB.0)"));
-  EXPECT_FALSE(st.Exists("in/two.zip"));
+  EXPECT_TRUE(Logged(" password (***) from link (2:5020/2.0) incorrect"));
+  EXPECT_FALSE(st.Exists("area/news/two.zip"));
 }
 
 // Every refusal: its log line and what becomes of the TIC and the data file.
