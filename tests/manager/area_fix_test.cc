@@ -192,6 +192,27 @@ TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
   }
 }
 
+// A tosser numbers messages from 1 again in an emptied NETMAILIN: REQDIR keeps every request
+// of one name.
+TEST(AreaFixTest, RequestDirKeepsRequestsOfOneName) {
+  ManagerStation s;
+  s.Configure("REQDIR \"" + s.st.Path("done") + "\"\n");
+  RequestSpec r;
+  r.lines = {"%QUERY"};
+  s.Put("2.msg", r);
+  s.Mgr();
+  const std::string first = s.st.Read("done/2.msg");
+  ASSERT_FALSE(first.empty()) << s.Log();
+  r.lines = {"%HELP"};
+  s.Put("2.msg", r);
+  s.Mgr();
+  EXPECT_EQ(s.st.Read("done/2.msg"), first);
+  EXPECT_EQ(s.st.Read("done/2_1.msg"), RequestBytes(r));
+  EXPECT_TRUE(
+      s.Logged(" msg (2.msg) kept as (" + s.st.Path("done/2_1.msg") + "), the name was taken"));
+  EXPECT_TRUE(s.st.List("netin").empty());
+}
+
 TEST(AreaFixTest, CommandsAndStatusMarks) {
   ManagerStation s;
   s.Configure("TemplateChars \"PRSN\"\nREQDIR \"" + s.st.Path("done") + "\"\n");
@@ -282,7 +303,8 @@ TEST(AreaFixTest, DamagedMessagesAreReadSafely) {
 }
 
 TEST(AreaFixTest, RoomsOfAnswersAndSubscriberLists) {
-  std::string areas = std::string(kManagerAreas) + "FileArea \"FULL\"\n{\n  Path \"{ST}area/full\"\n"
+  std::string areas = std::string(kManagerAreas) +
+                      "FileArea \"FULL\"\n{\n  Path \"{ST}area/full\"\n"
                       "  Group \"A\"\n";
   for (int i = 0; i < 50; ++i) areas += "  Link 2:5021/" + std::to_string(i) + "\n";
   areas += "}\n";
