@@ -15,7 +15,7 @@ namespace {
 // The wrong-password answer from BADTEMPLATE, and the message's disposal by BADFIXPASSWORD.
 void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
   const MainSettings& m = ctx.config.main;
-  TemplateAnswer(ctx, run, run.InWorkDir(m.BADTEMPLATE));
+  TemplateAnswer(ctx, run, "BADTEMPLATE", run.InWorkDir(m.BADTEMPLATE));
   // Neither the subject nor the link's password reaches the log.
   ctx.log.Line('!', " password (%s) is incorrect, must be (%s)", "***", "***");
   Disposal d;

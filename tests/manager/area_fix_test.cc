@@ -213,6 +213,29 @@ TEST(AreaFixTest, RequestDirKeepsRequestsOfOneName) {
   EXPECT_TRUE(s.st.List("netin").empty());
 }
 
+// A command whose template is not set is answered with a line saying so, never with an empty
+// message, and the log names the setting.
+TEST(AreaFixTest, CommandWithoutTemplateSaysItsTextIsNotAvailable) {
+  ManagerStation s;
+  s.Configure("HELPTEMPLATE \"NULL\"\nLISTTEMPLATE \"NULL\"\nQUERYTEMPLATE \"NULL\"\n");
+  RequestSpec r;
+  r.lines = {"%HELP", "%LIST", "%QUERY", "%PAUSE"};
+  s.Put("1.msg", r);
+  s.Mgr();
+  std::vector<Answer> answers = s.Answers();
+  ASSERT_EQ(answers.size(), 5u) << s.Log();
+  const std::string missing = " the text of this answer is not available, please tell the sysop\r";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AnswerBody(answers[i]), missing) << i;
+  EXPECT_EQ(AnswerBody(answers[3]), "Paused, now Active\r");
+  const std::string log = s.Log();
+  for (const char* key : {"HELPTEMPLATE", "LISTTEMPLATE", "QUERYTEMPLATE"}) {
+    const size_t at = log.find(std::string(" (") + key +
+                               ") not defined, the answer says its text is not available");
+    ASSERT_NE(at, std::string::npos) << key << "\n" << log;
+    EXPECT_EQ(log[log.rfind('\n', at) + 1], '!') << key;
+  }
+}
+
 TEST(AreaFixTest, CommandsAndStatusMarks) {
   ManagerStation s;
   s.Configure("TemplateChars \"PRSN\"\nREQDIR \"" + s.st.Path("done") + "\"\n");
