@@ -55,7 +55,14 @@ enum class WriteMode {
   kTruncate,   // create or replace
   kAppend,     // create or append
   kExclusive,  // create; fail when the name exists
+  // As kExclusive, for a file that holds passwords: it is created readable by its owner and
+  // group only (kPrivateFileBits less the umask), whatever the umask allows.
+  kExclusivePrivate,
 };
+
+// The most a file that holds passwords may allow: read and write for its owner, read for its
+// group, nothing for others.
+inline constexpr unsigned kPrivateFileBits = 0640;
 
 class Disk {
  public:
@@ -132,7 +139,8 @@ class Disk {
   // Makes text the whole content of the regular file at path by writing into that very file
   // (no file is made or freed), provided it is still the file identity describes (its device
   // and inode), has no other name, and belongs to this process's user; its permission bits
-  // become those of a file this process creates. Anything else is refused (kNotRegularFile)
+  // become those of a file created with WriteMode::kExclusivePrivate, since the text written
+  // (a TIC) holds a password. Anything else is refused (kNotRegularFile)
   // and left as it is. A write that fails leaves the file with a part of text. Not every disk
   // can (ENOTSUP).
   virtual Status Overwrite(const std::string& path, const FileInfo& identity,

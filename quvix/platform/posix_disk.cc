@@ -288,7 +288,7 @@ class PosixDiskImpl : public Disk {
       return refused();
     }
     Status done = Status::Ok();
-    if ((st.st_mode & 07777) != create_mode_ && ::fchmod(fd, create_mode_) != 0) {
+    if ((st.st_mode & 07777) != private_mode_ && ::fchmod(fd, private_mode_) != 0) {
       done = PosixError("chmod", path, errno);
     }
     for (size_t at = 0; done.ok() && at < text.size();) {
@@ -318,6 +318,7 @@ class PosixDiskImpl : public Disk {
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    mode_t bits = 0666;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
     Found f = Find(path, false);
     switch (mode) {
@@ -327,6 +328,9 @@ class PosixDiskImpl : public Disk {
       case WriteMode::kAppend:
         flags |= O_APPEND;
         break;
+      case WriteMode::kExclusivePrivate:
+        bits = kPrivateFileBits;
+        [[fallthrough]];
       case WriteMode::kExclusive:
         // A namesake in another letter case counts as taken.
         if (f.variant && Present(f.abs)) {
@@ -337,7 +341,7 @@ class PosixDiskImpl : public Disk {
         flags |= O_EXCL;
         break;
     }
-    int fd = ::open(f.abs.c_str(), flags, 0666);
+    int fd = ::open(f.abs.c_str(), flags, bits);
     if (fd < 0) {
       if (error) *error = PosixError(errno == EEXIST ? "create" : "open", path, errno);
       return nullptr;
@@ -412,7 +416,9 @@ class PosixDiskImpl : public Disk {
       ::close(in);
       return PosixError("copy", from, err);
     }
-    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A copy is readable by no more users than its source, as the source moved by a rename
+    // would be: a TIC that holds a password stays private on another file system too.
+    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666);
     if (out < 0) {
       int err = errno;
       ::close(in);
@@ -676,15 +682,15 @@ class PosixDiskImpl : public Disk {
   static constexpr auto kDirRecheck = std::chrono::seconds(1);
   static constexpr size_t kMaxDirs = 64;
 
-  // The permission bits of a file this process creates (0666 less the umask).
-  static unsigned CreateMode() {
+  // The permission bits of a file this process creates with the given bits (less the umask).
+  static unsigned CreateMode(unsigned bits) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~static_cast<unsigned>(mask);
+    return bits & ~static_cast<unsigned>(mask);
   }
 
   const bool quick_;  // a name missing from an index is taken as missing
-  const unsigned create_mode_ = CreateMode();
+  const unsigned private_mode_ = CreateMode(kPrivateFileBits);
   std::mutex mu_;  // guards index_ only (posix_disk.h)
   DirIndexes index_;
   std::mutex cwd_mu_;  // guards the working directory below

@@ -2,6 +2,7 @@
 // real program run with MGR, and the answers, the rewritten area and link files, the log and
 // what became of each request checked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -190,6 +191,32 @@ TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
     EXPECT_EQ(s.st.Read("areas.ctl").find("Link 2:5020/2\r\n }\r\n\r\nFileArea \"SOFT\""),
               std::string::npos);
   }
+}
+
+// links.ctl holds every password: its rewrite and its backup allow others nothing under umask
+// 022, and bits the sysop took away stay away. areas.ctl keeps its bits.
+TEST(AreaFixTest, RewrittenLinkFileIsNotWorldReadable) {
+  auto bits = [](const std::string& path) {
+    struct stat s;
+    return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+  };
+  const mode_t saved = ::umask(022);
+  for (unsigned before : {0644u, 0600u}) {
+    SCOPED_TRACE(before);
+    ManagerStation s;
+    s.Configure("BACKUPLINKS Yes\n");
+    ASSERT_EQ(::chmod(s.st.Path("links.ctl").c_str(), before), 0);
+    ASSERT_EQ(::chmod(s.st.Path("areas.ctl").c_str(), 0644), 0);
+    RequestSpec r;
+    r.lines = {"%PAUSE"};
+    s.Put("1.msg", r);
+    s.Mgr();
+    ASSERT_NE(s.st.Read("links.ctl").find("Status Passive"), std::string::npos) << s.Log();
+    EXPECT_EQ(bits(s.st.Path("links.ctl")), before & 0640);
+    EXPECT_EQ(bits(s.st.Path("links.bak")), before & 0640);
+    EXPECT_EQ(bits(s.st.Path("areas.ctl")), 0644u);
+  }
+  ::umask(saved);
 }
 
 // A tosser numbers messages from 1 again in an emptied NETMAILIN: REQDIR keeps every request

@@ -200,6 +200,43 @@ TEST_F(DiskTest, CopyKeepsTimeAndReplaces) {
   EXPECT_FALSE(st.Exists("x"));
 }
 
+// A private file allows others nothing whatever the umask, and still obeys a stricter umask;
+// other files keep the umask; a copy allows no more than its source.
+TEST_F(DiskTest, PermissionBitsOfCreatedAndCopiedFiles) {
+  auto bits = [&](const std::string& rel) {
+    struct stat s;
+    return ::stat(st.Path(rel).c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+  };
+  const mode_t saved = ::umask(0);
+  const struct {
+    mode_t umask;
+    WriteMode mode;
+    unsigned want;
+  } cases[] = {
+      {000, WriteMode::kExclusivePrivate, 0640}, {022, WriteMode::kExclusivePrivate, 0640},
+      {077, WriteMode::kExclusivePrivate, 0600}, {022, WriteMode::kExclusive, 0644},
+      {022, WriteMode::kTruncate, 0644},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string rel = "made" + std::to_string(++n);
+    ::umask(c.umask);
+    auto out = disk.OpenWrite(st.Path(rel), c.mode);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->Close().ok());
+    EXPECT_EQ(bits(rel), c.want) << rel;
+  }
+  ::umask(022);
+  for (unsigned source : {0600u, 0640u, 0644u}) {
+    st.Write("src", "x");
+    ASSERT_EQ(::chmod(st.Path("src").c_str(), source), 0);
+    ASSERT_TRUE(disk.CopyFile(st.Path("src"), st.Path("copy"), false).ok());
+    EXPECT_EQ(bits("copy"), source);
+    ASSERT_TRUE(disk.Remove(st.Path("copy")).ok());
+  }
+  ::umask(saved);
+}
+
 TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   st.Write("a.tic", "new");
   st.Write("out/B.TIC", "waiting");
@@ -291,7 +328,7 @@ TEST_F(DiskTest, RegularFilesAreToldAndOpenedWithoutFollowingLinks) {
 }
 
 // A file is written into only while it is the file that was read, has one name and is ours;
-// it then holds exactly the new text with a created file's permission bits, and anything else
+// it then holds exactly the new text with a private file's permission bits, and anything else
 // is left untouched. A disk that cannot do it says so.
 TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
   const mode_t mask = ::umask(0);
@@ -341,7 +378,7 @@ TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
       EXPECT_EQ(st.Read(rel), text);
       struct stat now;
       ASSERT_EQ(::stat(path.c_str(), &now), 0);
-      EXPECT_EQ(now.st_mode & 07777, 0666 & ~mask);
+      EXPECT_EQ(now.st_mode & 07777, kPrivateFileBits & ~mask);
       EXPECT_EQ(now.st_ino, read.inode);
     } else if (c.mode != 0 || std::string(c.name) == "symlink") {
       EXPECT_EQ(st.Read(rel), "kept");

@@ -1,7 +1,9 @@
 // The toss run on a real station with the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "tests/support/toss_fixture.h"
 
@@ -59,6 +61,46 @@ TEST_F(TossTest, FilesForwardsAndCounts) {
       << tic;
   EXPECT_NE(tic.find("Path 2:5020/9 1 x\r\nPath 2:5020/1 "), std::string::npos) << tic;
   EXPECT_TRUE(Tics("in").empty());
+}
+
+// The permission bits of a file, 0 when it is missing.
+unsigned BitsOf(const std::string& path) {
+  struct stat s;
+  return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+}
+
+// Every TIC written carries a password: under umask 022 it is still unreadable by others, in a
+// box and in the BSO outbound, taken over from the received TIC or fresh. What holds no
+// password (the flow file) keeps the umask.
+TEST_F(TossTest, WrittenTicsAreNotWorldReadable) {
+  const mode_t saved = ::umask(022);
+  Configure("",
+            std::string(kLinks) +
+                "Link 2:5020/4\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"p4\"\n"
+                "  OutboundMode BSO\n  BSOFlavour Normal\n}\n"
+                "Link 2:5020/5\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"p5\"\n"
+                "  OutboundMode BSO\n  BSOFlavour Normal\n}\n",
+            "");
+  st.Write("areas.ctl", "FileArea \"NEWS\"\n{\n  Path \"" + st.Path("area/news") +
+                            "\"\n  Group \"A\"\n  Link 2:5020/2\n  Link 2:5020/3\n"
+                            "  Link 2:5020/4\n  Link 2:5020/5\n}\n");
+  Put("A1.TIC", TicSpec());
+  Toss();
+  ::umask(saved);
+  int tics = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(st.Path(""))) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.size() < 4) continue;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".tic") {
+      ++tics;
+      EXPECT_EQ(BitsOf(e.path().string()), 0640u) << e.path();
+    } else if (ext == ".flo") {
+      EXPECT_EQ(BitsOf(e.path().string()), 0644u) << e.path();
+    }
+  }
+  EXPECT_EQ(tics, 3) << Log();  // one in the box, two in the BSO outbound
 }
 
 // A sender is the link whose address has the same four numbers, however the TIC spells them;
