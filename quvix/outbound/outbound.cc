@@ -290,7 +290,10 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
     return false;
   }
   if (PlaceBoxTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.passthrough()) (void)ctx.disk.Remove(target);
+    // Taken back unless it is the passthrough file's only copy: a file left in the box would
+    // go without its TIC, and the queued retry could not place it again.
+    const auto* pass = std::get_if<PassthroughData>(&file.data);
+    if (pass == nullptr || pass->shared_copy != target) (void)ctx.disk.Remove(target);
     return false;
   }
   return true;

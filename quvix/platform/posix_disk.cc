@@ -351,18 +351,6 @@ class PosixDiskImpl : public Disk {
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    const Found dst = Find(to, false);
-    Found src;
-    auto rename = [&dst](const std::string& p) {
-      return ::rename(p.c_str(), dst.abs.c_str()) == 0;
-    };
-    if (!OnExisting(from, &src, rename)) return PosixError("rename", from, errno);
-    Removed(src);
-    Added(dst);
-    return Status::Ok();
-  }
-
-  Status RenameExact(const std::string& from, const std::string& to) override {
     const Found dst = Exact(to);
     Found src;
     auto rename = [&dst](const std::string& p) {

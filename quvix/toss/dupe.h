@@ -17,10 +17,6 @@ struct Context;
 struct LinkRecord;
 class Disk;
 
-// A TIC's Crc text read as strtoul with base 16 reads it: leading blanks, an optional sign and
-// an optional "0x"; stops at the first other character; too large gives 0xFFFFFFFF.
-uint32_t ParseTicCrc(const std::string& text);
-
 // The CRC of the received data file, computed at most once per TIC and shared by the dupe check
 // and the CRC test. A file that cannot be read (or is no regular file any more) has no CRC: Get
 // gives 0 and failed() is true, with the path and the reason in error(). The reading keeps the

@@ -29,7 +29,7 @@ void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& eve
       (void)TouchFile(disk, Target(value, event_name));
     } else if (GetQuotedValue(line, "RENAMETO", &value)) {
       reader.CheckRoom(value, "RENAMETO", kEventActionChars);
-      (void)disk.Rename(event_name, value);
+      (void)disk.Rename(event_name, disk.Resolve(value));
     } else if (GetQuotedValue(line, "DELETE", &value)) {
       reader.CheckRoom(value, "DELETE", kEventActionChars);
       (void)disk.Remove(Target(value, event_name));

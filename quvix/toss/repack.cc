@@ -51,17 +51,11 @@ bool WriteDizFromTemplate(Context& ctx, const RepackRecord& block, const TicReco
 }
 
 // After an archiver has run: the new archive under exactly the expected name (archivers
-// choose the case of the extension themselves). False when it is not there. The Disk finds
-// names ignoring case, so a change of case alone goes through a temporary name.
+// choose the case of the extension themselves). False when it is not there.
 bool SettleArchiveName(Disk& disk, const std::string& name) {
-  std::string found = disk.Resolve(name);
+  const std::string found = disk.Resolve(name);
   if (disk.FileClass(found) == 0) return false;
-  if (found == name) return true;
-  const std::string temporary = name + ".repack";
-  if (disk.FileClass(temporary) != 0 || !disk.Rename(found, temporary).ok()) return false;
-  if (disk.Rename(temporary, name).ok()) return true;
-  (void)disk.Rename(temporary, found);
-  return false;
+  return found == name || disk.Rename(found, name).ok();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,12 @@ class MemoryDisk : public Disk {
     std::sort(names.begin(), names.end(), ListingLess);
     return names;
   }
+  NameList ListNames(const std::string& dir, const std::string& mask) override {
+    NameList names;
+    for (const std::string& n : List(dir, mask)) names.Add(n);
+    names.Sort();
+    return names;
+  }
 
   bool Stat(const std::string& path, FileInfo* info) override {
     *info = FileInfo();
@@ -62,6 +69,10 @@ class MemoryDisk : public Disk {
     return false;
   }
 
+  // The memory disk holds no links.
+  bool IsSymlink(const std::string&) override { return false; }
+  bool StatNoFollow(const std::string& path, FileInfo* info) override { return Stat(path, info); }
+
   int FileClass(const std::string& path) override {
     FileInfo info;
     if (!Stat(path, &info)) return 0;
@@ -74,10 +85,32 @@ class MemoryDisk : public Disk {
     return std::make_unique<TextFile>(it->second, read_limit);
   }
 
+  std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
+    FileInfo info;
+    Status why;
+    if (!Stat(path, &info)) {
+      why = Status::Error("open (" + path + "): no such file", ENOENT);
+    } else if (!info.is_regular) {
+      why = Status::Error("open (" + path + "): not a regular file", kNotRegularFile);
+    } else {
+      return OpenRead(path);
+    }
+    if (error) *error = why;
+    return nullptr;
+  }
+  Status ReadError(const std::string& path) override {
+    FileInfo info;
+    if (!Stat(path, &info)) return Status::Error("open (" + path + "): no such file", ENOENT);
+    return Status::Ok();
+  }
+
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode,
                                         Status* error) override {
     if (error) *error = Refused(path);
     return nullptr;
+  }
+  Status Overwrite(const std::string& path, const FileInfo&, std::string_view) override {
+    return Refused(path);
   }
   Status Rename(const std::string& from, const std::string&) override { return Refused(from); }
   Status RenameNoReplace(const std::string& from, const std::string&) override {

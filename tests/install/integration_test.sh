@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The examples of examples/integration/, checked by the tools that read them: binkd (-d dumps
-# a configuration holding the snippet), systemd-analyze verify (service and timer), logrotate
-# -d, and the crontab's fields. A missing tool skips its check; when all are missing the test
-# reports itself skipped.
+# a configuration holding the snippet and its commented filebox line), systemd-analyze verify
+# (service and timer) and security (the service's sandbox rated 3.0 or better), logrotate -d,
+# and the crontab's fields. A missing tool skips its check, saying so; when all are missing the
+# test reports itself skipped.
 #
 #   integration_test.sh <source dir> <quvix binary>
 set -uo pipefail
@@ -16,10 +17,11 @@ fail() { echo "FAIL: $*"; failed=1; }
 tool() { command -v "$1" || { [[ -x /usr/sbin/$1 ]] && echo "/usr/sbin/$1"; }; }
 
 # binkd: a minimal configuration that includes the snippet must load, and its dump must show
-# the toss on received TICs.
+# the toss on received TICs; the commented filebox example, made a line of the configuration
+# (with a box that exists), must load too and keep its flags. The comment names the file.
 if binkd=$(tool binkd); then
   checked=$((checked + 1))
-  mkdir -p "$tmp/inb" "$tmp/out"
+  mkdir -p "$tmp/inb" "$tmp/out" "$tmp/box"
   cat >"$tmp/binkd.cfg" <<CFG
 domain fidonet $tmp/out 2
 address 2:5020/1@fidonet
@@ -37,6 +39,25 @@ CFG
       <<<"$out"; then
     fail "binkd's dump shows no exec of quvix TOSS on *.tic:"$'\n'"$out"
   fi
+  node=$(sed -n 's/^#\(node .*\)/\1/p' "$src/binkd-quvix.inc")
+  if [[ -z $node ]]; then
+    fail "binkd-quvix.inc has no commented filebox (node) example"
+  else
+    box=${node##* }
+    cp -- "$tmp/binkd.cfg" "$tmp/binkd-node.cfg"
+    echo "${node% *} $tmp/box" >>"$tmp/binkd-node.cfg"
+    if ! out=$("$binkd" -d "$tmp/binkd-node.cfg" 2>&1); then
+      fail "binkd -d refuses the filebox example \"$node\":"$'\n'"$out"
+    elif ! grep -q "$tmp/box .*-nr -nd" <<<"$out"; then
+      fail "binkd's dump shows the filebox example without -nr -nd:"$'\n'"$out"
+    fi
+    [[ $box == /var/lib/ftn/* ]] || fail "the filebox example's box $box is not in the station"
+  fi
+  # binkd's masks ignore case: a second "*.TIC" mask would only repeat the first.
+  grep -q '^exec .*\*\.TIC' "$src/binkd-quvix.inc" &&
+    fail "binkd-quvix.inc repeats *.tic as *.TIC, but binkd's masks ignore case"
+  grep -q '"include /etc/binkd/binkd-quvix.inc"' "$src/binkd-quvix.inc" ||
+    fail "binkd-quvix.inc does not tell to include /etc/binkd/binkd-quvix.inc"
 else
   echo "SKIP binkd: not installed"
 fi
@@ -49,10 +70,25 @@ if sa=$(tool systemd-analyze); then
   cp -- "$src/quvix-toss.timer" "$tmp/"
   grep -q '^Type=oneshot$' "$tmp/quvix-toss.service" || fail "the service is not oneshot"
   grep -q '^ProtectSystem=strict$' "$tmp/quvix-toss.service" || fail "no ProtectSystem=strict"
+  grep -q '^SuccessExitStatus=75$' "$tmp/quvix-toss.service" ||
+    fail "the service does not take 75 (another copy running) as success"
   out=$(cd "$tmp" && "$sa" verify --man=no ./quvix-toss.service ./quvix-toss.timer 2>&1)
   status=$?
   if [[ $status -ne 0 || -n $out ]]; then
     fail "systemd-analyze verify (exit $status):"$'\n'"$out"
+  fi
+  # The sandbox's exposure, 0 (safe) to 10; "OK" ends at 3.0 (systemd 250 and later).
+  if ! "$sa" --help | grep -q -- '--offline'; then
+    echo "SKIP systemd-analyze security: no --offline in this systemd ($("$sa" --version | head -n 1))"
+  elif ! out=$(cd "$tmp" && "$sa" security --offline=yes ./quvix-toss.service 2>&1); then
+    fail "systemd-analyze security --offline:"$'\n'"$out"
+  else
+    level=$(sed -n 's/.*Overall exposure level for quvix-toss.service: \([0-9.]*\).*/\1/p' <<<"$out")
+    if [[ -z $level ]]; then
+      fail "systemd-analyze security printed no exposure level:"$'\n'"$out"
+    elif ! awk -v l="$level" 'BEGIN { exit !(l <= 3.0) }'; then
+      fail "the service's exposure level is $level, above 3.0:"$'\n'"$(grep '✗' <<<"$out")"
+    fi
   fi
 else
   echo "SKIP systemd-analyze: not installed"

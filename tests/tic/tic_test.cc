@@ -266,6 +266,28 @@ TEST(FormatTicTest, SeenByListsEverySystemOnce) {
   }
 }
 
+TEST(ParseTicCrcTest, ReadsLikeStrtoulBase16) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"0A1B2C3D", 0x0A1B2C3D},
+      {"0a1b2c3d", 0x0A1B2C3D},
+      {"A1B2C3D", 0x0A1B2C3D},
+      {"0xA1B2C3D", 0x0A1B2C3D},
+      {"0XA1B2C3D", 0x0A1B2C3D},
+      {"  \ta1b2c3d", 0x0A1B2C3D},
+      {"+a1b2c3d", 0x0A1B2C3D},
+      {"a1b2c3dz99", 0x0A1B2C3D},
+      {"0", 0},
+      {"", 0},
+      {"zz", 0},
+      {"0x", 0},
+      {"123456789", 0xFFFFFFFF},
+      {"-1", 0xFFFFFFFF},
+      {"-2", 0xFFFFFFFE},
+      {"00000000ffffffff", 0xFFFFFFFF},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(ParseTicCrc(text), want) << text;
+}
+
 TEST(TicSizeTest, DecimalDigitsOfTheSizeOnly) {
   const struct {
     const char* text;

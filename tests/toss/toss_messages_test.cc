@@ -44,8 +44,16 @@ class UnreadableDisk : public DiskWrapper {
   std::unique_ptr<InputFile> OpenRead(const std::string& p) override {
     return Hit(p) ? nullptr : DiskWrapper::OpenRead(p);
   }
+  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
+    if (!Hit(p)) return DiskWrapper::OpenRegular(p, e);
+    if (e) *e = ReadError(p);
+    return nullptr;
+  }
   std::vector<std::string> List(const std::string& d, const std::string& m) override {
     return Hit(d) ? std::vector<std::string>{} : DiskWrapper::List(d, m);
+  }
+  NameList ListNames(const std::string& d, const std::string& m) override {
+    return Hit(d) ? NameList{} : DiskWrapper::ListNames(d, m);
   }
   Status ReadError(const std::string& p) override {
     return Hit(p) ? PosixError("open", p, EACCES) : DiskWrapper::ReadError(p);
@@ -120,9 +128,6 @@ class SwappingDisk : public DiskWrapper {
     const bool there = base().StatNoFollow(p, i);
     if (swap_ && p == "news.zip") std::exchange(swap_, nullptr)();
     return there;
-  }
-  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
-    return base().OpenRegular(p, e);
   }
 
  private:
