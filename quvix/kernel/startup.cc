@@ -69,14 +69,16 @@ constexpr char kStationVariable[] = "QUVIX_HOME";
 // Makes the station directory the working directory and records it. The station is the
 // directory that QUVIX_HOME names, when it is set; otherwise the program's own directory. A
 // QUVIX_HOME that names no directory is fatal: a typing error must not run the program on
-// whatever configuration lies beside the binary.
+// whatever configuration lies beside the binary. This is the only change of directory: the
+// configuration is read from here, and every command works by absolute paths that it takes
+// from here (program_dir) and from the directories its settings name.
 void EnterStation(Context& ctx, const std::string& argv0) {
   std::string home = EnvironmentValue(kStationVariable);
   if (home.empty()) {
-    (void)ctx.disk.ChangeDir(ProgramDirectory(argv0));
+    (void)ChangeWorkingDirectory(ProgramDirectory(argv0));
   } else {
     FileInfo info;
-    if (!ctx.disk.Stat(home, &info) || !info.is_dir || !ctx.disk.ChangeDir(home).ok()) {
+    if (!ctx.disk.Stat(home, &info) || !info.is_dir || !ChangeWorkingDirectory(home).ok()) {
       Fatal(kStationVariable, 0, /*show_line=*/false, "%s (%s) is not a directory",
             kStationVariable, home.c_str());
     }
@@ -84,7 +86,8 @@ void EnterStation(Context& ctx, const std::string& argv0) {
     // the station's main configuration file instead.
     ctx.program_file = kMainConfigFileName;
   }
-  ctx.program_dir = ctx.disk.CurrentDir();
+  ctx.program_dir = WorkingDirectory();
+  if (ctx.program_dir.empty()) ctx.program_dir = "./";
 }
 
 }  // namespace
@@ -103,7 +106,7 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   ctx.tic_writer_thread = true;
   try {
     platform.console.SetTitle(kProgramName);
-    ctx.start_dir = platform.disk.CurrentDir();
+    ctx.start_dir = WorkingDirectory();
     EnterStation(ctx, argv.empty() ? std::string() : argv[0]);
     platform.console.Write(BannerText());
 
@@ -137,9 +140,8 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     LogBusyFlag(ctx, outcome);
     DispatchCommand(ctx, std::vector<std::string>(argv.begin() + 1, argv.end()));
   } catch (const FatalError& error) {
-    // "error.log" lives in the program's directory, wherever the failing step worked.
-    // Without a station directory there is no place for it.
-    if (!ctx.program_dir.empty()) (void)platform.disk.ChangeDir(ctx.program_dir);
+    // "error.log" lives in the program's directory, which is the working directory since
+    // start-up entered it. Without a station directory there is no place for it.
     if (ctx.busy_flag) ctx.busy_flag->ClearOwner();
     ReportFatal(error, platform, !ctx.program_dir.empty());
   }

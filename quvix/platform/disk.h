@@ -2,6 +2,9 @@
 // outside commands goes through this interface, so that tests can replace it and fault tests
 // can make any single operation fail.
 //
+// Paths: the commands give absolute ones. The disk keeps no working directory of its own; a
+// relative path is the process's, which start-up makes the station and nothing changes later.
+//
 // Names: every operation that takes a path resolves its last component ignoring ASCII case
 // when no entry of exactly that name exists (the first match in sorted order is taken).
 // Creating a new file, a hard link or a rename's destination uses the name as given.
@@ -140,13 +143,11 @@ class Disk {
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 
-  virtual Status ChangeDir(const std::string& path) = 0;
-  // The current directory, ending in "/".
-  virtual std::string CurrentDir() = 0;
-
-  // Runs a command line through /bin/sh -c and waits for it. Returns its exit status; death
-  // by a signal or failure to start gives a non-zero value.
-  virtual int RunCommand(const std::string& command) = 0;
+  // Runs a command line through /bin/sh -c in the directory dir (the command's process changes
+  // to it before the shell starts; "" leaves it in the program's own) and waits for it.
+  // Returns its exit status; death by a signal, failure to start or a dir that cannot be
+  // entered gives a non-zero value.
+  virtual int RunCommand(const std::string& command, const std::string& dir) = 0;
 };
 
 // Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,

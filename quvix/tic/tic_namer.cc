@@ -35,12 +35,11 @@ std::string TicNamer::Draw() {
 
 std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
   std::vector<std::string> dirs;
-  dirs.push_back(disk_.CurrentDir());
   for (const std::string& d : probe_dirs) {
     if (d.empty()) continue;
-    std::string dir = d.front() == '/' ? d : dirs.front() + d;
-    if (!dir.empty() && dir.back() != '/') dir.push_back('/');
-    // A directory named twice (the scratch directory is the working one) is asked once.
+    std::string dir = d;
+    if (dir.back() != '/') dir.push_back('/');
+    // A directory named twice is asked once.
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
   }
   for (;;) {

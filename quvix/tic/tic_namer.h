@@ -17,8 +17,8 @@ class SerialGenerator;
 // The listing mask that matches every name TicNamer hands out.
 inline constexpr char kOwnTicMask[] = "QX??????.TIC";
 
-// Fresh TIC names. A name must be free in the working directory and in every directory the
-// TIC is later moved to. Each draw is a new serial plus a random part of the run's
+// Fresh TIC names. A name must be free in the directory the TIC is written to and in every
+// directory it is later moved to. Each draw is a new serial plus a random part of the run's
 // SerialGenerator, and the drawn name is looked up in every one of those directories (the
 // Disk finds it in any letter case); a name found in one is dropped and another drawn. Nothing
 // is remembered between calls: a name handed out earlier is found by the lookup once its file
@@ -29,10 +29,10 @@ class TicNamer {
   TicNamer(Disk& disk, Clock& clock, SerialGenerator& serial)
       : disk_(disk), clock_(clock), serial_(serial) {}
 
-  // "QX" + six base-37 digits + ".TIC", free (in any letter case) in the working directory and
-  // in every dir of probe_dirs (each ending in "/"). The directories themselves are asked, so
-  // memory does not grow with the number of TICs waiting there.
-  std::string Next(const std::vector<std::string>& probe_dirs = {});
+  // "QX" + six base-37 digits + ".TIC", free (in any letter case) in every dir of probe_dirs
+  // (absolute, each ending in "/"). The directories themselves are asked, so memory does not
+  // grow with the number of TICs waiting there.
+  std::string Next(const std::vector<std::string>& probe_dirs);
 
   // A fresh name without asking any directory, for a caller that creates it exclusively.
   std::string Draw();

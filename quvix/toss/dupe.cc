@@ -15,7 +15,7 @@ namespace {
 // order " tic unlinked", " file moved" once the move has worked.
 void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
                     const char* moved_format, const std::string& dir_for_log) {
-  if (!MyMoveFile(ctx.disk, ctx.log, r.file, dest + r.file)) {
+  if (!MyMoveFile(ctx.disk, ctx.log, r.FilePath(), dest + r.file)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                  r.file.c_str(), dest.c_str(), r.tic_name.c_str());
     return;
@@ -34,7 +34,7 @@ void DeleteBoth(Context& ctx, const RefusedTic& r, bool touch_file) {
   (void)ctx.disk.Remove(r.tic);
   if (!touch_file) return;
   ctx.log.Line('F', " file (%s) unlinked", r.file.c_str());
-  (void)ctx.disk.Remove(r.file);
+  (void)ctx.disk.Remove(r.FilePath());
 }
 
 void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_file) {
@@ -102,7 +102,7 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
   const MainSettings& m = ctx.config.main;
   switch (m.DUPEOPTION) {
     case DupeOptionType::kMove:
-      if (!MyMoveFile(ctx.disk, ctx.log, current.file, m.DUPEDIR + current.file)) {
+      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), m.DUPEDIR + current.file)) {
         ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                      current.file.c_str(), m.DUPEDIR.c_str(), current.tic_name.c_str());
         return true;
@@ -110,7 +110,7 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
       MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
       return true;
     case DupeOptionType::kKill:
-      (void)ctx.disk.Remove(current.file);
+      (void)ctx.disk.Remove(current.FilePath());
       (void)ctx.disk.Remove(current.tic);
       return true;
     case DupeOptionType::kForce:

@@ -38,12 +38,15 @@ class ReceivedCrc {
   Status error_;
 };
 
-// The two TIC files and the data file a disposition acts on. Relative names resolve in the
-// working directory, which is the inbound.
+// The two TIC files and the data file a disposition acts on, both in dir. The directory
+// settings a disposition moves them to are absolute by then (the toss resolves them at its
+// start).
 struct RefusedTic {
-  std::string tic;       // the TIC as listed (used to open and delete it)
+  std::string tic;       // the TIC's path, as listed in dir (used to open and delete it)
   std::string tic_name;  // the TIC's name as logged and as given to a moved copy (lower case)
-  std::string file;      // the data file (the TIC's File)
+  std::string file;      // the data file's name in dir (the TIC's File), as logged
+  std::string dir;       // the inbound, absolute, ending in "/"
+  std::string FilePath() const { return dir + file; }
 };
 
 // Which refusal a policy is applied for; BADCRC words two of its lines differently.
@@ -59,8 +62,8 @@ void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const Refuse
 // File is no plain name, so no path is formed from it).
 void DisposeBadTic(Context& ctx, const RefusedTic& refused, bool touch_file = true);
 
-// The dupe check against area_path + File. True when it disposed of the TIC and the file as
-// a dupe (DUPEOPTION MOVE or KILL); false when the toss goes on (no dupe, OverWriteFiles, or
+// The dupe check against area_path (absolute) + File. True when it disposed of the TIC and the file
+// as a dupe (DUPEOPTION MOVE or KILL); false when the toss goes on (no dupe, OverWriteFiles, or
 // FORCE after logging " dupe catched").
 bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_path,
                const RefusedTic& current, ReceivedCrc& crc);

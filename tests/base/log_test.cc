@@ -5,6 +5,7 @@
 #include "quvix/base/fatal.h"
 #include "tests/support/fakes.h"
 #include "tests/support/station.h"
+#include "tests/support/working_dir.h"
 
 namespace quvix {
 namespace {
@@ -74,7 +75,8 @@ TEST_F(LogTest, EchoesOnlyWrittenLinesAndCutsLongMessages) {
 }
 
 TEST_F(LogTest, FatalPrintsAndAppendsToErrorLog) {
-  ASSERT_TRUE(PosixDisk().ChangeDir(st.dir()).ok());
+  testing::ScopedWorkingDir in_station(st.dir());
+  ASSERT_TRUE(in_station.ok());
   try {
     Fatal("QUVIX.CTL", 12, true, "unknown keyword (%s)\n", "FOO 1");
     FAIL() << "Fatal returned";
@@ -91,7 +93,6 @@ TEST_F(LogTest, FatalPrintsAndAppendsToErrorLog) {
             "[(MKDIR)->(tovo)->(error)]\n --- couldn't create directory\n");
   EXPECT_EQ(st.Read("error.log"),
             "ERROR: unknown keyword (FOO 1)\nERROR: couldn't create directory\n");
-  ASSERT_TRUE(PosixDisk().ChangeDir("/").ok());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "quvix/base/fatal.h"
 #include "tests/foundation/test_env.h"
+#include "tests/support/working_dir.h"
 
 namespace quvix {
 namespace {
@@ -140,8 +141,7 @@ std::vector<Record> ReadAll(ConfigReader& reader) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  ReaderTest() : t_(PosixDisk()) { (void)PosixDisk().ChangeDir(tmp_.dir()); }
-  ~ReaderTest() override { (void)PosixDisk().ChangeDir("/"); }
+  ReaderTest() : t_(PosixDisk()) {}
 
   std::vector<Record> Read(const std::string& text) {
     tmp_.Write("test.ctl", text);
@@ -159,6 +159,8 @@ class ReaderTest : public ::testing::Test {
   }
 
   TempDir tmp_;
+  // The reader takes relative names from the process's directory, as start-up leaves it.
+  testing::ScopedWorkingDir in_tmp_{tmp_.dir()};
   TestLog t_;
 };
 

@@ -127,14 +127,7 @@ class MemoryDisk : public Disk {
   }
   Status SetModTime(const std::string& path, int64_t) override { return Refused(path); }
   Status SetMode(const std::string& path, unsigned) override { return Refused(path); }
-  Status ChangeDir(const std::string& path) override {
-    std::string d = WithSlash(Absolute(path));
-    if (!dirs_.count(d)) return Refused(path);
-    cwd_ = d;
-    return Status::Ok();
-  }
-  std::string CurrentDir() override { return cwd_; }
-  int RunCommand(const std::string&) override { return 1; }
+  int RunCommand(const std::string&, const std::string&) override { return 1; }
 
   // When not 0, every read of an opened file returns at most this many bytes, so that readers
   // meet their text in small pieces, as from a pipe or a slow file system.

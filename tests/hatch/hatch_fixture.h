@@ -96,7 +96,6 @@ class HatchFixture : public ::testing::Test {
     st_.MakeDir("area/news");
     ctx_.program_dir = st_.dir();
     ctx_.start_dir = st_.dir();
-    (void)disk_.ChangeDir(st_.dir());
   }
   ~HatchFixture() override { log_.Close(); }
 

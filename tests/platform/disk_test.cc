@@ -405,9 +405,22 @@ TEST_F(DiskTest, AnOpenedFileIsReadToItsEnd) {
 }
 
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
-  EXPECT_EQ(disk.RunCommand("true"), 0);
-  EXPECT_EQ(disk.RunCommand("exit 3"), 3);
-  EXPECT_NE(disk.RunCommand("kill -9 $$"), 0);
+  EXPECT_EQ(disk.RunCommand("true", ""), 0);
+  EXPECT_EQ(disk.RunCommand("exit 3", ""), 3);
+  EXPECT_NE(disk.RunCommand("kill -9 $$", ""), 0);
+}
+
+// The command runs in the directory it is given; the program stays where it is.
+TEST_F(DiskTest, RunCommandRunsInItsOwnDirectory) {
+  st.MakeDir("work");
+  const std::string before = WorkingDirectory();
+  EXPECT_EQ(disk.RunCommand("pwd > made.txt", st.Path("work")), 0);
+  EXPECT_EQ(st.Read("work/made.txt"), st.Path("work") + "\n");
+  EXPECT_EQ(WorkingDirectory(), before);
+  // What the command made is found at once, in any letter case.
+  FileInfo info;
+  EXPECT_TRUE(disk.Stat(st.Path("work/MADE.TXT"), &info));
+  EXPECT_NE(disk.RunCommand("true", st.Path("missing")), 0);
 }
 
 TEST(ProgramDirectory, TakesTheDirectoryPartOfArgv0) {

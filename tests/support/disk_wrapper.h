@@ -54,9 +54,9 @@ class DiskWrapper : public Disk {
   Status MakeDir(const std::string& p) override { return base_.MakeDir(p); }
   Status SetModTime(const std::string& p, int64_t t) override { return base_.SetModTime(p, t); }
   Status SetMode(const std::string& p, unsigned m) override { return base_.SetMode(p, m); }
-  Status ChangeDir(const std::string& p) override { return base_.ChangeDir(p); }
-  std::string CurrentDir() override { return base_.CurrentDir(); }
-  int RunCommand(const std::string& c) override { return base_.RunCommand(c); }
+  int RunCommand(const std::string& c, const std::string& d) override {
+    return base_.RunCommand(c, d);
+  }
 
  private:
   Disk& base_;

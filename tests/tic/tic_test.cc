@@ -148,14 +148,13 @@ TEST(TicNameTest, NameForm) {
 
 TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("out")).ok());
   // The names a namer draws on a clock that stands still...
   std::string first;
   {
     SerialGenerator serial;
     TicNamer namer(t.ctx.disk, t.clock, serial);
-    first = namer.Next();
+    first = namer.Next({t.dir});
   }
   EXPECT_EQ(first.substr(0, 2), "QX");
   EXPECT_EQ(first.size(), 12u);
@@ -163,16 +162,15 @@ TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
   t.Write("out/" + ToLowerAscii(first), "waiting");
   SerialGenerator serial;
   TicNamer namer(t.ctx.disk, t.clock, serial);
-  std::string second = namer.Next({t.Path("out/")});
+  std::string second = namer.Next({t.dir, t.Path("out/")});
   EXPECT_NE(second, first);
   // And a namer never hands out the same name twice.
   std::set<std::string> seen{second};
-  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Next({"out/"})).second);
+  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Next({t.Path("out")})).second);
 }
 
 TEST(FormatTicTest, ForwardedTicLayout) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, std::string(kMinimal) +
                                   "Desc first\nDesc second\nLDesc not written\n"
                                   "Path 1:1/1 1 a\nPath 1:1/2 2 b\nPath 1:1/3 3 c\n"
@@ -208,7 +206,6 @@ TEST(FormatTicTest, ForwardedTicLayout) {
 
 TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, kMinimal);
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
@@ -225,7 +222,6 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
 // even when the caller's list lacks it.
 TEST(FormatTicTest, SeenByListsEverySystemOnce) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   struct Case {
     const char* name;
     std::string received;  // SeenBy lines of the received TIC
