@@ -63,6 +63,9 @@ enum class WriteMode {
   kExclusivePrivate,
 };
 
+// How much of what a command writes RunCommand hands back.
+inline constexpr size_t kCommandOutputRoom = 16 * 1024;
+
 // The most a file that holds passwords may allow: read and write for its owner, read for its
 // group, nothing for others.
 inline constexpr unsigned kPrivateFileBits = 0640;
@@ -146,8 +149,11 @@ class Disk {
   // Runs a command line through /bin/sh -c in the directory dir (the command's process changes
   // to it before the shell starts; "" leaves it in the program's own) and waits for it.
   // Returns its exit status; death by a signal, failure to start or a dir that cannot be
-  // entered gives a non-zero value.
-  virtual int RunCommand(const std::string& command, const std::string& dir) = 0;
+  // entered gives a non-zero value. The command reads nothing (its standard input is
+  // /dev/null) and what it writes to its standard output and error never reaches the caller's
+  // terminal: *output receives the first kCommandOutputRoom bytes of it, the rest is dropped.
+  virtual int RunCommand(const std::string& command, const std::string& dir,
+                         std::string* output) = 0;
 };
 
 // Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,

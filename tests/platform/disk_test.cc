@@ -405,22 +405,39 @@ TEST_F(DiskTest, AnOpenedFileIsReadToItsEnd) {
 }
 
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
-  EXPECT_EQ(disk.RunCommand("true", ""), 0);
-  EXPECT_EQ(disk.RunCommand("exit 3", ""), 3);
-  EXPECT_NE(disk.RunCommand("kill -9 $$", ""), 0);
+  std::string output;
+  EXPECT_EQ(disk.RunCommand("true", "", &output), 0);
+  EXPECT_EQ(disk.RunCommand("exit 3", "", &output), 3);
+  EXPECT_NE(disk.RunCommand("kill -9 $$", "", &output), 0);
+}
+
+// What a command writes on either stream comes back to the caller, in order and cut to the
+// room; it reads nothing.
+TEST_F(DiskTest, RunCommandCatchesWhatTheCommandWrites) {
+  std::string output = "stale";
+  EXPECT_EQ(disk.RunCommand("echo out; echo err >&2; echo more", "", &output), 0);
+  EXPECT_EQ(output, "out\nerr\nmore\n");
+  EXPECT_EQ(disk.RunCommand("cat; echo read $?", "", &output), 0);
+  EXPECT_EQ(output, "read 0\n");
+  EXPECT_EQ(disk.RunCommand("true", "", &output), 0);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(disk.RunCommand("yes 0123456789 | head -c 100000; exit 2", "", &output), 2);
+  EXPECT_EQ(output.size(), kCommandOutputRoom);
+  EXPECT_EQ(output.substr(0, 22), "0123456789\n0123456789\n");
 }
 
 // The command runs in the directory it is given; the program stays where it is.
 TEST_F(DiskTest, RunCommandRunsInItsOwnDirectory) {
   st.MakeDir("work");
   const std::string before = WorkingDirectory();
-  EXPECT_EQ(disk.RunCommand("pwd > made.txt", st.Path("work")), 0);
+  std::string output;
+  EXPECT_EQ(disk.RunCommand("pwd > made.txt", st.Path("work"), &output), 0);
   EXPECT_EQ(st.Read("work/made.txt"), st.Path("work") + "\n");
   EXPECT_EQ(WorkingDirectory(), before);
   // What the command made is found at once, in any letter case.
   FileInfo info;
   EXPECT_TRUE(disk.Stat(st.Path("work/MADE.TXT"), &info));
-  EXPECT_NE(disk.RunCommand("true", st.Path("missing")), 0);
+  EXPECT_NE(disk.RunCommand("true", st.Path("missing"), &output), 0);
 }
 
 TEST(ProgramDirectory, TakesTheDirectoryPartOfArgv0) {

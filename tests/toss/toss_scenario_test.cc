@@ -312,6 +312,30 @@ TEST_F(TossTest, PassthroughAndDestinationRules) {
   EXPECT_FALSE(Logged(" file (p.zip) moved to ("));
 }
 
+// What an archiver or an EXECUTE event writes on either stream goes into the log as '!' lines,
+// never to the terminal of whoever started the run (cron would mail it).
+TEST_F(TossTest, CommandOutputGoesIntoTheLog) {
+  Configure("EXTRACTDIZ Yes\nEVENTSFILE \"events.ctl\"\n");
+  st.Write("events.ctl",
+           "EVENT \"NEWS.ZIP\"\n{\n  EXECUTE \"echo event said this; echo and this >&2\"\n}\n");
+  st.Write("src/readme.txt", "no description here");
+  ASSERT_EQ(std::system(("cd " + st.Path("src") + " && zip -q news.zip readme.txt").c_str()), 0);
+  Put("A1.TIC", TicSpec().Data(st.Read("src/news.zip")));
+  const RunResult r = Toss();
+  EXPECT_EQ(st.Read("area/news/news.zip"), st.Read("src/news.zip")) << Log();
+  const std::string log = Log();
+  for (const std::string said : {" (unzip) says: caution: filename not matched:  file_id.diz",
+                                 " (echo) says: event said this", " (echo) says: and this"}) {
+    const size_t at = log.find(said + "\n");
+    ASSERT_NE(at, std::string::npos) << said << "\n" << log;
+    EXPECT_EQ(log[log.rfind('\n', at) + 1], '!') << said;
+  }
+  for (const char* text : {"caution", "said this", "and this"}) {
+    EXPECT_EQ(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(text), std::string::npos) << r.err;
+  }
+}
+
 // Events fire for the data file's name (not the TIC's), in HOMEDIR, before the file is filed,
 // and never for a passthrough file. The event file is read only when a file is filed.
 TEST_F(TossTest, EventsRunForFiledFiles) {
