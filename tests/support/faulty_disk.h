@@ -57,6 +57,12 @@ class FaultyDisk : public DiskWrapper {
   Status MakeDir(const std::string& p) override {
     return Trip() ? Injected() : DiskWrapper::MakeDir(p);
   }
+  Status SetModTime(const std::string& p, int64_t t) override {
+    return Trip() ? Injected() : DiskWrapper::SetModTime(p, t);
+  }
+  Status SetMode(const std::string& p, unsigned m) override {
+    return Trip() ? Injected() : DiskWrapper::SetMode(p, m);
+  }
 
  private:
   bool Trip() { return fail_at_ > 0 && ++count_ == fail_at_; }
