@@ -7,6 +7,7 @@
 #include "quvix/config/archivers.h"
 #include "quvix/foundation/text.h"
 #include "quvix/platform/line_reader.h"
+#include "quvix/toss/command_output.h"
 #include "quvix/toss/dupe.h"
 
 namespace quvix {
@@ -132,7 +133,9 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     }
     if (ctx.config.main.QUIETARC) command += kQuietSuffix;
 
-    int rc = ctx.disk.RunCommand(command, dir);
+    std::string output;
+    int rc = ctx.disk.RunCommand(command, dir, &output);
+    LogCommandOutput(ctx.log, command, output);
     if (rc != 0) {
       LogFailedCommand(ctx.log, command, rc);
       return;
@@ -177,7 +180,9 @@ void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
   }
   std::string command = FillTemplate(archiver.Extract, {NameWord(tic.file)});
   if (ctx.config.main.QUIETARC) command += kQuietSuffix;
-  int rc = ctx.disk.RunCommand(command, dir);
+  std::string output;
+  int rc = ctx.disk.RunCommand(command, dir, &output);
+  LogCommandOutput(ctx.log, command, output);
   if (rc != 0) {
     LogFailedCommand(ctx.log, command, rc);
     return;
