@@ -87,6 +87,10 @@ TEST(FormatLinksTest, Layout) {
   idle_off.OldCheckTemplate = "tpl/idle.tpl";
   idle_off.ForwardPassword = "only this one";
 
+  // A robot set to NULL differs from the default robot: it is written back as NULL.
+  LinkRecord no_robot = BasicLink("2:5020/40");
+  no_robot.ForwardRobot.reset();
+
   const Case cases[] = {
       {"defaults",
        BasicLink("2:5020/10"),
@@ -127,6 +131,11 @@ TEST(FormatLinksTest, Layout) {
        {"Link 2:5020/30", " {", "  AKA 2:5020/1", "  Group \"A\"", "  Password \"\"",
         "  Status Active", "  OutboundMode Box", "  BoxFlavour Hold", "  TestCRC32 Yes",
         "  AutoCreate No", "  ForwardPassword \"only this one\"", " }", ""}},
+      {"robot unset",
+       no_robot,
+       {"Link 2:5020/40", " {", "  AKA 2:5020/1", "  Group \"A\"", "  Password \"\"",
+        "  Status Active", "  OutboundMode LBox", "  BoxFlavour Direct", "  TestCRC32 Yes",
+        "  AutoCreate No", "  ForwardRobot \"NULL\"", " }", ""}},
   };
   for (const Case& c : cases) {
     Config config;
@@ -302,7 +311,11 @@ class Generator {
     }
     l.OldCheckSendMessage = l.OldCheckTemplate && Chance(50);
     if (Chance(40)) l.ForwardFechoList = NonNullText(kForwardFechoListChars);
-    if (Chance(40)) l.ForwardRobot = Text(kForwardRobotChars);
+    if (Chance(40)) {
+      l.ForwardRobot = Text(kForwardRobotChars);
+    } else if (Chance(10)) {
+      l.ForwardRobot.reset();  // written as NULL, read back as unset
+    }
     if (Chance(40)) l.ForwardPassword = NonNullText(kForwardPasswordChars);
     l.ForwardRequests = l.ForwardFechoList && l.ForwardRobot && l.ForwardPassword && Chance(60);
     return l;
