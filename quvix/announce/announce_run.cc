@@ -16,7 +16,8 @@ bool Wants(const AnnounceRecord& ann, AnnounceTypeCode report) {
 
 void AppendToTextFile(Context& ctx, const std::string& path,
                       const std::vector<std::string>& lines) {
-  std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kAppend);
+  std::unique_ptr<OutputFile> file =
+      ctx.disk.OpenWrite(AbsolutePath(ctx.program_dir, path), WriteMode::kAppend);
   bool ok = file != nullptr;
   if (file) {
     std::string text;
@@ -38,7 +39,7 @@ void Deliver(Context& ctx, AnnounceRun& run, const AnnounceRecord& ann,
         ctx.log.Line('!', " can't write netmail message into (%s)", ann.NETMAILPATH.c_str());
       break;
     case AnnounceKind::kText:
-      AppendToTextFile(ctx, text_file, lines);
+      AppendToTextFile(ctx, text_file, lines);  // named in the log as configured
       break;
     case AnnounceKind::kPkt: {
       // The serial starts from the clock but never falls back into the serials of an earlier

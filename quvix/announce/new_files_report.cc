@@ -125,7 +125,7 @@ bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const std::string& t
     if (!Passes(e, group_filter, area_filter)) continue;
     any = true;
     if (!loaded) {
-      t = LoadTemplate(ctx.disk, template_path);
+      t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
       head = HeadLines(t);
       body = BodyLines(t);
       tail = TailLines(t);
@@ -163,7 +163,7 @@ bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
   m.tearline = std::string("--- ") + kProgramName + " " + kVersionLong;
   m.origin_text = ann.ORIGIN;
   m.pid = std::string(kProgramName) + " " + kVersionLong;
-  std::string dir = ann.NETMAILPATH;
+  std::string dir = AbsolutePath(ctx.program_dir, ann.NETMAILPATH);
   AddBackslash(dir);
   return WriteNewMessage(ctx, m, lines, dir).has_value();
 }

@@ -3,6 +3,7 @@
 #include "quvix/announce/template_text.h"
 #include "quvix/config/area_record.h"
 #include "quvix/config/link_record.h"
+#include "quvix/foundation/text.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
@@ -59,6 +60,11 @@ bool LineList::Add(std::string line) {
   return true;
 }
 
+std::string TemplatePath(const Context& ctx, const std::string& template_path) {
+  if (IsNull(template_path) || template_path.empty()) return template_path;
+  return AbsolutePath(ctx.program_dir, template_path);
+}
+
 void AddPrinted(Context& ctx, LineList& out, std::string line) {
   line += '\r';
   bool was_full = out.overflowed();
@@ -69,21 +75,21 @@ void AddPrinted(Context& ctx, LineList& out, std::string line) {
 void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
                 const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintBegin)");
-  TemplateText t = LoadTemplate(ctx.disk, template_path);
+  TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
   PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, /*with_desc=*/true), t.html, out);
 }
 
 void Gener(Context& ctx, const std::string& template_path, LineList& out,
            const PrintSubject& subject, int mode) {
   ctx.log.Line('K', " (Gener)");
-  TemplateText t = LoadTemplate(ctx.disk, template_path);
+  TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
   PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), t.html, out);
 }
 
 void PrintEnd(Context& ctx, const std::string& template_path, LineList& out,
               const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintEnd)");
-  TemplateText t = LoadTemplate(ctx.disk, template_path);
+  TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
   PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, /*with_desc=*/false), t.html, out);
 }
 

@@ -71,6 +71,10 @@ inline constexpr int kGenerAreaMode = 0;      // per area of a LIST or QUERY rep
 inline constexpr int kGenerTicMode = 1;       // per area created from a TIC
 inline constexpr int kGenerOldFileMode = 40;  // per old file of the idle-link check
 
+// A template's path as it is read: taken from the program's directory when relative (the
+// manager gives its own absolute); an unset one stays unset.
+std::string TemplatePath(const Context& ctx, const std::string& template_path);
+
 // The printers. template_path is the full path (TEMPLATEDIR joined by the caller). A template
 // that cannot be opened yields no lines. Each logs its own name with mark 'K' on entry.
 //

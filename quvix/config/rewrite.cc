@@ -171,7 +171,7 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
     if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, /*sync=*/true);
     if (!status.ok()) return give_up(status);
   }
-  status = ctx.disk.Rename(temp_path, target);
+  status = ctx.disk.Rename(temp_path, ctx.disk.Resolve(target));
   if (!status.ok()) return give_up(status);
   return true;
 }

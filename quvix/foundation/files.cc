@@ -28,8 +28,7 @@ Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
   const std::string part = PartialCopyName(to, staging_dir);
   Status s = disk.CopyFile(from, part, sync == CopySync::kToDisk);
   if (!s.ok()) return s;
-  s = existing == OnExisting::kReplace ? disk.RenameExact(part, to)
-                                       : disk.RenameNoReplace(part, to);
+  s = existing == OnExisting::kReplace ? disk.Rename(part, to) : disk.RenameNoReplace(part, to);
   if (!s.ok()) (void)disk.Remove(part);
   return s;
 }
@@ -37,7 +36,7 @@ Status CopyIntoPlace(Disk& disk, const std::string& from, const std::string& to,
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to,
                 const std::string& staging_dir, Status* error) {
   log.Line('K', " (MyMoveFile)");
-  Status renamed = disk.RenameExact(from, to);
+  Status renamed = disk.Rename(from, to);
   if (renamed.ok()) return true;
   if (renamed.code() != EXDEV) {
     if (error) *error = renamed;

@@ -46,6 +46,15 @@ std::string AbsolutePath(const std::string& base, const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : base + path;
 }
 
+std::string NamesIn(const std::string& dir, std::string text) {
+  if (dir.empty()) return text;
+  const std::string quoted = "(" + dir;
+  for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+    text.erase(at + 1, dir.size());
+  }
+  return text;
+}
+
 void CutToRoom(std::string& s, size_t room) {
   if (s.size() > room) s.resize(room);
 }

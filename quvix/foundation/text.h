@@ -25,6 +25,10 @@ void AddBackslash(std::string& path);
 std::string AbsoluteDir(const std::string& base, std::string dir);
 // path as it is when absolute, otherwise put after base (a directory ending in "/").
 std::string AbsolutePath(const std::string& base, const std::string& path);
+// text with each path in dir that it quotes after a "(" written by its name in dir alone: how
+// the log names the files of the directory a command works in (the toss's inbound), also in
+// the messages of the disk. "" leaves the text as it is.
+std::string NamesIn(const std::string& dir, std::string text);
 // Cuts the text to at most room characters.
 void CutToRoom(std::string& s, size_t room);
 

@@ -194,8 +194,10 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
 
 }  // namespace
 
-HatchRun::HatchRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {
-  home = AbsoluteDir(ctx.disk.CurrentDir(), ctx.config.main.HOMEDIR);
+HatchRun::HatchRun(Context& ctx)
+    : home(AbsoluteDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
+      dirs(ctx.config.main, home),
+      namer(ctx.clock, ctx.serial) {
   RemoveUnplacedTics(ctx.disk, home);
 }
 
@@ -225,7 +227,6 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
   for (const std::string& name : names) {
     if (with_list && run.already_hatched.Contains(name)) continue;
     if (ListedNoCase(run.own_files, name)) continue;
-    (void)ctx.disk.ChangeDir(file_dir);
     ctx.log.Line('*', " trying to hatch (%s)", Printable(name).c_str());
     if (!Hatchable(ctx, file_dir, name)) continue;
     run.hatched = true;
@@ -237,7 +238,6 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const std::string path = file_dir + name;
     const std::optional<FileSum> sum = SumFile(ctx, path, name);
     if (!sum) continue;
-    (void)ctx.disk.ChangeDir(run.home);
     const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description, *sum);
     if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
@@ -250,13 +250,14 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
         CountTowardBlock(ctx, run, name, sum->size, sent.got + sent.queued == sent.tried))
       break;
   }
-  (void)ctx.disk.ChangeDir(run.home);
 
   if (!ctx.config.announces.empty() && announced && request.build_announce) {
     ctx.log.Line('*', " building announces");
     CreateNewFilesReport(ctx, run.announce);
   }
-  if (!IsNull(m.CREATEFLAGAFTERHATCH)) TouchFile(ctx.disk, m.CREATEFLAGAFTERHATCH);
+  if (!IsNull(m.CREATEFLAGAFTERHATCH)) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERHATCH));
+  }
 }
 
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
@@ -265,7 +266,7 @@ void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& 
   HatchRequest request;
   request.area_tag = area_tag;
   request.mask = mask;
-  request.base_dir = ctx.start_dir.empty() ? ctx.disk.CurrentDir() : ctx.start_dir;
+  request.base_dir = ctx.start_dir.empty() ? ctx.program_dir : ctx.start_dir;
   request.description = description;
   Hatch(ctx, run, request);
 }

@@ -18,6 +18,7 @@
 #include "quvix/hatch/hatch_list.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/run/context.h"
+#include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 
@@ -27,9 +28,15 @@ namespace quvix {
 struct HatchRun {
   // Takes HOMEDIR as an absolute directory and removes the scratch TICs that a killed run left
   // there. REQUIRES: the run holds the busy flag (start-up takes it for HATCH and AUTOHATCH).
+  //
+  // Every path of a hatch is absolute. HOMEDIR is taken from the program's directory when
+  // relative; the outbound directories and the flag file after the hatch from HOMEDIR. A
+  // HATCH mask is taken from the directory the program was started in, an AUTOHATCH mask from
+  // its area's directory (which is taken from the program's directory).
   explicit HatchRun(Context& ctx);
 
   std::string home;  // HOMEDIR, absolute, ending in "/": where the TICs are written first
+  SettingDirs dirs;  // the outbound directories, absolute while the run lasts
   TicNamer namer;
   AnnounceRun announce;
   bool hatched = false;  // a file was accepted in this run (never cleared)
@@ -62,7 +69,7 @@ struct HatchRequest {
 // area is fatal ("HATCH", "filearea (%s) not found") at the first file accepted, before any
 // TIC is written for it. Directories, hidden files, special files and names with control
 // characters are skipped with a log line, and so is a file that cannot be read (its size and
-// CRC-32 come from one reading). Leaves the working directory in HOMEDIR.
+// CRC-32 come from one reading).
 void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request);
 
 // The HATCH command: one Hatch call with the command's three words; a relative mask is taken

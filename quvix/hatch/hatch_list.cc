@@ -95,7 +95,7 @@ Status WriteFileAtomically(Disk& disk, const std::string& path, const std::strin
   if (s.ok()) s = out->Sync();
   Status closed = out->Close();
   if (s.ok()) s = closed;
-  if (s.ok()) s = disk.Rename(temp, path);
+  if (s.ok()) s = disk.Rename(temp, disk.Resolve(path));
   if (!s.ok()) (void)disk.Remove(temp);
   return s;
 }

@@ -85,12 +85,14 @@ PacketWriter::~PacketWriter() {
   }
 }
 
+std::string PacketWriter::PacketDir() const { return AbsolutePath(ctx_.program_dir, ann_.PKTPATH); }
+
 void PacketWriter::OpenPkt() {
   ctx_.log.Line('K', " (OpenPkt)");
   ++serial_;
   for (int attempt = 0;; ++attempt, ++serial_) {
-    path_ = SerialName(ann_.PKTPATH, serial_, ".pkt");
-    temp_path_ = SerialName(ann_.PKTPATH, serial_, ".tmp");
+    path_ = SerialName(PacketDir(), serial_, ".pkt");
+    temp_path_ = SerialName(PacketDir(), serial_, ".tmp");
     if (attempt < kNameAttempts && ctx_.disk.FileClass(path_) != 0) continue;
     Status error;
     file_ = attempt < kNameAttempts ? ctx_.disk.OpenWrite(temp_path_, WriteMode::kExclusive, &error)
@@ -172,7 +174,7 @@ void PacketWriter::Close() {
     Status renamed = ctx_.disk.RenameNoReplace(temp_path_, path_);
     if (renamed.ok()) return;
     if (renamed.code() != EEXIST) break;
-    path_ = SerialName(ann_.PKTPATH, ++serial_, ".pkt");
+    path_ = SerialName(PacketDir(), ++serial_, ".pkt");
   }
   Fatal("PKT_OPEN", 0, /*show_line=*/false, "can't create pkt file (%s)",
         ToUpperAscii(path_).c_str());

@@ -58,6 +58,8 @@ class PacketWriter {
   void Append(const char* tag, std::string_view bytes);
   void Flush(const char* tag);
   std::string Address(bool with_point) const;
+  // PKTPATH, taken from the program's directory when relative.
+  std::string PacketDir() const;
 
   Context& ctx_;
   const AnnounceRecord& ann_;

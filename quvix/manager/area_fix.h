@@ -23,8 +23,8 @@ inline constexpr uint64_t kRequestFileRoom = 1 << 20;
 inline constexpr char kAnswerHeader[] =
     "\r\nanswer for your request:\r\n~~~~~~ ~~~ ~~~~ ~~~~~~~~\r\n\r\n";
 
-// AreaFix: the MGR command, under the busy flag that start-up takes. Ends in NETMAILIN (or HOMEDIR
-// when there was no message).
+// AreaFix: the MGR command, under the busy flag that start-up takes. Its relative settings are
+// taken from NETMAILIN (ManagerRun::work_dir).
 void AreaFix(Context& ctx);
 
 // Carries out one request line of run.request_link: the line is cut at kRequestLineChars,

@@ -236,7 +236,7 @@ Status DeliveryQueue::Compact() {
   Status s = out->Write(text);
   Status closed = out->Close();
   if (s.ok()) s = closed;
-  if (s.ok()) s = disk_.RenameExact(temp, path_);
+  if (s.ok()) s = disk_.Rename(temp, path_);
   if (!s.ok()) (void)disk_.Remove(temp);
   return s;
 }

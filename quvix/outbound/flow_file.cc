@@ -234,7 +234,7 @@ FlowRewrite RewriteFlowFile(Disk& disk, const std::string& path, const FlowLineF
     }
     return FlowRewrite::kRemoved;
   }
-  status = disk.Rename(temp, path);
+  status = disk.Rename(temp, disk.Resolve(path));
   if (!status.ok()) {
     (void)disk.Remove(temp);
     *error = status;

@@ -23,12 +23,6 @@ std::string WithSlash(std::string dir) {
   return dir;
 }
 
-// Mailers resolve flow-file lines on their own, so every path written there is absolute.
-std::string Absolute(Disk& disk, const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return disk.CurrentDir() + path;
-}
-
 // Where a copy into the outbound is completed: beside the boxes for a box, since a mailer
 // sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
 // only what a flow file names).
@@ -290,7 +284,10 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
     return false;
   }
   if (PlaceBoxTic(ctx, namer, file, dest, box).empty()) {
-    if (!file.passthrough()) (void)ctx.disk.Remove(target);
+    // Taken back unless it is the passthrough file's only copy: a file left in the box would
+    // go without its TIC, and the queued retry could not place it again.
+    const auto* pass = std::get_if<PassthroughData>(&file.data);
+    if (pass == nullptr || pass->shared_copy != target) (void)ctx.disk.Remove(target);
     return false;
   }
   return true;
@@ -322,12 +319,13 @@ bool PlaceInBatch(Context& ctx, TicNamer& namer, ForwardedFile& file, const Dest
   }
 
   // The TIC may be written while the caller goes on; the batch appends its lines once it is.
-  tic_dir = Absolute(ctx.disk, tic_dir);
   uint64_t write = 0;
   const std::string tic_path =
       tic_dir + StartBsoTic(namer, file, dest, tic_dir, batch.writer(), &write);
-  std::string lines = Absolute(ctx.disk, file_path) + "\r\n^" + tic_path + "\r\n";
-  batch.Add(Absolute(ctx.disk, flow), Absolute(ctx.disk, BusyFileName(base)),
+  // Mailers resolve flow-file lines on their own: every path written there is absolute, as
+  // every path of a command is.
+  std::string lines = file_path + "\r\n^" + tic_path + "\r\n";
+  batch.Add(flow, BusyFileName(base),
             FlowBatch::Lines{std::move(lines), tic_path, delivery, file.name, dest.address, write});
   return true;
 }
@@ -352,8 +350,7 @@ void TakeOverReceivedTic(Context& ctx, TicNamer& namer, FlowBatch& batch, const 
                          const ReceivedTic& received, SpareTic* spare) {
   if (first != nullptr && first->link.OutboundMode == OutboundModeType::kBso &&
       batch.reuses_tics()) {
-    const std::string dir =
-        Absolute(ctx.disk, BsoTicDir(ctx.config.main, batch.BaseFor(first->address)));
+    const std::string dir = BsoTicDir(ctx.config.main, batch.BaseFor(first->address));
     for (int attempt = 0; attempt < kTicPlaceAttempts; ++attempt) {
       const std::string name = namer.Draw();
       Status why = ctx.disk.RenameNoReplace(received.path, dir + name);

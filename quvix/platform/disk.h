@@ -2,9 +2,12 @@
 // outside commands goes through this interface, so that tests can replace it and fault tests
 // can make any single operation fail.
 //
+// Paths: the commands give absolute ones. The disk keeps no working directory of its own; a
+// relative path is the process's, which start-up makes the station and nothing changes later.
+//
 // Names: every operation that takes a path resolves its last component ignoring ASCII case
 // when no entry of exactly that name exists (the first match in sorted order is taken).
-// Creating a new file uses the name as given.
+// Creating a new file, a hard link or a rename's destination uses the name as given.
 #pragma once
 
 #include <cstdint>
@@ -73,32 +76,17 @@ class Disk {
   // listing is complete before it returns. An unreadable directory gives an empty list.
   virtual std::vector<std::string> List(const std::string& dir, const std::string& mask) = 0;
   // The same listing, held compactly (for a directory that may hold a million entries).
-  virtual NameList ListNames(const std::string& dir, const std::string& mask) {
-    NameList names;
-    for (const std::string& n : List(dir, mask)) names.Add(n);
-    names.Sort();
-    return names;
-  }
+  virtual NameList ListNames(const std::string& dir, const std::string& mask) = 0;
 
   // False when the path does not exist (symbolic links are followed).
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
 
   // True when the path names a symbolic link itself (not followed).
-  virtual bool IsSymlink(const std::string& path) {
-    (void)path;
-    return false;
-  }
+  virtual bool IsSymlink(const std::string& path) = 0;
 
   // Like Stat, but a symbolic link is described itself (is_link set, nothing else), not
   // followed: one look answers whether the path is there, a link, or a regular file.
-  virtual bool StatNoFollow(const std::string& path, FileInfo* info) {
-    if (IsSymlink(path)) {
-      *info = FileInfo{};
-      info->is_link = true;
-      return true;
-    }
-    return Stat(path, info);
-  }
+  virtual bool StatNoFollow(const std::string& path, FileInfo* info) = 0;
 
   // The file class: 0 missing, 1 normal, 2 read-only, 4 hidden, 5 system, 7 directory,
   // 10 any other combination.
@@ -111,22 +99,8 @@ class Disk {
   // with the reason in *error: code ENOENT when the path is missing, kNotRegularFile when it
   // names something else than a regular file, the system's code when the open failed. The
   // file's Info() is the file opened, whatever the path names meanwhile.
-  virtual std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error = nullptr) {
-    FileInfo info;
-    Status why;
-    if (!StatNoFollow(path, &info)) {
-      why = Status::Error("open (" + path + "): no such file", ENOENT);
-    } else if (info.is_link || !info.is_regular) {
-      why = Status::Error("open (" + path + "): not a regular file", kNotRegularFile);
-    } else if (std::unique_ptr<InputFile> in = OpenRead(path)) {
-      return in;
-    } else {
-      why = ReadError(path);
-      if (why.ok()) why = Status::Error("open (" + path + "): can't be read", EIO);
-    }
-    if (error) *error = why;
-    return nullptr;
-  }
+  virtual std::unique_ptr<InputFile> OpenRegular(const std::string& path,
+                                                 Status* error = nullptr) = 0;
   virtual std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                                 Status* error = nullptr) = 0;
   // Makes text the whole content of the regular file at path by writing into that very file
@@ -136,26 +110,17 @@ class Disk {
   // and left as it is. A write that fails leaves the file with a part of text. Not every disk
   // can (ENOTSUP).
   virtual Status Overwrite(const std::string& path, const FileInfo& identity,
-                           std::string_view text) {
-    (void)identity;
-    (void)text;
-    return Status::Error("overwrite (" + path + "): not supported", ENOTSUP);
-  }
+                           std::string_view text) = 0;
   // Why a file or a directory cannot be opened for reading, with its path and the system's
   // reason; Ok when it can. Asked after an open or a listing came back empty-handed.
-  virtual Status ReadError(const std::string& path) {
-    return OpenRead(path) ? Status::Ok() : Status::Error("open (" + path + "): can't be read");
-  }
+  virtual Status ReadError(const std::string& path) = 0;
 
-  // rename(2), replacing the destination. Fails with code EXDEV across file systems.
+  // rename(2), replacing a file of the destination's name. The destination is the name exactly
+  // as given: a namesake in another letter case is left as it is, since a file put in place
+  // under a name that a flow file, a TIC or a description file gives must be found under that
+  // name. A caller that means to replace whatever file the name finds Resolves it first. Fails
+  // with code EXDEV across file systems.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
-  // Like Rename, but the destination is the name exactly as given: a file of that spelling is
-  // replaced, a namesake in another letter case is left as it is. A file put in place under a
-  // name that a flow file, a TIC or a description file gives must be found under that name.
-  // A disk without letter-case variants has nothing to tell apart.
-  virtual Status RenameExact(const std::string& from, const std::string& to) {
-    return Rename(from, to);
-  }
   // Like Rename, but fails (code EEXIST) when the destination exists.
   virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // A hard link to an existing file.
@@ -170,13 +135,11 @@ class Disk {
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 
-  virtual Status ChangeDir(const std::string& path) = 0;
-  // The current directory, ending in "/".
-  virtual std::string CurrentDir() = 0;
-
-  // Runs a command line through /bin/sh -c and waits for it. Returns its exit status; death
-  // by a signal or failure to start gives a non-zero value.
-  virtual int RunCommand(const std::string& command) = 0;
+  // Runs a command line through /bin/sh -c in the directory dir (the command's process changes
+  // to it before the shell starts; "" leaves it in the program's own) and waits for it.
+  // Returns its exit status; death by a signal, failure to start or a dir that cannot be
+  // entered gives a non-zero value.
+  virtual int RunCommand(const std::string& command, const std::string& dir) = 0;
 };
 
 // Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,

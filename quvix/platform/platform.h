@@ -26,6 +26,12 @@ Console& StdoutConsole();
 // (links not resolved), otherwise the directory of /proc/self/exe.
 std::string ProgramDirectory(const std::string& argv0);
 
+// The process's working directory, ending in "/"; "" when the system cannot tell it.
+std::string WorkingDirectory();
+// Makes dir the process's working directory. For start-up only: once a command runs, nothing
+// changes directory (every path it uses is absolute).
+Status ChangeWorkingDirectory(const std::string& dir);
+
 // The value of an environment variable; empty when it is not set.
 std::string EnvironmentValue(const std::string& name);
 

@@ -2,6 +2,8 @@
 #include "quvix/platform/posix_disk.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,10 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -159,10 +159,63 @@ Status CopyBytes(int in, int out, const std::string& to) {
   }
 }
 
-// Paths are taken relative to the disk's own working directory (ChangeDir), which is the
-// process's only while a command runs: changing between the inbound and the other directories
-// of a run then costs no system call, and every call gets an absolute path. The working
-// directory has a lock of its own, beside the indexes' one.
+// The exit code of a finished child as the programs see it: its status, 128 + the signal that
+// ended it.
+int ExitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// /bin/sh -c command, waited for, the way system(3) runs it (the caller ignores SIGINT and
+// SIGQUIT meanwhile and blocks SIGCHLD; the child gets their defaults and the caller's mask),
+// but in dir: the child changes to it before the shell starts, so the program's own directory
+// never changes. 127 when the shell cannot be started or dir cannot be entered.
+int RunShell(const std::string& command, const std::string& dir) {
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  sigset_t child, old_mask;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  ::sigprocmask(SIG_BLOCK, &child, &old_mask);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attr);
+  if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+  if (old_quit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setsigmask(&attr, &old_mask);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string shell = "sh", flag = "-c", line = command;
+  char* argv[] = {shell.data(), flag.data(), line.data(), nullptr};
+  pid_t pid = -1;
+  int code = 127;
+  if (::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ) == 0) {
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == pid) code = ExitCode(status);
+  }
+  ::posix_spawnattr_destroy(&attr);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  return code;
+}
+
 class PosixDiskImpl : public Disk {
  public:
   explicit PosixDiskImpl(const RealDiskOptions& options) : quick_(options.quick_lookups) {}
@@ -347,18 +400,6 @@ class PosixDiskImpl : public Disk {
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    const Found dst = Find(to, false);
-    Found src;
-    auto rename = [&dst](const std::string& p) {
-      return ::rename(p.c_str(), dst.abs.c_str()) == 0;
-    };
-    if (!OnExisting(from, &src, rename)) return PosixError("rename", from, errno);
-    Removed(src);
-    Added(dst);
-    return Status::Ok();
-  }
-
-  Status RenameExact(const std::string& from, const std::string& to) override {
     const Found dst = Exact(to);
     Found src;
     auto rename = [&dst](const std::string& p) {
@@ -467,48 +508,15 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
-  Status ChangeDir(const std::string& path) override {
-    const std::string target = Find(path).abs;
-    std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
-    const auto now = std::chrono::steady_clock::now();
-    auto known = dirs_.find(target);
-    if (known != dirs_.end() && now - known->second.checked < kDirRecheck) {
-      cwd_ = known->second.physical;
-      return Status::Ok();
-    }
-    // The first change to a directory (and one a second later) is made for real: it checks
-    // that the directory is there and learns its name as the system spells it.
-    if (::chdir(target.c_str()) != 0) return PosixError("chdir", path, errno);
-    process_cwd_ = cwd_ = GetCwd();
-    if (cwd_.empty()) return Status::Ok();  // relative names go to the process's directory
-    if (dirs_.size() >= kMaxDirs) dirs_.clear();
-    dirs_[target] = KnownDir{cwd_, now};
-    return Status::Ok();
-  }
-
-  std::string CurrentDir() override {
-    std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
-    KnowCwd();
-    return cwd_.empty() ? "./" : cwd_;
-  }
-
-  int RunCommand(const std::string& command) override {
-    {
-      // The command runs in the disk's working directory.
-      std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
-      if (!cwd_.empty() && process_cwd_ != cwd_ && ::chdir(cwd_.c_str()) == 0) process_cwd_ = cwd_;
-    }
+  int RunCommand(const std::string& command, const std::string& dir) override {
     std::fflush(stdout);
-    int rc = std::system(command.c_str());
+    const int rc = RunShell(command, dir);
     {
       // What the command made or removed is seen by the next lookup.
       std::lock_guard<std::mutex> lock(mu_);
       index_.Refresh();
     }
-    if (rc == -1) return 127;
-    if (WIFEXITED(rc)) return WEXITSTATUS(rc);
-    if (WIFSIGNALED(rc)) return 128 + WTERMSIG(rc);
-    return 1;
+    return rc;
   }
 
  private:
@@ -522,29 +530,11 @@ class PosixDiskImpl : public Disk {
     bool variant = false;  // the last component was resolved to another letter case
   };
 
-  static std::string GetCwd() {
-    std::vector<char> buf(4096);
-    for (;;) {
-      if (::getcwd(buf.data(), buf.size()) != nullptr) break;
-      if (errno != ERANGE) return "";
-      buf.resize(buf.size() * 2);
-    }
-    std::string dir = buf.data();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    return dir;
-  }
-
-  void KnowCwd() {
-    if (cwd_known_) return;
-    cwd_known_ = true;
-    process_cwd_ = cwd_ = GetCwd();
-  }
-
-  std::string Abs(const std::string& path) {
+  // A relative path is taken from the process's directory (start-up's; the commands give
+  // absolute paths).
+  static std::string Abs(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
-    std::lock_guard<std::mutex> cwd_lock(cwd_mu_);
-    KnowCwd();
-    return cwd_ + path;
+    return WorkingDirectory() + path;
   }
 
   // The directory part of an absolute path, with runs of '/' and "/./" folded, so that the
@@ -574,19 +564,11 @@ class PosixDiskImpl : public Disk {
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     std::string dir;
     SplitPath(trimmed, &dir, &f.name);
-    // Without a known working directory a relative name stays relative and is not indexed.
+    // Without a known process directory a relative name stays relative and is not indexed.
     if (!f.abs.empty() && f.abs[0] == '/') f.dir = DirKey(dir);
     return f;
   }
 
-  // The path with its last component resolved ignoring case, from the index of its directory
-  // (a directory without one is read, and from then on watched). Entries that other programs
-  // add reach the index within DirIndexes::kNoticeDelayMillis; a name the index lacks in
-  // every case costs one lstat of the exact spelling, unless lookups are quick. Where no
-  // index can be had, one lstat probes the exact spelling and a reading of the directory
-  // looks for a variant.
-  // Without probe (for a call that finds the exact spelling by itself: an open that creates,
-  // a rename onto the name) the exact spelling need not be known, and absent is not set.
   // Makes call (on an absolute path; false with errno set when it fails) on the exact spelling
   // first, so that a name there as written needs no lookup (in a directory too large for its
   // index a lookup costs looks at the disk); only when that finds nothing, on the entry that
@@ -606,34 +588,43 @@ class PosixDiskImpl : public Disk {
     return call(used->abs);
   }
 
+  // The path with its last component resolved ignoring case, from the index of its directory
+  // (a directory without one is read, and from then on watched). Entries that other programs
+  // add reach the index within DirIndexes::kNoticeDelayMillis; a name the index lacks in
+  // every case costs one lstat of the exact spelling, unless lookups are quick. Where no
+  // index can be had, one lstat probes the exact spelling and a reading of the directory
+  // looks for a variant.
+  // Without probe (for a call that finds the exact spelling by itself: an open that creates,
+  // a rename onto the name) the exact spelling need not be known, and absent is not set.
   Found Find(const std::string& path, bool probe = true) {
     Found f = Exact(path);
     if (f.dir.empty() || f.name.empty() || f.name == "." || f.name == "..") return f;
     const bool slash = f.abs.size() > 1 && f.abs.back() == '/';
-    std::unique_lock<std::mutex> lock(mu_);
-    // The looks at the disk are made without the lock: the other thread may go on meanwhile.
-    const DirIndexes::Prober present = [&lock](const std::string& p) {
-      lock.unlock();
-      const bool there = Present(p);
-      lock.lock();
-      return there;
-    };
-    DirIndexes::Lookup l = index_.Find(f.dir, f.name, probe, present);
+    DirIndexes::Lookup l;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      // The looks at the disk that the lookup needs are made without the lock.
+      const DirIndexes::Prober present = [&lock](const std::string& p) {
+        lock.unlock();
+        const bool there = Present(p);
+        lock.lock();
+        return there;
+      };
+      l = index_.Find(f.dir, f.name, probe, present);
+    }
     switch (l.answer) {
       case DirIndexes::Answer::kExact:
         return f;
       case DirIndexes::Answer::kAbsent:
         if (probe && !quick_ && !l.probed &&
-            (present(f.abs) || (slash && present(f.dir + f.name)))) {
+            (Present(f.abs) || (slash && Present(f.dir + f.name)))) {
           return f;  // made by another program since the index last heard of the directory
         }
         f.absent = probe;
         return f;
       case DirIndexes::Answer::kUnknown:
-        if (probe && (present(f.abs) || (slash && present(f.dir + f.name)))) return f;
-        lock.unlock();
+        if (probe && (Present(f.abs) || (slash && Present(f.dir + f.name)))) return f;
         l.variant = DirIndexes::ScanForVariant(f.dir, f.name);
-        lock.lock();
         if (l.variant.empty()) {
           f.absent = probe;
           return f;
@@ -668,14 +659,6 @@ class PosixDiskImpl : public Disk {
     index_.Removed(f.dir, f.name);
   }
 
-  struct KnownDir {
-    std::string physical;
-    std::chrono::steady_clock::time_point checked;
-  };
-  // How long a directory changed to is trusted to be there without a chdir.
-  static constexpr auto kDirRecheck = std::chrono::seconds(1);
-  static constexpr size_t kMaxDirs = 64;
-
   // The permission bits of a file this process creates (0666 less the umask).
   static unsigned CreateMode() {
     const mode_t mask = ::umask(0);
@@ -687,11 +670,6 @@ class PosixDiskImpl : public Disk {
   const unsigned create_mode_ = CreateMode();
   std::mutex mu_;  // guards index_ only (posix_disk.h)
   DirIndexes index_;
-  std::mutex cwd_mu_;  // guards the working directory below
-  bool cwd_known_ = false;
-  std::string cwd_;          // the disk's working directory, ending in '/'; "" when unknown
-  std::string process_cwd_;  // where the process is
-  std::map<std::string, KnownDir> dirs_;
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Clock and console of the real system, the program's own directory and the environment.
+// Clock and console of the real system, the program's own and the working directory, and the
+// environment.
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +42,10 @@ class StdoutConsoleImpl : public Console {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
+  void WriteError(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
   void SetTitle(std::string_view title) override {
     if (!::isatty(STDOUT_FILENO)) return;
     std::string seq = "\033]0;";
@@ -70,6 +76,22 @@ std::string ProgramDirectory(const std::string& argv0) {
   std::string exe(buf.data(), static_cast<size_t>(n));
   slash = exe.find_last_of('/');
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+std::string WorkingDirectory() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    buf.resize(buf.size() * 2);
+  }
+  std::string dir = buf.data();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+Status ChangeWorkingDirectory(const std::string& dir) {
+  if (::chdir(dir.c_str()) != 0) return PosixError("chdir", dir, errno);
+  return Status::Ok();
 }
 
 std::string EnvironmentValue(const std::string& name) {

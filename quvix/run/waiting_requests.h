@@ -37,7 +37,7 @@ struct WaitingRequests {
   bool changed = false;  // entries differ from the file
 };
 
-// Reads dir/waiting.req ("" for the working directory). A missing file gives no entries; a line
+// Reads dir/waiting.req (dir absolute, ending in "/"). A missing file gives no entries; a line
 // that is no entry is dropped with a '!' log line.
 WaitingRequests ReadWaitingRequests(ConfigIo& io, const std::string& dir);
 

@@ -1,6 +1,7 @@
 #include "quvix/tic/tic_record.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "quvix/foundation/text.h"
@@ -129,6 +130,30 @@ bool TicSizeIs(const std::string& text, uint64_t size) {
     v = v * 10 + d;
   }
   return v == size;
+}
+
+uint32_t ParseTicCrc(const std::string& text) {
+  // strtoul of a 32-bit unsigned long: the sign is applied to the 32-bit value.
+  size_t i = text.find_first_not_of(" \t\n\v\f\r");
+  if (i == std::string::npos) return 0;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+    i += 2;
+  }
+  uint64_t v = 0;
+  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+    char c = text[i];
+    int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    v = v * 16 + static_cast<uint64_t>(digit);
+    if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+  }
+  uint32_t r = static_cast<uint32_t>(v);
+  return negative ? static_cast<uint32_t>(0u - r) : r;
 }
 
 namespace {

@@ -82,7 +82,11 @@ bool IsPlainFileName(const std::string& name);
 // sign or blank, any length up to 64-bit values.
 bool TicSizeIs(const std::string& text, uint64_t size);
 
-// Reads a TIC file (relative names from the working directory). A file that cannot be opened
+// A TIC's Crc text read as strtoul with base 16 reads it: leading blanks, an optional sign and
+// an optional "0x"; stops at the first other character; too large gives 0xFFFFFFFF.
+uint32_t ParseTicCrc(const std::string& text);
+
+// Reads a TIC file (an absolute path). A file that cannot be opened
 // reads as empty: all defaults, invalid with "area = null". The first required field found
 // missing (Area, File, Crc, Origin, From, Pw, in that order) sets bad_reason; a TIC whose
 // required fields are all there but whose File was cut at its room is invalid with

@@ -65,12 +65,13 @@ const char* TooLong(AreaField field) {
 
 }  // namespace
 
-std::optional<std::string> LookUpAreaDescription(Context& ctx, const std::string& tag) {
+std::optional<std::string> LookUpAreaDescription(Context& ctx, const std::string& home,
+                                                 const std::string& tag) {
   const std::vector<std::string>& lists = ctx.config.main.FECHOLIST;
   if (lists.empty() || IsNull(lists.front())) return std::nullopt;
   for (const std::string& list : lists) {
     ctx.log.Line('*', " reading description for this fecho from (%s)", list.c_str());
-    LineReader reader(ctx.disk.OpenRead(list));
+    LineReader reader(ctx.disk.OpenRead(AbsolutePath(home, list)));
     std::string line;
     while (reader.Next(&line, kFechoListLineRoom)) {
       if (line.empty() || line.front() == ';') continue;
@@ -98,24 +99,28 @@ std::string AutoCreateRefusal(const Context& ctx, const std::string& tag, const 
   return "";
 }
 
-size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const LinkRecord& link) {
+size_t AutoCreateArea(Context& ctx, const std::string& home, AnnounceRun& run, TicRecord* tic,
+                      const LinkRecord& link) {
   const MainSettings& m = ctx.config.main;
-  if (std::optional<std::string> desc = LookUpAreaDescription(ctx, tic->area)) {
+  if (std::optional<std::string> desc = LookUpAreaDescription(ctx, home, tic->area)) {
     tic->area_desc = desc->substr(0, kTicAreaDescRoom);
   }
   // The area file takes descriptions of its own room; a longer one would stop the next start.
   std::string description = tic->area_desc.substr(0, kAreaDescriptionChars);
 
-  if (m.BACKUPAREAS) (void)ctx.disk.CopyFile(kAreaFile, kAreaFileNames.backup, /*sync=*/false);
+  const std::string area_file = home + kAreaFile;
+  if (m.BACKUPAREAS) {
+    (void)ctx.disk.CopyFile(area_file, home + kAreaFileNames.backup, /*sync=*/false);
+  }
 
   AreaRecord area = NewArea(tic->area, link, description, tic->from);
   // Links whose requests for this area the manager passed on to the uplink join it now.
-  WaitingRequests waiting = ReadWaitingRequests(ctx, "");
+  WaitingRequests waiting = ReadWaitingRequests(ctx, home);
   JoinWaitingRequesters(ctx, waiting, area);
   // One write for the whole block, so the file never holds half of one.
   const std::string block = FormatAreaBlock(area, ZeroSecurity::kWrite);
   Status error;
-  std::unique_ptr<OutputFile> out = ctx.disk.OpenWrite(kAreaFile, WriteMode::kAppend, &error);
+  std::unique_ptr<OutputFile> out = ctx.disk.OpenWrite(area_file, WriteMode::kAppend, &error);
   Status written = out ? out->Write(block) : error;
   if (out) {
     Status closed = out->Close();
@@ -127,7 +132,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   } else {
     // Only once the block holds the waiting links are their entries forgotten; a run killed
     // before keeps them, and they expire.
-    (void)SaveWaitingRequests(ctx, "", waiting);
+    (void)SaveWaitingRequests(ctx, home, waiting);
   }
 
   // In the table the directory follows DIRCASE and ends in "/", as a start would read it.
@@ -135,7 +140,7 @@ size_t AutoCreateArea(Context& ctx, AnnounceRun& run, TicRecord* tic, const Link
   AddBackslash(area.Path);
   ctx.config.areas.push_back(area);
 
-  MyMkDir(ctx.disk, ctx.log, area.Path);
+  MyMkDir(ctx.disk, ctx.log, AbsoluteDir(home, area.Path));
 
   TicValues values;
   values.area = tic->area;

@@ -1,6 +1,5 @@
 #include "quvix/toss/dupe.h"
 
-#include <cctype>
 #include <vector>
 
 #include "quvix/config/link_record.h"
@@ -16,7 +15,7 @@ namespace {
 // order " tic unlinked", " file moved" once the move has worked.
 void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
                     const char* moved_format, const std::string& dir_for_log) {
-  if (!MyMoveFile(ctx.disk, ctx.log, r.file, dest + r.file)) {
+  if (!MyMoveFile(ctx.disk, ctx.log, r.FilePath(), dest + r.file)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                  r.file.c_str(), dest.c_str(), r.tic_name.c_str());
     return;
@@ -35,7 +34,7 @@ void DeleteBoth(Context& ctx, const RefusedTic& r, bool touch_file) {
   (void)ctx.disk.Remove(r.tic);
   if (!touch_file) return;
   ctx.log.Line('F', " file (%s) unlinked", r.file.c_str());
-  (void)ctx.disk.Remove(r.file);
+  (void)ctx.disk.Remove(r.FilePath());
 }
 
 void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_file) {
@@ -57,30 +56,6 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 }
 
 }  // namespace
-
-uint32_t ParseTicCrc(const std::string& text) {
-  // strtoul of a 32-bit unsigned long: the sign is applied to the 32-bit value.
-  size_t i = text.find_first_not_of(" \t\n\v\f\r");
-  if (i == std::string::npos) return 0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-    i += 2;
-  }
-  uint64_t v = 0;
-  for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-    char c = text[i];
-    int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    v = v * 16 + static_cast<uint64_t>(digit);
-    if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-  }
-  uint32_t r = static_cast<uint32_t>(v);
-  return negative ? static_cast<uint32_t>(0u - r) : r;
-}
 
 uint32_t ReceivedCrc::Get() {
   if (!read_) {
@@ -127,7 +102,7 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
   const MainSettings& m = ctx.config.main;
   switch (m.DUPEOPTION) {
     case DupeOptionType::kMove:
-      if (!MyMoveFile(ctx.disk, ctx.log, current.file, m.DUPEDIR + current.file)) {
+      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), m.DUPEDIR + current.file)) {
         ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                      current.file.c_str(), m.DUPEDIR.c_str(), current.tic_name.c_str());
         return true;
@@ -135,7 +110,7 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
       MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
       return true;
     case DupeOptionType::kKill:
-      (void)ctx.disk.Remove(current.file);
+      (void)ctx.disk.Remove(current.FilePath());
       (void)ctx.disk.Remove(current.tic);
       return true;
     case DupeOptionType::kForce:

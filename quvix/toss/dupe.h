@@ -17,10 +17,6 @@ struct Context;
 struct LinkRecord;
 class Disk;
 
-// A TIC's Crc text read as strtoul with base 16 reads it: leading blanks, an optional sign and
-// an optional "0x"; stops at the first other character; too large gives 0xFFFFFFFF.
-uint32_t ParseTicCrc(const std::string& text);
-
 // The CRC of the received data file, computed at most once per TIC and shared by the dupe check
 // and the CRC test. A file that cannot be read (or is no regular file any more) has no CRC: Get
 // gives 0 and failed() is true, with the path and the reason in error(). The reading keeps the
@@ -42,12 +38,15 @@ class ReceivedCrc {
   Status error_;
 };
 
-// The two TIC files and the data file a disposition acts on. Relative names resolve in the
-// working directory, which is the inbound.
+// The two TIC files and the data file a disposition acts on, both in dir. The directory
+// settings a disposition moves them to are absolute by then (the toss resolves them at its
+// start).
 struct RefusedTic {
-  std::string tic;       // the TIC as listed (used to open and delete it)
+  std::string tic;       // the TIC's path, as listed in dir (used to open and delete it)
   std::string tic_name;  // the TIC's name as logged and as given to a moved copy (lower case)
-  std::string file;      // the data file (the TIC's File)
+  std::string file;      // the data file's name in dir (the TIC's File), as logged
+  std::string dir;       // the inbound, absolute, ending in "/"
+  std::string FilePath() const { return dir + file; }
 };
 
 // Which refusal a policy is applied for; BADCRC words two of its lines differently.
@@ -63,8 +62,8 @@ void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const Refuse
 // File is no plain name, so no path is formed from it).
 void DisposeBadTic(Context& ctx, const RefusedTic& refused, bool touch_file = true);
 
-// The dupe check against area_path + File. True when it disposed of the TIC and the file as
-// a dupe (DUPEOPTION MOVE or KILL); false when the toss goes on (no dupe, OverWriteFiles, or
+// The dupe check against area_path (absolute) + File. True when it disposed of the TIC and the file
+// as a dupe (DUPEOPTION MOVE or KILL); false when the toss goes on (no dupe, OverWriteFiles, or
 // FORCE after logging " dupe catched").
 bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_path,
                const RefusedTic& current, ReceivedCrc& crc);

@@ -9,30 +9,32 @@ namespace quvix {
 namespace {
 
 // The file an action means: its value, or the event's own file for the word EVENT.
-const std::string& Target(const std::string& value, const std::string& event_name) {
-  return EqualsNoCase(value, "EVENT") ? event_name : value;
+std::string Target(const std::string& dir, const std::string& value,
+                   const std::string& event_name) {
+  return AbsolutePath(dir, EqualsNoCase(value, "EVENT") ? event_name : value);
 }
 
-void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& event_name) {
+void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& dir,
+              const std::string& event_name) {
   reader.OpenBlock("EVENT");
   std::string line;
   std::string value;
   while (reader.NextBlockLine("EVENT", &line)) {
     if (GetQuotedValue(line, "EXECUTE", &value)) {
       reader.CheckRoom(value, "EXECUTE", kEventActionChars);
-      (void)disk.RunCommand(value);
+      (void)disk.RunCommand(value, dir);
     } else if (GetQuotedValue(line, "LOGWRITE", &value)) {
       reader.CheckRoom(value, "LOGWRITE", kEventActionChars);
       log.Line('U', "%s", value.c_str());
     } else if (GetQuotedValue(line, "CREATEFLAG", &value)) {
       reader.CheckRoom(value, "CREATEFLAG", kEventActionChars);
-      (void)TouchFile(disk, Target(value, event_name));
+      (void)TouchFile(disk, Target(dir, value, event_name));
     } else if (GetQuotedValue(line, "RENAMETO", &value)) {
       reader.CheckRoom(value, "RENAMETO", kEventActionChars);
-      (void)disk.Rename(event_name, value);
+      (void)disk.Rename(AbsolutePath(dir, event_name), disk.Resolve(AbsolutePath(dir, value)));
     } else if (GetQuotedValue(line, "DELETE", &value)) {
       reader.CheckRoom(value, "DELETE", kEventActionChars);
-      (void)disk.Remove(Target(value, event_name));
+      (void)disk.Remove(Target(dir, value, event_name));
     } else {
       reader.UnknownKeyword(line);
     }
@@ -41,19 +43,21 @@ void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& eve
 
 }  // namespace
 
-void RunEvents(Disk& disk, Log& log, const std::string& events_file, const std::string& file_name) {
-  ConfigReader reader(disk, log, events_file);
+void RunEvents(Disk& disk, Log& log, const std::string& dir, const std::string& events_file,
+               const std::string& file_name) {
+  ConfigReader reader(disk, log, events_file, AbsolutePath(dir, events_file));
   std::string line;
   std::string name;
   while (reader.Next(&line)) {
     if (!GetQuotedValue(line, "EVENT", &name)) continue;
     reader.CheckRoom(name, "EVENT", kEventNameChars);
-    if (EqualsNoCase(name, file_name)) RunBlock(reader, disk, log, name);
+    if (EqualsNoCase(name, file_name)) RunBlock(reader, disk, log, dir, name);
   }
 }
 
-void RunEvents(Context& ctx, const std::string& events_file, const std::string& file_name) {
-  RunEvents(ctx.disk, ctx.log, events_file, file_name);
+void RunEvents(Context& ctx, const std::string& dir, const std::string& events_file,
+               const std::string& file_name) {
+  RunEvents(ctx.disk, ctx.log, dir, events_file, file_name);
 }
 
 }  // namespace quvix

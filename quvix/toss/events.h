@@ -9,7 +9,7 @@
 //     RENAMETO "name"        the event's own file renamed to the name (replacing)
 //   }
 //
-// "The event's own file" is the file named in the EVENT line, in the working directory.
+// "The event's own file" is the file named in the EVENT line, in the events' directory.
 #pragma once
 
 #include <string>
@@ -26,10 +26,13 @@ inline constexpr size_t kEventActionChars = 255;
 
 // Reads the event file from its beginning and carries out, in file order, every block whose
 // EVENT name equals file_name ignoring case (names are compared as text, not as masks).
-// Blocks of other names are passed over unchecked. Relative names resolve in the current
-// directory (the toss calls it in HOMEDIR). Fatal: a missing event file ("OPEN"), a block
-// without "{" or "}", an unknown keyword or a too long value inside a matching block.
-void RunEvents(Context& ctx, const std::string& events_file, const std::string& file_name);
-void RunEvents(Disk& disk, Log& log, const std::string& events_file, const std::string& file_name);
+// Blocks of other names are passed over unchecked. Relative names (the event file's too) are
+// taken from dir (absolute, ending in "/"; the toss gives HOMEDIR), and EXECUTE commands run
+// there. Fatal: a missing event file ("OPEN"), a block without "{" or "}", an unknown keyword
+// or a too long value inside a matching block.
+void RunEvents(Context& ctx, const std::string& dir, const std::string& events_file,
+               const std::string& file_name);
+void RunEvents(Disk& disk, Log& log, const std::string& dir, const std::string& events_file,
+               const std::string& file_name);
 
 }  // namespace quvix

@@ -25,8 +25,8 @@ void LogFailedCommand(Log& log, const std::string& command, int rc) {
 }
 
 // Writes the block's DIZTEMPLATE head into file_id.diz, byte for byte.
-bool WriteDizFromTemplate(Context& ctx, const RepackRecord& block, const TicRecord& tic,
-                          const AreaRecord* area, const LinkRecord* link) {
+bool WriteDizFromTemplate(Context& ctx, const std::string& dir, const RepackRecord& block,
+                          const TicRecord& tic, const AreaRecord* area, const LinkRecord* link) {
   LineList lines(kDizTemplateLinesRoom);
   TicValues values;
   values.area = tic.area;
@@ -38,9 +38,10 @@ bool WriteDizFromTemplate(Context& ctx, const RepackRecord& block, const TicReco
   subject.area = area;
   subject.link = link;
   subject.tic = &values;
-  PrintBegin(ctx, block.DIZTEMPLATE, lines, subject);
+  const std::string& templ = block.DIZTEMPLATE;
+  PrintBegin(ctx, IsNull(templ) ? templ : AbsolutePath(dir, templ), lines, subject);
 
-  auto out = ctx.disk.OpenWrite(kDizFileName, WriteMode::kTruncate);
+  auto out = ctx.disk.OpenWrite(dir + kDizFileName, WriteMode::kTruncate);
   if (!out) return false;
   Status written;
   for (const std::string& line : lines.lines()) {
@@ -51,17 +52,11 @@ bool WriteDizFromTemplate(Context& ctx, const RepackRecord& block, const TicReco
 }
 
 // After an archiver has run: the new archive under exactly the expected name (archivers
-// choose the case of the extension themselves). False when it is not there. The Disk finds
-// names ignoring case, so a change of case alone goes through a temporary name.
+// choose the case of the extension themselves). False when it is not there.
 bool SettleArchiveName(Disk& disk, const std::string& name) {
-  std::string found = disk.Resolve(name);
+  const std::string found = disk.Resolve(name);
   if (disk.FileClass(found) == 0) return false;
-  if (found == name) return true;
-  const std::string temporary = name + ".repack";
-  if (disk.FileClass(temporary) != 0 || !disk.Rename(found, temporary).ok()) return false;
-  if (disk.Rename(temporary, name).ok()) return true;
-  (void)disk.Rename(temporary, found);
-  return false;
+  return found == name || disk.Rename(found, name).ok();
 }
 
 }  // namespace
@@ -106,7 +101,8 @@ std::string FillTemplate(const std::string& templ, const std::vector<std::string
   return out;
 }
 
-void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const LinkRecord* link) {
+void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const AreaRecord* area,
+                const LinkRecord* link) {
   const std::string name = tic->file;
   const std::string extension = GetExtension(ctx.log, name);
   for (const RepackRecord& block : ctx.config.repacks) {
@@ -129,47 +125,48 @@ void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area, const Link
     std::string command = FillTemplate(archiver.Add, {NameWord(base), NameWord(name)});
     if (block.ADDDIZ) {
       ctx.log.Line('*', " try to adding file_id.diz file");
-      WriteDizFromTemplate(ctx, block, *tic, area, link);
+      WriteDizFromTemplate(ctx, dir, block, *tic, area, link);
       ctx.log.Line('*', " file_id.diz writed");
       command += " ";
       command += kDizFileName;
     }
     if (ctx.config.main.QUIETARC) command += kQuietSuffix;
 
-    int rc = ctx.disk.RunCommand(command);
+    int rc = ctx.disk.RunCommand(command, dir);
     if (rc != 0) {
       LogFailedCommand(ctx.log, command, rc);
       return;
     }
-    if (!SettleArchiveName(ctx.disk, packed)) {
+    if (!SettleArchiveName(ctx.disk, dir + packed)) {
       ctx.log.Line('!', " repacked file (%s) not found", packed.c_str());
       return;
     }
-    (void)ctx.disk.Remove(name);
+    (void)ctx.disk.Remove(dir + name);
     tic->file = packed;
-    tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, packed));
+    tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, dir + packed));
     FileInfo info;
-    if (ctx.disk.Stat(packed, &info)) tic->size = std::to_string(info.size);
-    if (block.ADDDIZ) (void)ctx.disk.Remove(kDizFileName);
+    if (ctx.disk.Stat(dir + packed, &info)) tic->size = std::to_string(info.size);
+    if (block.ADDDIZ) (void)ctx.disk.Remove(dir + kDizFileName);
     ctx.log.Line('*', " repacking complte");
     return;
   }
 }
 
-void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines,
-                const FileDigest* digest) {
+void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
+                std::vector<std::string>* diz_lines, const FileDigest* digest) {
   if (!ctx.config.main.EXTRACTDIZ) return;
   ctx.log.Line('*', " try to extracting description");
   const std::vector<ArchiverRecord>& archivers = ctx.config.archivers;
-  int index = digest != nullptr ? FindArchiverForFile(ctx.disk, archivers, tic.file, *digest)
-                                : FindArchiverForFile(ctx.disk, archivers, tic.file);
+  const std::string path = dir + tic.file;
+  int index = digest != nullptr ? FindArchiverForFile(ctx.disk, archivers, path, *digest)
+                                : FindArchiverForFile(ctx.disk, archivers, path);
   if (index < 0) return;
   const ArchiverRecord& archiver = archivers[static_cast<size_t>(index)];
   FileInfo info;
   long long size = 0;
   if (digest != nullptr) {
     size = static_cast<long long>(digest->info.size);
-  } else if (ctx.disk.Stat(tic.file, &info)) {
+  } else if (ctx.disk.Stat(path, &info)) {
     size = static_cast<long long>(info.size);
   }
   ctx.log.Line('*', " decompressing %s bundle %s (%lld)", archiver.Name.c_str(), tic.file.c_str(),
@@ -180,29 +177,30 @@ void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* di
   }
   std::string command = FillTemplate(archiver.Extract, {NameWord(tic.file)});
   if (ctx.config.main.QUIETARC) command += kQuietSuffix;
-  int rc = ctx.disk.RunCommand(command);
+  int rc = ctx.disk.RunCommand(command, dir);
   if (rc != 0) {
     LogFailedCommand(ctx.log, command, rc);
     return;
   }
-  if (ctx.disk.FileClass(kDizFileName) == 0) return;
+  const std::string diz_path = dir + kDizFileName;
+  if (ctx.disk.FileClass(diz_path) == 0) return;
   // The archive decides what the archiver leaves: a link to another file of the system (or a
   // FIFO) named file_id.diz must not become a published description.
   FileInfo diz;
-  if (ctx.disk.IsSymlink(kDizFileName) || !ctx.disk.Stat(kDizFileName, &diz) || !diz.is_regular) {
+  if (ctx.disk.IsSymlink(diz_path) || !ctx.disk.Stat(diz_path, &diz) || !diz.is_regular) {
     ctx.log.Line('!', " %s is not a plain file, ignored", kDizFileName);
-    (void)ctx.disk.Remove(kDizFileName);
+    (void)ctx.disk.Remove(diz_path);
     return;
   }
   ctx.log.Line('*', " extracting complete");
-  if (auto in = ctx.disk.OpenRead(kDizFileName)) {
+  if (auto in = ctx.disk.OpenRead(diz_path)) {
     LineReader reader(std::move(in));
     std::string line;
     while (reader.Next(&line, kDizLineRoom)) {
       if (diz_lines->size() < kDizLinesRoom) diz_lines->push_back(line);
     }
   }
-  (void)ctx.disk.Remove(kDizFileName);
+  (void)ctx.disk.Remove(diz_path);
 }
 
 }  // namespace quvix

@@ -1,6 +1,7 @@
 // The two toss steps that run outside archivers of "COMPRESS.CFG" through the shell, in the
-// working directory (the inbound): repacking a received file into another archive by the
-// REPACK blocks, and extracting file_id.diz as the file's description.
+// directory of the received file (dir, the inbound, absolute and ending in "/"): repacking a
+// received file into another archive by the REPACK blocks, and extracting file_id.diz as the file's
+// description.
 //
 // A received file name is always put into a command line single-quoted for the shell, and
 // the templates' "%s" places are filled by plain text replacement (never used as a printf
@@ -42,14 +43,14 @@ std::string FillTemplate(const std::string& templ, const std::vector<std::string
 // they go with. On failure everything stays as it was. area and
 // link (the toss's current area and sending link, either may be null) fill the macros of the
 // block's DIZTEMPLATE when it adds a file_id.diz.
-void RepackFile(Context& ctx, TicRecord* tic, const AreaRecord* area = nullptr,
-                const LinkRecord* link = nullptr);
+void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic,
+                const AreaRecord* area = nullptr, const LinkRecord* link = nullptr);
 
 // Recognises the archiver of tic.file by its signature and runs its EXTRACT command; the lines
 // of the file_id.diz it leaves are appended to *diz_lines (at most kDizLinesRoom) and the
 // file is deleted. A digest of tic.file (from the CRC test, the file unchanged since) spares
 // reading the file again.
-void ExtractDiz(Context& ctx, const TicRecord& tic, std::vector<std::string>* diz_lines,
-                const FileDigest* digest = nullptr);
+void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
+                std::vector<std::string>* diz_lines, const FileDigest* digest = nullptr);
 
 }  // namespace quvix

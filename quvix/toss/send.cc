@@ -4,6 +4,7 @@
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_record.h"
 #include "quvix/toss/tic_log.h"
 
@@ -12,7 +13,8 @@ namespace quvix {
 namespace {
 
 struct SendOptions {
-  std::string box;  // box directory name
+  std::string box;    // box directory name
+  std::string boxes;  // BOXOUTBOUNDDIR as configured, as the log names it
   bool move = false;
   bool with_tic = false;
 };
@@ -21,46 +23,54 @@ struct SendOptions {
 // file whose move failed keeps its TIC in the inbound.
 void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
              const TicRecord& tic) {
-  const std::string& inbound = ctx.config.main.INBOUNDDIR;
-  const std::string box_dir = ctx.config.main.BOXOUTBOUNDDIR + opt.box;
-  const std::string file_path = inbound + tic.file;
-  const std::string tic_path = inbound + tic_name;
-  const bool file_there = ctx.disk.FileClass(file_path) != 0;
+  // The log names the files as the settings give them; the disk gets them absolute, taken from
+  // the program's directory.
+  const MainSettings& m = ctx.config.main;
+  const std::string file_path = m.INBOUNDDIR + tic.file;
+  const std::string tic_path = m.INBOUNDDIR + tic_name;
+  const std::string box_dir = opt.boxes + opt.box;
+  const std::string inbound = AbsoluteDir(ctx.program_dir, m.INBOUNDDIR);
+  const std::string file_at = inbound + tic.file;
+  const std::string tic_at = inbound + tic_name;
+  const std::string box_at = m.BOXOUTBOUNDDIR + opt.box;
+  const bool file_there = ctx.disk.FileClass(file_at) != 0;
   if (!file_there) {
     ctx.log.Line('!', "file %s not found (tic: %s)", file_path.c_str(), tic_name.c_str());
   }
-  MyMkDir(ctx.disk, ctx.log, box_dir);
+  MyMkDir(ctx.disk, ctx.log, box_at);
   const std::string file_dest = box_dir + "/" + tic.file;
   const std::string tic_dest = box_dir + "/" + tic_name;
+  const std::string file_dest_at = box_at + "/" + tic.file;
+  const std::string tic_dest_at = box_at + "/" + tic_name;
 
   if (opt.move) {
-    if (MoveIntoBox(ctx, file_path, file_dest)) {
+    if (MoveIntoBox(ctx, file_at, file_dest_at)) {
       ctx.log.Line('.', "file (%s) was moved to (%s)", file_path.c_str(), file_dest.c_str());
     } else if (file_there) {
       ctx.log.Line('!', "file (%s) can't be moved to (%s)", file_path.c_str(), file_dest.c_str());
       return;
     }
     if (opt.with_tic) {
-      if (MoveIntoBox(ctx, tic_path, tic_dest)) {
+      if (MoveIntoBox(ctx, tic_at, tic_dest_at)) {
         ctx.log.Line('.', "tic (%s) was moved to (%s)", tic_path.c_str(), tic_dest.c_str());
       } else {
         ctx.log.Line('!', "tic (%s) can't be moved to (%s)", tic_path.c_str(), tic_dest.c_str());
       }
     } else {
       ctx.log.Line('.', "tic (%s) ignored and deleted", tic_name.c_str());
-      (void)ctx.disk.Remove(tic_path);
+      (void)ctx.disk.Remove(tic_at);
     }
     return;
   }
 
   // Copies reach the box whole (staged beside the boxes), as the toss's do.
-  if (StagedBoxCopy(ctx, file_path, file_dest).ok()) {
+  if (StagedBoxCopy(ctx, file_at, file_dest_at).ok()) {
     ctx.log.Line('.', "file (%s) was copied to (%s)", file_path.c_str(), file_dest.c_str());
   } else if (file_there) {
     ctx.log.Line('!', "file (%s) can't be copied to (%s)", file_path.c_str(), file_dest.c_str());
   }
   if (opt.with_tic) {
-    if (StagedBoxCopy(ctx, tic_path, tic_dest).ok()) {
+    if (StagedBoxCopy(ctx, tic_at, tic_dest_at).ok()) {
       ctx.log.Line('.', "tic (%s) was copied to (%s)", tic_path.c_str(), tic_dest.c_str());
     } else {
       ctx.log.Line('!', "tic (%s) can't be copied to (%s)", tic_path.c_str(), tic_dest.c_str());
@@ -79,15 +89,20 @@ void SendCommand(Context& ctx, const std::string& address, const std::string& fl
   SendOptions opt;
   opt.move = EqualsNoCase(mode, "move");
   opt.with_tic = EqualsNoCase(tic_word, "no");
+  opt.boxes = main.BOXOUTBOUNDDIR;
+  // Every path of SEND is absolute from here on: INBOUNDDIR and BOXOUTBOUNDDIR are taken from
+  // the program's directory when relative.
+  const SettingDirs dirs(ctx.config.main, ctx.program_dir);
 
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
-  const std::vector<std::string> tics = ctx.disk.List(main.INBOUNDDIR, "*.tic");
+  const std::string inbound = AbsoluteDir(ctx.program_dir, main.INBOUNDDIR);
+  const std::vector<std::string> tics = ctx.disk.List(inbound, "*.tic");
   if (tics.empty()) {
     ctx.log.Line('*', " no one of (*.TIC's) not found");
     return;
   }
   for (const std::string& tic_name : tics) {
-    const TicRecord tic = ReadTic(ctx.disk, main.INBOUNDDIR + tic_name);
+    const TicRecord tic = ReadTic(ctx.disk, inbound + tic_name);
     for (const std::string& area : main.SENDAREA) {
       if (!EqualsNoCase(area, tic.area)) continue;
       opt.box = MakeFileBox(ctx.log, address, direct, long_box);

@@ -18,6 +18,7 @@
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/stranded_tics.h"
 #include "quvix/run/context.h"
+#include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 #include "quvix/toss/autocreate.h"
@@ -32,7 +33,7 @@ namespace {
 
 // What one toss run keeps from TIC to TIC.
 struct TossRun {
-  TossRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {}
+  TossRun(Context& ctx) : namer(ctx.clock, ctx.serial) {}
 
   std::string inbound;  // INBOUNDDIR and HOMEDIR as absolute directories ending in "/"
   std::string home;
@@ -63,21 +64,33 @@ void CompactQueue(Context& ctx, TossRun& run) {
 
 // The TIC being tossed, with the names its file operations use.
 struct CurrentTic {
-  std::string listed;  // as the listing gave it; opens and deletes the file
-  std::string lower;   // as logged and as given to moved copies
+  std::string inbound;  // where the TIC and its file lie (absolute, ending in "/")
+  std::string listed;   // as the listing gave it, and as logged in the TIC's own lines
+  std::string path;     // inbound + listed: opens and deletes the file
+  std::string lower;    // as logged and as given to moved copies
   TicRecord tic;
   std::optional<FileInfo> opened;  // the TIC file as it was read
   FileInfo data;                   // the data file as its check saw it
   std::optional<ReceivedCrc> crc;  // its reading, once CheckReceivedFile made it
-  RefusedTic Refused() const { return RefusedTic{listed, lower, tic.file}; }
+  std::string DataPath() const { return inbound + tic.file; }
+  RefusedTic Refused() const { return RefusedTic{path, lower, tic.file, inbound}; }
 };
 
-bool Enter(Context& ctx, const std::string& dir) {
-  Status s = ctx.disk.ChangeDir(dir);
-  if (!s.ok()) {
-    ctx.log.Line('!', " couldn't change to directory (%s): %s", dir.c_str(), s.message().c_str());
+// The inbound must be a directory; the reason goes to the log when it is none.
+bool InboundIsThere(Context& ctx, const std::string& dir) {
+  std::string entry = dir;
+  while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+  FileInfo info;
+  int code = 0;
+  if (!ctx.disk.Stat(entry, &info)) {
+    code = ENOENT;
+  } else if (!info.is_dir) {
+    code = ENOTDIR;
   }
-  return s.ok();
+  if (code == 0) return true;
+  ctx.log.Line('!', " couldn't change to directory (%s): %s", dir.c_str(),
+               PosixError("chdir", dir, code).message().c_str());
+  return false;
 }
 
 // The data file has not arrived: the TIC waits until it is KEEPDAYS days old.
@@ -85,10 +98,10 @@ void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
   ctx.log.Line('*', " file (%s) not exist. testing tic date", cur.tic.file.c_str());
   FileInfo info;
   int64_t age_days = 0;
-  if (ctx.disk.Stat(cur.listed, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
+  if (ctx.disk.Stat(cur.path, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
   if (age_days >= ctx.config.main.KEEPDAYS) {
     ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
-    (void)ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.path);
   }
 }
 
@@ -209,16 +222,15 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 // file that cannot be filed is handed to nobody. False when the filing failed.
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
   ForwardedFile forwarded =
-      ForwardedFile::Filed(cur.tic.file, AbsolutePath(run, area.Path + cur.tic.file),
+      ForwardedFile::Filed(cur.tic.file, AbsoluteDir(run.inbound, area.Path) + cur.tic.file,
                            ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
-      QueueDeliveries(ctx, run, forwarded, dests, cur.tic.file, read ? &read->info : nullptr);
+      QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath(), read ? &read->info : nullptr);
   // A received TIC that is not kept in TICSDIR is handed to the outbound with the file.
   std::optional<ReceivedTic> received;
-  if (cur.opened && IsNull(ctx.config.main.TICSDIR))
-    received = ReceivedTic{AbsolutePath(run, cur.listed), *cur.opened};
+  if (cur.opened && IsNull(ctx.config.main.TICSDIR)) received = ReceivedTic{cur.path, *cur.opened};
   if (!FileIntoArea(ctx, run, cur, area, received.has_value())) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
@@ -240,8 +252,7 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedFile::Passthrough(
-      cur.tic.file, AbsolutePath(run, cur.tic.file), AbsolutePath(run, cur.listed),
-      ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
+      cur.tic.file, cur.DataPath(), cur.path, ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   std::vector<Destination> failed;
   for (const Destination& dest : dests) {
@@ -293,9 +304,12 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_nam
 
 // The TIC as it is taken up from its opened file (nullptr when it could not be opened: it
 // reads as empty), read, and shown in the log.
-CurrentTic TakeUpTic(Context& ctx, const std::string& listed, std::unique_ptr<InputFile> file) {
+CurrentTic TakeUpTic(Context& ctx, const TossRun& run, const std::string& listed,
+                     std::unique_ptr<InputFile> file) {
   CurrentTic cur;
+  cur.inbound = run.inbound;
   cur.listed = listed;
+  cur.path = run.inbound + listed;
   cur.lower = ToLowerAscii(listed);
   FileInfo opened;
   if (file && file->Info(&opened)) cur.opened = opened;
@@ -340,7 +354,7 @@ bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
     RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
-  if (!ctx.disk.StatNoFollow(tic.file, &cur.data)) {
+  if (!ctx.disk.StatNoFollow(cur.DataPath(), &cur.data)) {
     HandleMissingFile(ctx, cur);
     return false;
   }
@@ -381,7 +395,7 @@ const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur)
 }
 
 // The TIC's area, created when the sender may create it; nullptr when the TIC was refused. An
-// area is created from HOMEDIR; on return the working directory is the inbound again.
+// area is created from HOMEDIR.
 const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
                                    const LinkRecord& link) {
   TicRecord& tic = cur.tic;
@@ -398,10 +412,8 @@ const AreaRecord* FindOrCreateArea(Context& ctx, TossRun& run, CurrentTic& cur,
       ApplyPolicy(ctx, ctx.config.main.NOAUTOCREATE, PolicyUse::kOther, cur.Refused());
       return nullptr;
     }
-    if (!Enter(ctx, run.home)) return nullptr;
-    area_index = AutoCreateArea(ctx, run.announce, &tic, link);
+    area_index = AutoCreateArea(ctx, run.home, run.announce, &tic, link);
     run.area_created = true;
-    if (!Enter(ctx, run.inbound)) return nullptr;
   }
   run.current_area = *area_index;
   const AreaRecord& area = ctx.config.areas[*area_index];
@@ -437,8 +449,11 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   const TicRecord& tic = cur.tic;
   // One read of the received file serves the dupe check, the CRC test, the size and the
   // archive's signature.
-  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, tic.file);
-  if (!area.Passthrough && DupeCheck(ctx, link, area.Path, cur.Refused(), crc)) return false;
+  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, cur.DataPath());
+  if (!area.Passthrough &&
+      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, area.Path), cur.Refused(), crc)) {
+    return false;
+  }
 
   if (ListedNoCase(area.ReadOnly, link.Link)) {
     ctx.log.Line('*', " link (%s) has readonly status for this fileecho", link.Link.c_str());
@@ -452,7 +467,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   if (crc.failed()) {
     // No wrong CRC: the file may be readable on the next run.
     ctx.log.Line('!', " file (%s) can't be read, tic (%s) left in inbound: %s", tic.file.c_str(),
-                 cur.lower.c_str(), crc.error().message().c_str());
+                 cur.lower.c_str(), NamesIn(cur.inbound, crc.error().message()).c_str());
     return false;
   }
   if (ParseTicCrc(tic.crc) != received) {
@@ -472,9 +487,9 @@ bool PassOn(Context& ctx, TossRun& run, const CurrentTic& cur, size_t destinatio
   if (destinations == 0) {
     ctx.log.Line('*', " no link to pass file (%s) to", tic.file.c_str());
     ctx.log.Line('F', " tic (%s) unlinked", cur.lower.c_str());
-    (void)ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.path);
     ctx.log.Line('F', " file (%s) unlinked", tic.file.c_str());
-    (void)ctx.disk.Remove(tic.file);
+    (void)ctx.disk.Remove(cur.DataPath());
     return false;
   }
   run.tossed = true;
@@ -506,32 +521,32 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
                   bool keep_tic) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
-  if (m.EXTRACTDIZ) ExtractDiz(ctx, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
-
-  if (!IsNull(m.EVENTSFILE)) {
-    if (!Enter(ctx, run.home)) return false;
-    RunEvents(ctx, m.EVENTSFILE, tic.file);
-    if (!Enter(ctx, run.inbound)) return false;
+  if (m.EXTRACTDIZ) {
+    ExtractDiz(ctx, run.inbound, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
   }
+  if (!IsNull(m.EVENTSFILE)) RunEvents(ctx, run.home, m.EVENTSFILE, tic.file);
 
+  // Logged as configured; moved to the same place taken from the inbound.
   const std::string dest = area.Path + tic.file;
-  const std::string existing = ctx.disk.Resolve(dest);
+  const std::string filed = AbsoluteDir(run.inbound, area.Path) + tic.file;
+  const std::string existing = ctx.disk.Resolve(filed);
   Status error;
-  if (!MyMoveFile(ctx.disk, ctx.log, tic.file, dest, "", &error)) {
+  if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) left in inbound: %s",
-                 tic.file.c_str(), dest.c_str(), cur.lower.c_str(), error.message().c_str());
+                 tic.file.c_str(), dest.c_str(), cur.lower.c_str(),
+                 NamesIn(run.inbound, error.message()).c_str());
     return false;
   }
   ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
-  if (existing != dest) RemoveReplacedNamesake(ctx, existing, dest);
+  if (existing != filed) RemoveReplacedNamesake(ctx, existing, filed);
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (keep_tic) return true;
   if (IsNull(m.TICSDIR)) {
-    (void)ctx.disk.Remove(cur.listed);
+    (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.listed, m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, m.TICSDIR + cur.lower);
   }
   return true;
 }
@@ -555,17 +570,18 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   if (!IsNull(m.DESCFILE) && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      (void)WriteDescFile(ctx.disk, ctx.log, m, area.Path + m.DESCFILE, tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m, AbsoluteDir(run.inbound, area.Path) + m.DESCFILE,
+                          tic.file, lines);
     }
   }
 }
 
-// One listed TIC, from reading it to its description; the working directory is the inbound on
-// entry. Each step logs and disposes of what it refuses.
+// One listed TIC of the inbound, from reading it to its description. Each step logs and
+// disposes of what it refuses.
 void TossOne(Context& ctx, TossRun& run, const std::string& listed,
              std::unique_ptr<InputFile> file) {
   run.diz_lines.clear();
-  CurrentTic cur = TakeUpTic(ctx, listed, std::move(file));
+  CurrentTic cur = TakeUpTic(ctx, run, listed, std::move(file));
   if (!CheckTicStatus(ctx, cur)) return;
   const LinkRecord* link = CheckSender(ctx, run, cur);
   if (link == nullptr) return;
@@ -574,7 +590,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed,
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
   if (!ctx.config.repacks.empty()) {
     const TicRecord before = cur.tic;
-    RepackFile(ctx, &cur.tic, area, link);
+    RepackFile(ctx, run.inbound, &cur.tic, area, link);
     // A new archive is another file: what the reading kept of the received one is dropped.
     if (cur.tic.file != before.file || cur.tic.crc != before.crc || cur.tic.size != before.size) {
       cur.crc.reset();
@@ -603,11 +619,16 @@ void LogRate(Context& ctx, const char* format, int count, int64_t seconds) {
 void Toss(Context& ctx) {
   const MainSettings& m = ctx.config.main;
   TossRun run(ctx);
-  const std::string base = ctx.disk.CurrentDir();
-  run.inbound = AbsoluteDir(base, m.INBOUNDDIR);
-  run.home = AbsoluteDir(base, m.HOMEDIR);
+  // Every path of the toss is absolute from here on. INBOUNDDIR and HOMEDIR are taken from the
+  // program's directory when relative. The received files are worked on in the inbound: area
+  // directories, the outbound directories, TICSDIR, BADDIR, DUPEDIR and the refusals' MoveTo
+  // directories are taken from there. The event file, the created areas and the flag file
+  // after the toss are taken from HOMEDIR.
+  run.inbound = AbsoluteDir(ctx.program_dir, m.INBOUNDDIR);
+  run.home = AbsoluteDir(ctx.program_dir, m.HOMEDIR);
+  if (!InboundIsThere(ctx, run.inbound)) return;
+  const SettingDirs dirs(ctx.config.main, run.inbound);
 
-  if (!Enter(ctx, run.inbound)) return;
   run.queue_path = run.home + kDeliveryQueueFile;
   DeliveryQueue queue(ctx.disk, run.queue_path);
   run.queue = &queue;
@@ -642,7 +663,7 @@ void Toss(Context& ctx) {
                    readable.message().c_str());
       return;
     }
-    ctx.log.Line('*', " no one of (*.TIC's) not found");
+    ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
   run.start = ctx.clock.Now();
@@ -650,7 +671,6 @@ void Toss(Context& ctx) {
 
   NameList::Reader next_tic(tics);
   for (std::string listed; next_tic.Next(&listed);) {
-    if (!Enter(ctx, run.inbound)) break;
     ++run.tic_count;
     if (m.PROGRESSBAR) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
@@ -659,7 +679,7 @@ void Toss(Context& ctx) {
     // Opened as a regular file itself or not at all (a link or a fifo is skipped); one that
     // merely cannot be read is tossed as an empty TIC.
     Status why;
-    std::unique_ptr<InputFile> file = ctx.disk.OpenRegular(listed, &why);
+    std::unique_ptr<InputFile> file = ctx.disk.OpenRegular(run.inbound + listed, &why);
     if (!file && (why.code() == ENOENT || why.code() == Disk::kNotRegularFile)) {
       ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
       continue;
@@ -670,13 +690,14 @@ void Toss(Context& ctx) {
 
   flows.FlushAll();
   CompactQueue(ctx, run);
-  Enter(ctx, run.home);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
   int64_t seconds = ctx.clock.Now() - run.start;
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
-  if (!IsNull(m.CREATEFLAGAFTERTOSS)) TouchFile(ctx.disk, m.CREATEFLAGAFTERTOSS);
+  if (!IsNull(m.CREATEFLAGAFTERTOSS)) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERTOSS));
+  }
 }
 
 }  // namespace quvix

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "quvix/run/context.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_dir.h"
 
 namespace quvix::testing {
 
@@ -32,15 +34,11 @@ class ConfigEnv {
         log(platform_),
         ctx(platform_, log, config),
         dir(tmp_.dir()) {
-    // Through the disk: the disk keeps the working directory that relative names start from.
-    old_cwd_ = disk.CurrentDir();
-    (void)disk.ChangeDir(dir);
+    // The process's own: relative names are taken from it, as start-up leaves it.
+    cwd_ = std::make_unique<ScopedWorkingDir>(dir);
     ctx.program_dir = dir;
     ctx.program_file = "quvix";
     Write("quvix", "");
-  }
-  ~ConfigEnv() {
-    (void)platform_.disk.ChangeDir(old_cwd_);
   }
   ConfigEnv(const ConfigEnv&) = delete;
   ConfigEnv& operator=(const ConfigEnv&) = delete;
@@ -59,7 +57,7 @@ class ConfigEnv {
   FakeClock clock_{946729800};
   CapturingConsole console_;
   Platform platform_;
-  std::string old_cwd_;
+  std::unique_ptr<ScopedWorkingDir> cwd_;
 
  public:
   Log log;

@@ -10,6 +10,7 @@
 #include "quvix/config/reader.h"
 #include "quvix/foundation/address.h"
 #include "tests/foundation/test_env.h"
+#include "tests/support/working_dir.h"
 
 namespace quvix {
 namespace {
@@ -67,7 +68,8 @@ TEST(RandomInputTest, ReaderSurvivesRandomFiles) {
   TempDir tmp;
   TestLog t(PosixDisk());
   t.log.Configure("", false);
-  ASSERT_TRUE(PosixDisk().ChangeDir(tmp.dir()).ok());
+  testing::ScopedWorkingDir in_tmp(tmp.dir());
+  ASSERT_TRUE(in_tmp.ok());
   std::mt19937 rng(20261222);
   int fatals = 0, clean = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -84,7 +86,6 @@ TEST(RandomInputTest, ReaderSurvivesRandomFiles) {
       ASSERT_LE(e.message().size(), kMessageRoom);
     }
   }
-  ASSERT_TRUE(PosixDisk().ChangeDir("/").ok());
   EXPECT_GT(fatals, 0);
   EXPECT_GT(clean, 0);
 }

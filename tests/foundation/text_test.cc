@@ -123,5 +123,21 @@ TEST(TextTest, ParseDecimalReadsLikeAtoi) {
   for (const auto& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.want) << c.text;
 }
 
+// Paths of the directory are named alone wherever a "(" quotes them, and only there.
+TEST(TextTest, NamesInShowsTheDirectorysFilesByName) {
+  struct Case {
+    const char* dir;
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"/st/in/", "rename (/st/in/a.zip): Not a directory", "rename (a.zip): Not a directory"},
+      {"/st/in/", "copy (/st/in/a.zip) to (/st/in/b/c): x", "copy (a.zip) to (b/c): x"},
+      {"/st/in/", "open (/st/inbound/a.zip): x", "open (/st/inbound/a.zip): x"},
+      {"/st/in/", "/st/in/a.zip (/other/st/in/a.zip)", "/st/in/a.zip (/other/st/in/a.zip)"},
+      {"", "open (/st/in/a.zip): x", "open (/st/in/a.zip): x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamesIn(c.dir, c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace quvix

@@ -60,7 +60,7 @@ Outcome Run(const std::string& text, size_t read_limit) {
   log.Configure("all", true);
   Outcome out;
   try {
-    quvix::RunEvents(disk, log, kEvents, kArrived);
+    quvix::RunEvents(disk, log, "/station/", kEvents, kArrived);
   } catch (const quvix::FatalError& e) {
     out.fatal = e;
   }

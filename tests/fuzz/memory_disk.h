@@ -1,6 +1,6 @@
 // A file system held in memory for the fuzz targets of readers and writers that work on files
 // by name: a map of files and a set of directories, nothing on the real disk. Relative paths
-// are taken from the current directory; a name not found exactly is looked up ignoring ASCII
+// are taken from the directory given at its making (the process's, as it were); a name not found exactly is looked up ignoring ASCII
 // case, as the real disk does. Files can be written, renamed and removed, so that what a writer
 // leaves can be read again; hard links are refused and commands are only recorded.
 #pragma once
@@ -59,6 +59,12 @@ class MemoryDisk : public Disk {
     std::sort(names.begin(), names.end(), ListingLess);
     return names;
   }
+  NameList ListNames(const std::string& dir, const std::string& mask) override {
+    NameList names;
+    for (const std::string& n : List(dir, mask)) names.Add(n);
+    names.Sort();
+    return names;
+  }
 
   bool Stat(const std::string& path, FileInfo* info) override {
     *info = FileInfo();
@@ -78,6 +84,10 @@ class MemoryDisk : public Disk {
     return false;
   }
 
+  // The memory disk holds no links.
+  bool IsSymlink(const std::string&) override { return false; }
+  bool StatNoFollow(const std::string& path, FileInfo* info) override { return Stat(path, info); }
+
   int FileClass(const std::string& path) override {
     FileInfo info;
     if (!Stat(path, &info)) return 0;
@@ -88,6 +98,25 @@ class MemoryDisk : public Disk {
     auto it = files_.find(Absolute(Resolve(path)));
     if (it == files_.end()) return nullptr;
     return std::make_unique<TextFile>(it->second.content, read_limit);
+  }
+
+  std::unique_ptr<InputFile> OpenRegular(const std::string& path, Status* error) override {
+    FileInfo info;
+    Status why;
+    if (!Stat(path, &info)) {
+      why = Status::Error("open (" + path + "): no such file", ENOENT);
+    } else if (!info.is_regular) {
+      why = Status::Error("open (" + path + "): not a regular file", kNotRegularFile);
+    } else {
+      return OpenRead(path);
+    }
+    if (error) *error = why;
+    return nullptr;
+  }
+  Status ReadError(const std::string& path) override {
+    FileInfo info;
+    if (!Stat(path, &info)) return Status::Error("open (" + path + "): no such file", ENOENT);
+    return Status::Ok();
   }
 
   // The file's content is changed at once by every write; Close and Sync cannot fail.
@@ -106,14 +135,15 @@ class MemoryDisk : public Disk {
     }
     return std::make_unique<WrittenFile>(*this, abs);
   }
-  Status Rename(const std::string& from, const std::string& to) override {
-    return Move(from, Absolute(Resolve(to)), /*replace=*/true);
+  Status Overwrite(const std::string& path, const FileInfo&, std::string_view) override {
+    return Refused(path);
   }
-  Status RenameExact(const std::string& from, const std::string& to) override {
+  // The destination is the name exactly as given, as on the real disk.
+  Status Rename(const std::string& from, const std::string& to) override {
     return Move(from, Absolute(to), /*replace=*/true);
   }
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    return Move(from, Absolute(Resolve(to)), /*replace=*/false);
+    return Move(from, Absolute(to), /*replace=*/false);
   }
   Status HardLink(const std::string& from, const std::string&) override { return Refused(from); }
   Status CopyFile(const std::string& from, const std::string& to, bool) override {
@@ -145,14 +175,7 @@ class MemoryDisk : public Disk {
     file->mode = mode;
     return Status::Ok();
   }
-  Status ChangeDir(const std::string& path) override {
-    std::string d = WithSlash(Absolute(path));
-    if (!dirs_.count(d)) return Refused(path);
-    cwd_ = d;
-    return Status::Ok();
-  }
-  std::string CurrentDir() override { return cwd_; }
-  int RunCommand(const std::string& command) override {
+  int RunCommand(const std::string& command, const std::string&) override {
     commands_.push_back(command);
     return 0;
   }

@@ -27,6 +27,13 @@ class HatchDisk : public FaultyDisk {
     if (!unreadable.empty() && p.find(unreadable) != std::string::npos) return nullptr;
     return FaultyDisk::OpenRead(p);
   }
+  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
+    if (!unreadable.empty() && p.find(unreadable) != std::string::npos) {
+      if (e) *e = Status::Error("open (" + p + "): Permission denied", EACCES);
+      return nullptr;
+    }
+    return FaultyDisk::OpenRegular(p, e);
+  }
   Status CopyFile(const std::string& f, const std::string& t, bool s) override {
     if (!failing_copies.empty() && t.find(failing_copies) != std::string::npos)
       return Status::Error("copy refused", EIO);
@@ -89,7 +96,6 @@ class HatchFixture : public ::testing::Test {
     st_.MakeDir("area/news");
     ctx_.program_dir = st_.dir();
     ctx_.start_dir = st_.dir();
-    (void)disk_.ChangeDir(st_.dir());
   }
   ~HatchFixture() override { log_.Close(); }
 

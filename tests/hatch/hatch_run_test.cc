@@ -119,7 +119,6 @@ TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
     }
     const int changes = disk_.changes();
     disk_.FailAt(0);
-    (void)disk_.ChangeDir(st_.dir());
 
     const std::string list = st_.Read("area/news/NEWS.qvx");
     const std::vector<std::string> listed = Listed();

@@ -17,7 +17,7 @@
 
 #include "quvix/foundation/address.h"
 #include "quvix/outbound/names.h"
-#include "quvix/toss/dupe.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/interop/peer.h"
 #include "tests/support/toss_fixture.h"
 

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/outbound/local_file.h"
 #include "quvix/tic/tic_record.h"
 #include "tests/support/faulty_disk.h"
@@ -44,7 +46,7 @@ class RaceDisk : public testing::FaultyDisk {
 
 class OutboundTest : public RunFixture {
  protected:
-  OutboundTest() : namer_(ctx_.disk, ctx_.clock, ctx_.serial) {
+  OutboundTest() : namer_(ctx_.clock, ctx_.serial) {
     tic_.area = "NODEDIFF";
     tic_.file = "NEWS.ZIP";
     tic_.crc = "1a2b3c";
@@ -290,6 +292,57 @@ TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
   EXPECT_EQ(tic.desc, std::vector<std::string>{"monthly report"});
   EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1", "2:5020/2"}));
   EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+}
+
+// The received TIC becomes the TIC of the file's first destination only where that is a BSO
+// link and the TIC can be renamed into its directory; otherwise it is removed, and a rename
+// that cannot work on this outbound is not tried again in the run.
+TEST_F(OutboundTest, TheReceivedTicIsTakenOverByTheFirstBsoLinkOrRemoved) {
+  LinkRecord bso = link_, box = link_;
+  bso.OutboundMode = OutboundModeType::kBso;
+  box.OutboundMode = OutboundModeType::kBox;
+  const std::string address = "2:5020/2";
+  struct Case {
+    const char* what;
+    const LinkRecord* first;
+    bool cross_device;
+    bool taken_over;
+  } cases[] = {
+      {"bso", &bso, false, true},
+      {"box", &box, false, false},
+      {"none", nullptr, false, false},
+      {"bso on another file system", &bso, true, false},
+  };
+  for (const Case& c : cases) {
+    station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
+    FileInfo identity;
+    ASSERT_TRUE(ctx_.disk.Stat(station_.Path("in/RECEIVED.TIC"), &identity));
+    testing::CrossDeviceDisk cross(ctx_.disk, testing::InOneDirectory);
+    Platform platform{c.cross_device ? static_cast<Disk&>(cross) : ctx_.disk, clock_, console_};
+    Context ctx(platform, log_, config_);
+    FlowBatch batch(ctx, nullptr, namer_, TicWrites::kInline);
+    SpareTic spare;
+    std::optional<Destination> first;
+    if (c.first != nullptr) first.emplace(Destination{*c.first, address});
+    const ReceivedTic received{station_.Path("in/RECEIVED.TIC"), identity};
+    TakeOverReceivedTic(ctx, namer_, batch, first ? &*first : nullptr, received, &spare);
+
+    EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC")) << c.what;
+    EXPECT_EQ(!spare.dir.empty(), c.taken_over) << c.what;
+    if (c.taken_over) {
+      EXPECT_EQ(spare.dir, station_.Path("out/")) << c.what;
+      EXPECT_EQ(station_.Read("out/" + spare.name), "Area NODEDIFF\r\n") << c.what;
+      EXPECT_EQ(spare.identity.inode, identity.inode) << c.what;
+      (void)ctx_.disk.Remove(spare.dir + spare.name);
+    }
+    EXPECT_EQ(batch.reuses_tics(), !c.cross_device) << c.what;
+    if (c.cross_device) {
+      station_.Write("in/RECEIVED.TIC", "again");
+      TakeOverReceivedTic(ctx, namer_, batch, &*first, received, &spare);
+      EXPECT_EQ(cross.refused, 1) << "tried again";
+      EXPECT_FALSE(station_.Exists("in/RECEIVED.TIC"));
+    }
+  }
 }
 
 TEST_F(OutboundTest, WaitsWhileAMailerHoldsTheBusyFile) {

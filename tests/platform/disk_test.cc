@@ -10,7 +10,6 @@
 #include "quvix/platform/line_reader.h"
 #include "quvix/platform/platform.h"
 #include "quvix/platform/posix_disk.h"
-#include "tests/support/disk_wrapper.h"
 #include "tests/support/station.h"
 
 namespace quvix {
@@ -215,19 +214,27 @@ TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   EXPECT_NE(disk.OpenWrite(st.Path("out/d.tic"), WriteMode::kExclusive), nullptr);
 }
 
-TEST_F(DiskTest, RenameExactTakesTheNameAsGiven) {
+// The source is found ignoring case, the destination is taken as given; a caller that means
+// the namesake resolves the name first.
+TEST_F(DiskTest, RenameTakesTheDestinationAsGiven) {
   st.Write("new", "new");
   st.Write("out/README.TXT", "old");
   st.Write("out/readme.txt.x", "");
-  ASSERT_TRUE(disk.RenameExact(st.Path("NEW"), st.Path("out/readme.txt")).ok());
+  ASSERT_TRUE(disk.Rename(st.Path("NEW"), st.Path("out/readme.txt")).ok());
   EXPECT_EQ(st.Read("out/readme.txt"), "new");
   EXPECT_EQ(st.Read("out/README.TXT"), "old");
   EXPECT_EQ(disk.Resolve(st.Path("out/readme.txt")), st.Path("out/readme.txt"));
   // A file of exactly that name is replaced.
   st.Write("newer", "newer");
-  ASSERT_TRUE(disk.RenameExact(st.Path("newer"), st.Path("out/readme.txt")).ok());
+  ASSERT_TRUE(disk.Rename(st.Path("newer"), st.Path("out/readme.txt")).ok());
   EXPECT_EQ(st.Read("out/readme.txt"), "newer");
-  EXPECT_FALSE(disk.RenameExact(st.Path("gone"), st.Path("out/x")).ok());
+  EXPECT_FALSE(disk.Rename(st.Path("gone"), st.Path("out/x")).ok());
+  // Onto the resolved name, the namesake is replaced.
+  st.Write("newest", "newest");
+  ASSERT_TRUE(disk.Remove(st.Path("out/readme.txt")).ok());
+  ASSERT_TRUE(disk.Rename(st.Path("newest"), disk.Resolve(st.Path("out/Readme.Txt"))).ok());
+  EXPECT_EQ(st.List("out"), (std::vector<std::string>{"README.TXT", "readme.txt.x"}));
+  EXPECT_EQ(st.Read("out/README.TXT"), "newest");
 }
 
 TEST_F(DiskTest, ReadErrorGivesTheSystemsReason) {
@@ -242,15 +249,13 @@ TEST_F(DiskTest, ReadErrorGivesTheSystemsReason) {
 }
 
 // What a path names is told by one look that does not follow a link, and a regular file is
-// opened without following one and without waiting for a fifo's writer; the real disk and the
-// interface's own answer (which test disks inherit) agree.
+// opened without following one and without waiting for a fifo's writer.
 TEST_F(DiskTest, RegularFilesAreToldAndOpenedWithoutFollowingLinks) {
   st.Write("d/File.Zip", "twelve bytes");
   st.MakeDir("d/dir");
   ASSERT_EQ(::mkfifo(st.Path("d/fifo").c_str(), 0644), 0);
   ASSERT_EQ(::symlink(st.Path("d/File.Zip").c_str(), st.Path("d/link").c_str()), 0);
   ASSERT_EQ(::symlink(st.Path("d/nowhere").c_str(), st.Path("d/dangling").c_str()), 0);
-  testing::DiskWrapper interface_only(disk);  // the defaults of Disk, over the real calls
   struct Case {
     const char* name;
     bool there, link, regular;
@@ -264,35 +269,33 @@ TEST_F(DiskTest, RegularFilesAreToldAndOpenedWithoutFollowingLinks) {
       {"d/dir", true, false, false, Disk::kNotRegularFile},
       {"d/missing", false, false, false, ENOENT},
   };
-  for (Disk* d : {&disk, static_cast<Disk*>(&interface_only)}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (d == &disk ? " (real)" : " (interface)"));
-      FileInfo info;
-      ASSERT_EQ(d->StatNoFollow(st.Path(c.name), &info), c.there);
-      if (c.there) {
-        EXPECT_EQ(info.is_link, c.link);
-        EXPECT_EQ(info.is_regular, c.regular);
-      }
-      Status why;
-      std::unique_ptr<InputFile> in = d->OpenRegular(st.Path(c.name), &why);
-      EXPECT_EQ(in == nullptr, c.open_code != 0);
-      if (!in) {
-        EXPECT_EQ(why.code(), c.open_code) << why.message();
-        continue;
-      }
-      std::string text(64, '\0');
-      long got = in->Read(text.data(), text.size());
-      EXPECT_EQ(got, 12);
-      EXPECT_EQ(in->Read(text.data(), text.size()), 0);
-      ASSERT_TRUE(in->Info(&info));
-      EXPECT_EQ(info.size, 12u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileInfo info;
+    ASSERT_EQ(disk.StatNoFollow(st.Path(c.name), &info), c.there);
+    if (c.there) {
+      EXPECT_EQ(info.is_link, c.link);
+      EXPECT_EQ(info.is_regular, c.regular);
     }
+    Status why;
+    std::unique_ptr<InputFile> in = disk.OpenRegular(st.Path(c.name), &why);
+    EXPECT_EQ(in == nullptr, c.open_code != 0);
+    if (!in) {
+      EXPECT_EQ(why.code(), c.open_code) << why.message();
+      continue;
+    }
+    std::string text(64, '\0');
+    long got = in->Read(text.data(), text.size());
+    EXPECT_EQ(got, 12);
+    EXPECT_EQ(in->Read(text.data(), text.size()), 0);
+    ASSERT_TRUE(in->Info(&info));
+    EXPECT_EQ(info.size, 12u);
   }
 }
 
 // A file is written into only while it is the file that was read, has one name and is ours;
 // it then holds exactly the new text with a created file's permission bits, and anything else
-// is left untouched. A disk that cannot do it says so.
+// is left untouched.
 TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -347,12 +350,6 @@ TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
       EXPECT_EQ(st.Read(rel), "kept");
     }
   }
-  testing::DiskWrapper interface_only(disk);
-  st.Write("d/plain", "x");
-  FileInfo info;
-  ASSERT_TRUE(disk.Stat(st.Path("d/plain"), &info));
-  EXPECT_EQ(interface_only.Overwrite(st.Path("d/plain"), info, text).code(), ENOTSUP);
-  EXPECT_EQ(st.Read("d/plain"), "x");
 }
 
 // A file read in pieces gives every byte, also when it grew after it was opened.
@@ -371,9 +368,22 @@ TEST_F(DiskTest, AnOpenedFileIsReadToItsEnd) {
 }
 
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
-  EXPECT_EQ(disk.RunCommand("true"), 0);
-  EXPECT_EQ(disk.RunCommand("exit 3"), 3);
-  EXPECT_NE(disk.RunCommand("kill -9 $$"), 0);
+  EXPECT_EQ(disk.RunCommand("true", ""), 0);
+  EXPECT_EQ(disk.RunCommand("exit 3", ""), 3);
+  EXPECT_NE(disk.RunCommand("kill -9 $$", ""), 0);
+}
+
+// The command runs in the directory it is given; the program stays where it is.
+TEST_F(DiskTest, RunCommandRunsInItsOwnDirectory) {
+  st.MakeDir("work");
+  const std::string before = WorkingDirectory();
+  EXPECT_EQ(disk.RunCommand("pwd > made.txt", st.Path("work")), 0);
+  EXPECT_EQ(st.Read("work/made.txt"), st.Path("work") + "\n");
+  EXPECT_EQ(WorkingDirectory(), before);
+  // What the command made is found at once, in any letter case.
+  FileInfo info;
+  EXPECT_TRUE(disk.Stat(st.Path("work/MADE.TXT"), &info));
+  EXPECT_NE(disk.RunCommand("true", st.Path("missing")), 0);
 }
 
 TEST(ProgramDirectory, TakesTheDirectoryPartOfArgv0) {

@@ -1,9 +1,11 @@
 // A Disk that hands every call to another one. Test disks derive from it and override only the
-// operations they change (a fault, a record of what was called, another file system).
+// operations they change (a fault, a record of what was called, another file system). Every
+// operation of Disk is handed on here, so that a test disk sees each call the code makes.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quvix/platform/disk.h"
@@ -20,18 +22,25 @@ class DiskWrapper : public Disk {
   std::vector<std::string> List(const std::string& d, const std::string& m) override {
     return base_.List(d, m);
   }
+  NameList ListNames(const std::string& d, const std::string& m) override {
+    return base_.ListNames(d, m);
+  }
   bool Stat(const std::string& p, FileInfo* i) override { return base_.Stat(p, i); }
   bool IsSymlink(const std::string& p) override { return base_.IsSymlink(p); }
+  bool StatNoFollow(const std::string& p, FileInfo* i) override { return base_.StatNoFollow(p, i); }
   int FileClass(const std::string& p) override { return base_.FileClass(p); }
   std::unique_ptr<InputFile> OpenRead(const std::string& p) override { return base_.OpenRead(p); }
+  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
+    return base_.OpenRegular(p, e);
+  }
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
     return base_.OpenWrite(p, m, e);
   }
+  Status Overwrite(const std::string& p, const FileInfo& i, std::string_view t) override {
+    return base_.Overwrite(p, i, t);
+  }
   Status ReadError(const std::string& p) override { return base_.ReadError(p); }
   Status Rename(const std::string& f, const std::string& t) override { return base_.Rename(f, t); }
-  Status RenameExact(const std::string& f, const std::string& t) override {
-    return base_.RenameExact(f, t);
-  }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return base_.RenameNoReplace(f, t);
   }
@@ -45,9 +54,9 @@ class DiskWrapper : public Disk {
   Status MakeDir(const std::string& p) override { return base_.MakeDir(p); }
   Status SetModTime(const std::string& p, int64_t t) override { return base_.SetModTime(p, t); }
   Status SetMode(const std::string& p, unsigned m) override { return base_.SetMode(p, m); }
-  Status ChangeDir(const std::string& p) override { return base_.ChangeDir(p); }
-  std::string CurrentDir() override { return base_.CurrentDir(); }
-  int RunCommand(const std::string& c) override { return base_.RunCommand(c); }
+  int RunCommand(const std::string& c, const std::string& d) override {
+    return base_.RunCommand(c, d);
+  }
 
  private:
   Disk& base_;

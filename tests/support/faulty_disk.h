@@ -4,9 +4,11 @@
 // systems, so renames and hard links between them fail as they do across devices.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quvix/platform/disk.h"
@@ -14,6 +16,8 @@
 
 namespace quvix::testing {
 
+// The count is shared with the thread that writes TICs in the background, so it is atomic;
+// FailAt is called while no run is going.
 class FaultyDisk : public DiskWrapper {
  public:
   explicit FaultyDisk(Disk& base) : DiskWrapper(base) {}
@@ -32,11 +36,11 @@ class FaultyDisk : public DiskWrapper {
     }
     return DiskWrapper::OpenWrite(p, m, e);
   }
+  Status Overwrite(const std::string& p, const FileInfo& i, std::string_view t) override {
+    return Trip() ? Injected() : DiskWrapper::Overwrite(p, i, t);
+  }
   Status Rename(const std::string& f, const std::string& t) override {
     return Trip() ? Injected() : DiskWrapper::Rename(f, t);
-  }
-  Status RenameExact(const std::string& f, const std::string& t) override {
-    return Trip() ? Injected() : DiskWrapper::RenameExact(f, t);
   }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return Trip() ? Injected() : DiskWrapper::RenameNoReplace(f, t);
@@ -53,12 +57,18 @@ class FaultyDisk : public DiskWrapper {
   Status MakeDir(const std::string& p) override {
     return Trip() ? Injected() : DiskWrapper::MakeDir(p);
   }
+  Status SetModTime(const std::string& p, int64_t t) override {
+    return Trip() ? Injected() : DiskWrapper::SetModTime(p, t);
+  }
+  Status SetMode(const std::string& p, unsigned m) override {
+    return Trip() ? Injected() : DiskWrapper::SetMode(p, m);
+  }
 
  private:
   bool Trip() { return fail_at_ > 0 && ++count_ == fail_at_; }
   static Status Injected() { return Status::Error("injected failure", EIO); }
-  int fail_at_ = 0;
-  int count_ = 0;
+  std::atomic<int> fail_at_ = 0;
+  std::atomic<int> count_ = 0;
 };
 
 // Fails the delete of every path that ends in name, with the system's "not permitted".
@@ -107,9 +117,6 @@ class CrossDeviceDisk : public CopyWatchingDisk {
   CrossDeviceDisk(Disk& base, SameFileSystem same) : CopyWatchingDisk(base), same_(same) {}
   Status Rename(const std::string& f, const std::string& t) override {
     return same_(f, t) ? CopyWatchingDisk::Rename(f, t) : Refused();
-  }
-  Status RenameExact(const std::string& f, const std::string& t) override {
-    return same_(f, t) ? CopyWatchingDisk::RenameExact(f, t) : Refused();
   }
   Status RenameNoReplace(const std::string& f, const std::string& t) override {
     return same_(f, t) ? CopyWatchingDisk::RenameNoReplace(f, t) : Refused();

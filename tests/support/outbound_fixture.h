@@ -43,7 +43,7 @@ class RunFixture : public ::testing::Test {
     config_.main.INBOUNDDIR = station_.Path("in/");
     config_.main.HOMEDIR = station_.dir();
     config_.main.ADDRESS = "2:5020/1";
-    (void)ctx_.disk.ChangeDir(config_.main.INBOUNDDIR);
+    ctx_.program_dir = station_.dir();
   }
   ~RunFixture() override { log_.Close(); }
 

@@ -146,40 +146,41 @@ TEST(TicNameTest, NameForm) {
   EXPECT_EQ(TicNamer::NameFor(0xFFFFFFFFu).size(), 12u);
 }
 
-TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
+// A TIC is written under a fresh name: one taken in any letter case (a TIC waiting for a link)
+// is never written over, and no name is handed out twice.
+TEST(TicNameTest, FreshNamesNeverMeetATakenOneIgnoringCase) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("out")).ok());
-  // The names a namer draws on a clock that stands still...
+  // The name a namer draws first on a clock that stands still...
   std::string first;
   {
     SerialGenerator serial;
-    TicNamer namer(t.ctx.disk, t.clock, serial);
-    first = namer.Next();
+    TicNamer namer(t.clock, serial);
+    first = namer.Draw();
   }
   EXPECT_EQ(first.substr(0, 2), "QX");
   EXPECT_EQ(first.size(), 12u);
-  // ...are not drawn again when a namesake (in another case) waits in a probed directory.
+  // ...is not written when a namesake (in another case) waits there.
   t.Write("out/" + ToLowerAscii(first), "waiting");
   SerialGenerator serial;
-  TicNamer namer(t.ctx.disk, t.clock, serial);
-  std::string second = namer.Next({t.Path("out/")});
+  TicNamer namer(t.clock, serial);
+  const std::string second = WriteTicFile(t.ctx.disk, t.log, namer, "mine", t.Path("out/"));
   EXPECT_NE(second, first);
-  // And a namer never hands out the same name twice.
+  EXPECT_EQ(t.Read("out/" + second), "mine");
+  EXPECT_EQ(t.Read("out/" + ToLowerAscii(first)), "waiting");
   std::set<std::string> seen{second};
-  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Next({"out/"})).second);
+  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Draw()).second);
 }
 
 TEST(FormatTicTest, ForwardedTicLayout) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, std::string(kMinimal) +
                                   "Desc first\nDesc second\nLDesc not written\n"
                                   "Path 1:1/1 1 a\nPath 1:1/2 2 b\nPath 1:1/3 3 c\n"
                                   "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n");
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
-  TicNamer namer(t.ctx.disk, t.clock, serial);
+  TicNamer namer(t.clock, serial);
   const std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
   std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""));
   ASSERT_FALSE(name.empty());
@@ -208,7 +209,6 @@ TEST(FormatTicTest, ForwardedTicLayout) {
 
 TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   TicRecord tic = ReadText(t, kMinimal);
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
@@ -225,7 +225,6 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
 // even when the caller's list lacks it.
 TEST(FormatTicTest, SeenByListsEverySystemOnce) {
   TestContext t;
-  ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
   struct Case {
     const char* name;
     std::string received;  // SeenBy lines of the received TIC
@@ -264,6 +263,28 @@ TEST(FormatTicTest, SeenByListsEverySystemOnce) {
     ASSERT_NE(own, std::string::npos) << text;
     EXPECT_EQ(text.substr(own + 10), c.seen_by);
   }
+}
+
+TEST(ParseTicCrcTest, ReadsLikeStrtoulBase16) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"0A1B2C3D", 0x0A1B2C3D},
+      {"0a1b2c3d", 0x0A1B2C3D},
+      {"A1B2C3D", 0x0A1B2C3D},
+      {"0xA1B2C3D", 0x0A1B2C3D},
+      {"0XA1B2C3D", 0x0A1B2C3D},
+      {"  \ta1b2c3d", 0x0A1B2C3D},
+      {"+a1b2c3d", 0x0A1B2C3D},
+      {"a1b2c3dz99", 0x0A1B2C3D},
+      {"0", 0},
+      {"", 0},
+      {"zz", 0},
+      {"0x", 0},
+      {"123456789", 0xFFFFFFFF},
+      {"-1", 0xFFFFFFFF},
+      {"-2", 0xFFFFFFFE},
+      {"00000000ffffffff", 0xFFFFFFFF},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(ParseTicCrc(text), want) << text;
 }
 
 TEST(TicSizeTest, DecimalDigitsOfTheSizeOnly) {

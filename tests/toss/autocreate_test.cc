@@ -29,7 +29,6 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TestContext t;
-    ASSERT_TRUE(t.ctx.disk.ChangeDir(t.dir).ok());
     t.Write("areas.ctl", before);
     t.config.main.DIRCASE = c.dircase;
     t.config.main.BACKUPAREAS = c.backup;
@@ -45,7 +44,7 @@ TEST(AutoCreateTest, CaseOfTheDirectoryAndTheBackup) {
     tic.from = "2:5020/2";
     AnnounceRun run;
 
-    ASSERT_EQ(AutoCreateArea(t.ctx, run, &tic, link), 0u);
+    ASSERT_EQ(AutoCreateArea(t.ctx, t.dir, run, &tic, link), 0u);
     ASSERT_EQ(t.config.areas.size(), 1u);
     const AreaRecord& area = t.config.areas[0];
     EXPECT_EQ(area.Tag, "NewArea");

@@ -10,32 +10,9 @@ namespace {
 
 using testing::TestContext;
 
-TEST(ParseTicCrcTest, ReadsLikeStrtoulBase16) {
-  const std::pair<const char*, uint32_t> cases[] = {
-      {"0A1B2C3D", 0x0A1B2C3D},
-      {"0a1b2c3d", 0x0A1B2C3D},
-      {"A1B2C3D", 0x0A1B2C3D},
-      {"0xA1B2C3D", 0x0A1B2C3D},
-      {"0XA1B2C3D", 0x0A1B2C3D},
-      {"  \ta1b2c3d", 0x0A1B2C3D},
-      {"+a1b2c3d", 0x0A1B2C3D},
-      {"a1b2c3dz99", 0x0A1B2C3D},
-      {"0", 0},
-      {"", 0},
-      {"zz", 0},
-      {"0x", 0},
-      {"123456789", 0xFFFFFFFF},
-      {"-1", 0xFFFFFFFF},
-      {"-2", 0xFFFFFFFE},
-      {"00000000ffffffff", 0xFFFFFFFF},
-  };
-  for (const auto& [text, want] : cases) EXPECT_EQ(ParseTicCrc(text), want) << text;
-}
-
 class DispositionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(t.ctx.disk.ChangeDir(t.Path("")).ok());
     ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("bad")).ok());
     ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("moveto")).ok());
     t.Write("a.tic", "tic");
@@ -43,7 +20,7 @@ class DispositionTest : public ::testing::Test {
   }
   bool Has(const std::string& rel) { return t.ctx.disk.FileClass(t.Path(rel)) != 0; }
   TestContext t;
-  RefusedTic refused{"a.tic", "a.tic", "a.zip"};
+  RefusedTic refused{t.Path("a.tic"), "a.tic", "a.zip", t.Path("")};
 };
 
 TEST_F(DispositionTest, EachPolicy) {
@@ -53,11 +30,11 @@ TEST_F(DispositionTest, EachPolicy) {
     PolicyUse use;
     bool tic_left, file_left;
     const char* file_at;  // where the data file ends up, nullptr: nowhere else
-    const char* log_text;
+    std::string log_text;
   };
   const Case cases[] = {
       {PolicyAction::kMoveTo, true, PolicyUse::kOther, false, false, "moveto/a.zip",
-       " file (a.zip) moved to (moveto/) directory"},
+       " file (a.zip) moved to (" + t.Path("moveto/") + ") directory"},
       {PolicyAction::kMove, true, PolicyUse::kOther, false, false, "bad/a.zip",
        " file (a.zip) moved to bad directory"},
       {PolicyAction::kMove, true, PolicyUse::kBadCrc, false, false, "bad/a.zip",
@@ -73,8 +50,8 @@ TEST_F(DispositionTest, EachPolicy) {
     t.Write("a.zip", "data");
     (void)t.ctx.disk.Remove(t.Path("bad/a.zip"));
     (void)t.ctx.disk.Remove(t.Path("moveto/a.zip"));
-    t.config.main.BADDIR = c.set_bad_dir ? "bad/" : "NULL";
-    Policy p{c.action, c.action == PolicyAction::kMoveTo ? "moveto/" : "NULL"};
+    t.config.main.BADDIR = c.set_bad_dir ? t.Path("bad/") : "NULL";
+    Policy p{c.action, c.action == PolicyAction::kMoveTo ? t.Path("moveto/") : "NULL"};
     ApplyPolicy(t.ctx, p, c.use, refused);
     SCOPED_TRACE(c.log_text);
     EXPECT_EQ(Has("a.tic"), c.tic_left);
@@ -88,7 +65,7 @@ TEST_F(DispositionTest, EachPolicy) {
 }
 
 TEST_F(DispositionTest, FailedMoveKeepsTicAndFile) {
-  t.config.main.BADDIR = "no/such/dir/";
+  t.config.main.BADDIR = t.Path("no/such/dir/");
   ApplyPolicy(t.ctx, Policy{PolicyAction::kMove, "NULL"}, PolicyUse::kOther, refused);
   EXPECT_TRUE(Has("a.tic"));
   EXPECT_TRUE(Has("a.zip"));
@@ -96,7 +73,7 @@ TEST_F(DispositionTest, FailedMoveKeepsTicAndFile) {
 }
 
 TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
-  t.config.main.BADDIR = "bad/";
+  t.config.main.BADDIR = t.Path("bad/");
   DisposeBadTic(t.ctx, refused);
   EXPECT_FALSE(Has("a.tic"));
   EXPECT_EQ(t.Read("bad/a.zip"), "data");
@@ -119,12 +96,12 @@ TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
 TEST_F(DispositionTest, DupeCheck) {
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("area")).ok());
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("dupes")).ok());
-  t.config.main.DUPEDIR = "dupes/";
+  t.config.main.DUPEDIR = t.Path("dupes/");
   LinkRecord link;
   auto check = [&](DupeOptionType option) {
     t.config.main.DUPEOPTION = option;
-    ReceivedCrc crc(t.ctx.disk, "a.zip");
-    return DupeCheck(t.ctx, link, "area/", refused, crc);
+    ReceivedCrc crc(t.ctx.disk, t.Path("a.zip"));
+    return DupeCheck(t.ctx, link, t.Path("area/"), refused, crc);
   };
   EXPECT_FALSE(check(DupeOptionType::kKill));  // nothing in the area
   t.Write("area/a.zip", "other");

@@ -14,12 +14,11 @@ using testing::TestLog;
 // The events run in the station's home directory, as the toss calls them.
 class EventsTest : public ::testing::Test {
  protected:
-  EventsTest() : t_(PosixDisk()) { EXPECT_TRUE(PosixDisk().ChangeDir(home_.dir()).ok()); }
-  ~EventsTest() override { (void)PosixDisk().ChangeDir("/"); }
+  EventsTest() : t_(PosixDisk()) {}
 
   void Run(const std::string& events, const std::string& file) {
     home_.Write("events.ctl", events);
-    RunEvents(PosixDisk(), t_.log, "events.ctl", file);
+    RunEvents(PosixDisk(), t_.log, home_.dir(), "events.ctl", file);
   }
   FatalError RunFatal(const std::string& events, const std::string& file) {
     try {
@@ -146,7 +145,7 @@ TEST_F(EventsTest, Errors) {
 
 TEST_F(EventsTest, MissingEventFileIsFatal) {
   try {
-    RunEvents(PosixDisk(), t_.log, "events.cfg", "a.zip");
+    RunEvents(PosixDisk(), t_.log, home_.dir(), "events.cfg", "a.zip");
     FAIL();
   } catch (const FatalError& e) {
     EXPECT_EQ(e.name(), "OPEN");

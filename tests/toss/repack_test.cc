@@ -76,7 +76,7 @@ TEST_F(RepackTest, GetExtension) {
 
 TEST_F(RepackTest, WrapsTheFileIntoANewArchiveWithItsOwnCrc) {
   config_.repacks = {Block("ZIP", "ZIP"), Block("txt", "RAR"), Block("TXT", "zip")};
-  RepackFile(ctx_, &tic_);
+  RepackFile(ctx_, station_.Path("in/"), &tic_);
 
   EXPECT_EQ(tic_.file, "NEWS.ZIP");
   EXPECT_EQ(tic_.crc, Crc("in/NEWS.ZIP"));
@@ -97,7 +97,7 @@ TEST_F(RepackTest, AddsAFileIdDizFromTheTemplate) {
   block.ADDDIZ = true;
   block.DIZTEMPLATE = station_.Path("templates/diz.tpl");
   config_.repacks = {block};
-  RepackFile(ctx_, &tic_);
+  RepackFile(ctx_, station_.Path("in/"), &tic_);
   ASSERT_EQ(tic_.file, "NEWS.ZIP");
   EXPECT_EQ(Run("unzip -p " + station_.Path("in/NEWS.ZIP") + " file_id.diz"),
             "Weekly news\rfrom the editors\r");
@@ -109,7 +109,7 @@ TEST_F(RepackTest, AddsAFileIdDizFromTheTemplate) {
 TEST_F(RepackTest, AFailingArchiverLeavesEverythingAsItWas) {
   config_.archivers[0].Add = "exit 3; %s %s";
   config_.repacks = {Block("TXT", "ZIP")};
-  RepackFile(ctx_, &tic_);
+  RepackFile(ctx_, station_.Path("in/"), &tic_);
   EXPECT_EQ(tic_.file, "NEWS.TXT");
   EXPECT_EQ(tic_.crc, "deadbeef");
   EXPECT_EQ(tic_.size, "11");
@@ -120,7 +120,7 @@ TEST_F(RepackTest, AFailingArchiverLeavesEverythingAsItWas) {
       << LogText();
 
   config_.archivers[0].Add = "";
-  RepackFile(ctx_, &tic_);
+  RepackFile(ctx_, station_.Path("in/"), &tic_);
   EXPECT_NE(LogText().find("!  add command nod specified\n"), std::string::npos);
   EXPECT_EQ(tic_.file, "NEWS.TXT");
 }
@@ -131,7 +131,7 @@ TEST_F(RepackTest, NoCharacterOfAReceivedNameReachesTheShell) {
     station_.Write("in/" + name, "data");
     TicRecord tic;
     tic.file = name;
-    RepackFile(ctx_, &tic);
+    RepackFile(ctx_, station_.Path("in/"), &tic);
     EXPECT_NE(tic.file, name);
     EXPECT_EQ(tic.file.substr(tic.file.size() - 4), ".ZIP");
     EXPECT_TRUE(station_.Exists("in/" + tic.file)) << tic.file;
@@ -147,7 +147,7 @@ TEST_F(RepackTest, ExtractsTheDescriptionFromAnArchive) {
       " FILE_ID.DIZ");
   tic_.file = "DIZ.ZIP";
   std::vector<std::string> lines;
-  ExtractDiz(ctx_, tic_, &lines);
+  ExtractDiz(ctx_, station_.Path("in/"), tic_, &lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"Line one", "", "Last line without end"}));
   EXPECT_EQ(station_.List("in"), (std::vector<std::string>{"DIZ.ZIP", "NEWS.TXT"}));
   FileInfo info;
@@ -169,7 +169,7 @@ TEST_F(RepackTest, AnArchivedLinkIsNeverReadAsTheDescription) {
       " file_id.diz");
   tic_.file = "LINK.ZIP";
   std::vector<std::string> lines;
-  ExtractDiz(ctx_, tic_, &lines);
+  ExtractDiz(ctx_, station_.Path("in/"), tic_, &lines);
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(station_.List("in"), (std::vector<std::string>{"LINK.ZIP", "NEWS.TXT"}));
   EXPECT_EQ(station_.Read("links.ctl"), "Password secret\r\n");
@@ -189,20 +189,20 @@ TEST_F(RepackTest, SignaturesFromTheEndAndTooShortFiles) {
   station_.Write("in/BUNDLE.BIN", "payload...END");
   tic_.file = "BUNDLE.BIN";
   std::vector<std::string> lines;
-  ExtractDiz(ctx_, tic_, &lines);
+  ExtractDiz(ctx_, station_.Path("in/"), tic_, &lines);
   ASSERT_EQ(lines.size(), kDizLinesRoom);
   EXPECT_EQ(lines.back(), "line60");
 
   station_.Write("in/SHORT.BIN", "EN");
   tic_.file = "SHORT.BIN";
   lines.clear();
-  ExtractDiz(ctx_, tic_, &lines);
+  ExtractDiz(ctx_, station_.Path("in/"), tic_, &lines);
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(LogText().find("bundle SHORT.BIN"), std::string::npos);
 
   config_.archivers[0].Extract = "";
   tic_.file = "BUNDLE.BIN";
-  ExtractDiz(ctx_, tic_, &lines);
+  ExtractDiz(ctx_, station_.Path("in/"), tic_, &lines);
   EXPECT_NE(LogText().find("!  extract command nod specified\n"), std::string::npos);
 }
 

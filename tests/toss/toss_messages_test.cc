@@ -44,8 +44,16 @@ class UnreadableDisk : public DiskWrapper {
   std::unique_ptr<InputFile> OpenRead(const std::string& p) override {
     return Hit(p) ? nullptr : DiskWrapper::OpenRead(p);
   }
+  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
+    if (!Hit(p)) return DiskWrapper::OpenRegular(p, e);
+    if (e) *e = ReadError(p);
+    return nullptr;
+  }
   std::vector<std::string> List(const std::string& d, const std::string& m) override {
     return Hit(d) ? std::vector<std::string>{} : DiskWrapper::List(d, m);
+  }
+  NameList ListNames(const std::string& d, const std::string& m) override {
+    return Hit(d) ? NameList{} : DiskWrapper::ListNames(d, m);
   }
   Status ReadError(const std::string& p) override {
     return Hit(p) ? PosixError("open", p, EACCES) : DiskWrapper::ReadError(p);
@@ -111,6 +119,25 @@ TEST(TossMessagesInProcessTest, AnInboundThatCannotBeReadIsNotAnEmptyOne) {
       << log;
 }
 
+// Relative settings of the received files are taken from the inbound, the flag file after the
+// toss from HOMEDIR, whatever the process's directory is.
+TEST(TossMessagesInProcessTest, RelativeSettingsAreTakenFromTheirDirectories) {
+  InProcessStation s(PosixDisk());
+  s.t.config.areas[0].Path = "files/";
+  s.t.config.main.TICSDIR = "tics/";
+  s.t.config.main.CREATEFLAGAFTERTOSS = "tossed.flag";
+  s.t.Write("in/files/.keep", "");
+  s.t.Write("in/tics/.keep", "");
+  Toss(s.t.ctx);
+  const std::string log = s.t.LogText();
+  EXPECT_EQ(s.t.Read("in/files/news.zip"), "news data") << log;
+  EXPECT_EQ(s.t.Read("in/tics/a.tic"), TicText(TicSpec())) << log;
+  EXPECT_TRUE(std::filesystem::exists(s.t.Path("tossed.flag"))) << log;
+  EXPECT_NE(log.find(" file (news.zip) moved to (files/news.zip)"), std::string::npos) << log;
+  // The configuration keeps its texts for the next command of the run.
+  EXPECT_EQ(s.t.config.main.TICSDIR, "tics/");
+}
+
 // Once the toss has looked at the data file, it is replaced (swap runs once, right after the
 // look); the calls of the real disk do the rest.
 class SwappingDisk : public DiskWrapper {
@@ -118,11 +145,8 @@ class SwappingDisk : public DiskWrapper {
   SwappingDisk(Disk& base, std::function<void()> swap) : DiskWrapper(base), swap_(swap) {}
   bool StatNoFollow(const std::string& p, FileInfo* i) override {
     const bool there = base().StatNoFollow(p, i);
-    if (swap_ && p == "news.zip") std::exchange(swap_, nullptr)();
+    if (swap_ && p.ends_with("/in/news.zip")) std::exchange(swap_, nullptr)();
     return there;
-  }
-  std::unique_ptr<InputFile> OpenRegular(const std::string& p, Status* e) override {
-    return base().OpenRegular(p, e);
   }
 
  private:

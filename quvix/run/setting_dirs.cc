@@ -1,0 +1,23 @@
+#include "quvix/run/setting_dirs.h"
+
+#include "quvix/foundation/text.h"
+
+namespace quvix {
+
+SettingDirs::SettingDirs(MainSettings& main, const std::string& base) {
+  for (std::string* dir :
+       {&main.PASSTHROUGHOUTBOUNDDIR, &main.BOXOUTBOUNDDIR, &main.BINKOUTBOUNDDIR,
+        &main.BINKFILEOUTBOUNDDIR, &main.BINKTICOUTBOUNDDIR, &main.TICSDIR, &main.BADDIR,
+        &main.DUPEDIR, &main.UNKNOWNLINK.dir, &main.NOAUTOCREATE.dir, &main.BADPASSWORD.dir,
+        &main.BADCRC.dir}) {
+    if (IsNull(*dir) || dir->empty()) continue;
+    configured_.emplace_back(dir, *dir);
+    *dir = AbsoluteDir(base, *dir);
+  }
+}
+
+SettingDirs::~SettingDirs() {
+  for (auto& [dir, text] : configured_) *dir = std::move(text);
+}
+
+}  // namespace quvix

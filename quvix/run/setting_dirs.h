@@ -1,0 +1,33 @@
+// The directory settings of the main configuration as absolute paths, for the life of one
+// command. The toss and the hatch hand received and local files to the outbound writers, the
+// disposals and the dupe check, which read these settings from the configuration; a relative
+// one is taken from the directory the command works in (see Toss and HatchRun), and the texts
+// as configured come back when the command ends, so that the next command of the same run
+// (TOSSMGR's manager) takes them from its own directory.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quvix/config/main_settings.h"
+
+namespace quvix {
+
+class SettingDirs {
+ public:
+  // Makes PASSTHROUGHOUTBOUNDDIR, BOXOUTBOUNDDIR, BINKOUTBOUNDDIR, BINKFILEOUTBOUNDDIR,
+  // BINKTICOUTBOUNDDIR, TICSDIR, BADDIR, DUPEDIR and the MoveTo directories of the toss's
+  // refusals absolute, taken from base (absolute, ending in "/") when relative; unset ones
+  // stay unset.
+  SettingDirs(MainSettings& main, const std::string& base);
+  ~SettingDirs();
+  SettingDirs(const SettingDirs&) = delete;
+  SettingDirs& operator=(const SettingDirs&) = delete;
+
+ private:
+  // Each setting made absolute and its text as configured.
+  std::vector<std::pair<std::string*, std::string>> configured_;
+};
+
+}  // namespace quvix
