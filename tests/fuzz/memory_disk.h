@@ -1,8 +1,9 @@
 // A file system held in memory for the fuzz targets of readers and writers that work on files
 // by name: a map of files and a set of directories, nothing on the real disk. Relative paths
-// are taken from the directory given at its making (the process's, as it were); a name not found exactly is looked up ignoring ASCII
-// case, as the real disk does. Files can be written, renamed and removed, so that what a writer
-// leaves can be read again; hard links are refused and commands are only recorded.
+// are taken from the directory given at its making (the process's, as it were); a name not
+// found exactly is looked up ignoring ASCII case, as the real disk does. Files can be written,
+// renamed and removed, so that what a writer leaves can be read again; hard links are refused and
+// commands are only recorded.
 #pragma once
 
 #include <algorithm>
@@ -122,14 +123,16 @@ class MemoryDisk : public Disk {
   // The file's content is changed at once by every write; Close and Sync cannot fail.
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
-    std::string abs = Absolute(mode == WriteMode::kExclusive ? path : Resolve(path));
+    const bool exclusive = mode == WriteMode::kExclusive || mode == WriteMode::kExclusivePrivate;
+    std::string abs = Absolute(exclusive ? path : Resolve(path));
     if (!dirs_.count(DirOf(abs))) return Fail(error, "no directory for " + path, ENOENT);
     auto it = files_.find(abs);
-    if (mode == WriteMode::kExclusive && it != files_.end()) {
+    if (exclusive && it != files_.end()) {
       return Fail(error, "exists: " + path, EEXIST);
     }
     if (it == files_.end()) {
       it = files_.emplace(abs, File{}).first;
+      if (mode == WriteMode::kExclusivePrivate) it->second.mode = kPrivateFileBits;
     } else if (mode == WriteMode::kTruncate) {
       it->second.content.clear();
     }
@@ -175,8 +178,9 @@ class MemoryDisk : public Disk {
     file->mode = mode;
     return Status::Ok();
   }
-  int RunCommand(const std::string& command, const std::string&) override {
+  int RunCommand(const std::string& command, const std::string&, std::string* output) override {
     commands_.push_back(command);
+    output->clear();
     return 0;
   }
 
