@@ -198,7 +198,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
 HatchRun::HatchRun(Context& ctx)
     : home(AbsoluteDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
       dirs(ctx.config.main, home),
-      namer(ctx.disk, ctx.clock, ctx.serial) {
+      namer(ctx.clock, ctx.serial) {
   RemoveUnplacedTics(ctx.disk, home);
 }
 
@@ -256,8 +256,8 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     ctx.log.Line('*', " building announces");
     CreateNewFilesReport(ctx, run.announce);
   }
-  if (!IsNull(m.CREATEFLAGAFTERHATCH)) {
-    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERHATCH));
+  if (m.CREATEFLAGAFTERHATCH) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, *m.CREATEFLAGAFTERHATCH));
   }
 }
 

@@ -84,7 +84,7 @@ void TakeLine(TicRecord* tic, std::string_view line) {
       if (k.single == &TicRecord::lfile) tic->lfile_cut = v.size() > k.room;
       if (k.single == &TicRecord::size) tic->size_given = true;
     } else if ((tic->*k.list).size() < k.max_entries) {
-      (tic->*k.list).push_back(Cut(v, k.room, true));
+      (tic->*k.list).push_back(Cut(v, k.room, /*blank_controls=*/true));
     }
     return;
   }

@@ -44,7 +44,7 @@ std::string TicForLink(Context& ctx, const LinkRecord& link, TicRecord tic,
 // Puts text into the box under the path to, whole or not at all: written beside the boxes,
 // where no mailer sends from, then renamed into the box.
 Status WriteIntoBox(Context& ctx, const std::string& text, const std::string& to) {
-  const std::string part = PartialCopyName(to, ctx.config.main.BOXOUTBOUNDDIR);
+  const std::string part = PartialCopyName(to, SettingText(ctx.config.main.BOXOUTBOUNDDIR));
   Status why;
   std::unique_ptr<OutputFile> f = ctx.disk.OpenWrite(part, WriteMode::kTruncate, &why);
   if (!f) return why;
@@ -69,7 +69,8 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
   const std::string inbound = AbsoluteDir(ctx.program_dir, m.INBOUNDDIR);
   const std::string file_at = inbound + tic.file;
   const std::string tic_at = inbound + tic_name;
-  const std::string box_at = m.BOXOUTBOUNDDIR + opt.box;
+  // Without BOXOUTBOUNDDIR its text NULL stands in front of the box name.
+  const std::string box_at = SettingText(m.BOXOUTBOUNDDIR) + opt.box;
   const bool file_there = ctx.disk.FileClass(file_at) != 0;
   if (!file_there) {
     ctx.log.Line('!', "file %s not found (tic: %s)", file_path.c_str(), tic_name.c_str());
@@ -127,7 +128,7 @@ void SendCommand(Context& ctx, const std::string& address, const std::string& fl
   SendOptions opt;
   opt.move = EqualsNoCase(mode, "move");
   opt.with_tic = EqualsNoCase(tic_word, "no");
-  opt.boxes = main.BOXOUTBOUNDDIR;
+  opt.boxes = SettingText(main.BOXOUTBOUNDDIR);
   if (opt.with_tic) {
     // The TIC is written for the box's link: one that is no configured link has no password
     // and no Aka of ours, and its TICs would be refused there.
