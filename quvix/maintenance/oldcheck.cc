@@ -283,9 +283,10 @@ void GenerateAnswer(Context& ctx, const std::vector<std::string>& lines, const L
   msg.origin_text = m.ORIGIN;
   msg.pid = std::string(kProgramName) + " " + kVersionLong;
   const std::string dir = AbsoluteDir(BaseDir(ctx), *m.NETMAILOUT);
-  if (!WriteNewMessage(ctx, msg, lines, dir)) {
-    ctx.log.Line('!', " warning for link ( %s ) can't be written to ( %s )", link.Link.c_str(),
-                 dir.c_str());
+  Status why;
+  if (!WriteNewMessage(ctx, msg, lines, dir, &why)) {
+    ctx.log.Line('!', " warning for link ( %s ) can't be written to ( %s ): %s", link.Link.c_str(),
+                 dir.c_str(), why.message().c_str());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "quvix/config/rewrite.h"
 #include "quvix/manager/area_fix.h"
+#include "tests/support/disk_wrapper.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/manager_fixture.h"
 #include "tests/support/test_context.h"
@@ -82,6 +83,52 @@ TEST(SaveOrderTest, AnyFailedChangeLosesNothing) {
     EXPECT_NE(links.find("Link 2:5020/2\r\n"), std::string::npos);
   }
   EXPECT_GT(completed_at, 4) << "the run makes several changes, each of which was failed";
+}
+
+// A NETMAILOUT without room: nothing can be created there.
+class FullOutboxDisk : public testing::DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
+    if (full && !outbox.empty() && p.rfind(outbox, 0) == 0) {
+      if (e) *e = Status::Error("open (" + p + "): No space left on device", ENOSPC);
+      return nullptr;
+    }
+    return DiskWrapper::OpenWrite(p, m, e);
+  }
+  std::string outbox;
+  bool full = true;
+};
+
+TEST(SaveOrderTest, AnUnwrittenAnswerKeepsItsRequestUntilItIsAnswered) {
+  FullOutboxDisk disk(PosixDisk());
+  TestContext t(disk);
+  disk.outbox = t.dir + "netout/";
+  LayOut(t);
+  t.config.main.REQDIR = t.dir + "done/";
+  t.Write("done/.keep", "");
+  AreaFix(t.ctx);
+  // The change is saved, the request stays, and the log says where and why.
+  EXPECT_NE(t.Read("areas.ctl").find("  Link 2:5020/2\r\n"), std::string::npos);
+  EXPECT_FALSE(t.Read("netin/1.msg").empty());
+  EXPECT_FALSE(AnswerWritten(t));
+  const std::string log = t.LogText();
+  EXPECT_NE(log.find("couldn't write message to (2:5020/2) into (" + t.dir + "netout/): open (" +
+                     t.dir + "netout/"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("No space left on device"), std::string::npos);
+
+  // With room again, the next run answers it, telling the link it is connected already.
+  disk.full = false;
+  AreaFix(t.ctx);
+  bool told = false;
+  for (const std::string& n : t.ctx.disk.List(t.dir + "netout/", "*.msg"))
+    told |= t.Read("netout/" + n).find("you already connected to this area (NEWS)") !=
+            std::string::npos;
+  EXPECT_TRUE(told) << t.LogText();
+  EXPECT_EQ(t.ctx.disk.List(t.dir + "netin/", "*.msg"), std::vector<std::string>{});
+  EXPECT_FALSE(t.Read("done/1.msg").empty());
 }
 
 }  // namespace
