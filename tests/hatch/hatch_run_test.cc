@@ -122,13 +122,14 @@ TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
 
     const std::string list = st_.Read("area/news/NEWS.qvx");
     const std::vector<std::string> listed = Listed();
-    // A new list is whole: it ends with its LimitEnd line and keeps the names it was read with.
+    // A new list is whole: it ends with its LimitEnd line and keeps the names it was read with;
+    // or it is the old list with the names hatched so far appended to it.
     const std::string ending = "\r\nLimitEnd No\r\n";
     const bool whole = list.size() > ending.size() &&
                        list.compare(list.size() - ending.size(), ending.size(), ending) == 0;
-    EXPECT_TRUE(list == old_list || (whole && !listed.empty() && listed[0] == "old.txt"))
-        << n << ":\n"
-        << list;
+    const bool appended = list.rfind(old_list, 0) == 0;
+    EXPECT_TRUE((whole || appended) && !listed.empty() && listed[0] == "old.txt") << n << ":\n"
+                                                                                  << list;
     std::set<std::string> boxed_tics, bso_tics;
     for (const std::string& f : TicFiles(kShortBox)) boxed_tics.insert(f);
     for (const std::string& f : TicFiles("out")) bso_tics.insert(f);
