@@ -7,7 +7,7 @@
 
 #include "quvix/platform/platform.h"
 #include "quvix/platform/process.h"
-#include "tests/support/disk_wrapper.h"
+#include "tests/support/dying_disk.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/test_context.h"
 
@@ -245,47 +245,15 @@ TEST(WriteNewMessage, NeverReplacesAMessageThatAppearedMeanwhile) {
   EXPECT_EQ(ReadMessage(t.ctx.disk, path).subject, "New files");
 }
 
-// The process dies in the middle of its n-th write: half the bytes reach the file and nothing
-// after them runs (the exception stands for the kill).
-struct Killed {};
-class DyingDisk : public testing::DiskWrapper {
- public:
-  DyingDisk(Disk& base, int n) : DiskWrapper(base), left_(n) {}
-  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
-    std::unique_ptr<OutputFile> file = DiskWrapper::OpenWrite(p, m, e);
-    if (!file) return file;
-    return std::make_unique<DyingFile>(std::move(file), left_);
-  }
-
- private:
-  class DyingFile : public OutputFile {
-   public:
-    DyingFile(std::unique_ptr<OutputFile> f, int& left) : f_(std::move(f)), left_(left) {}
-    Status Write(std::string_view d) override {
-      if (--left_ == 0) {
-        (void)f_->Write(d.substr(0, d.size() / 2));
-        throw Killed{};
-      }
-      return f_->Write(d);
-    }
-    Status Sync() override { return f_->Sync(); }
-    Status Close() override { return f_->Close(); }
-
-   private:
-    std::unique_ptr<OutputFile> f_;
-    int& left_;
-  };
-  int left_;
-};
-
 TEST(WriteNewMessage, AKilledWriterLeavesNoPartialMessage) {
-  for (int n = 1; n <= 2; ++n) {
-    SCOPED_TRACE("killed in write " + std::to_string(n));
+  // The draft's create, its first and its second write.
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("killed at change " + std::to_string(n));
     Disk& real = PosixDisk();
-    DyingDisk disk(real, n);
+    testing::DyingDisk disk(real, n);
     TestContext t(disk);
     t.Write("net/.keep", "");
-    EXPECT_THROW((void)WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net")), Killed);
+    EXPECT_FALSE(WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net")));
     EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), "*.msg"), std::vector<std::string>{});
     // The next writer takes the first number and clears the dead run's draft only when its
     // process is gone; this one's still runs, so its draft stays.
