@@ -1,5 +1,6 @@
 #include "quvix/config/rewrite.h"
 
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/foundation/text.h"
 
 namespace quvix {
@@ -137,7 +138,7 @@ std::string FormatLinks(const Config& config) {
 bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNames& names,
                        OldFile old_file, const std::string& content) {
   const std::string target = InDir(dir, names.file);
-  const std::string temp_path = InDir(dir, names.temp);
+  std::string temp_path = InDir(dir, names.temp);
   const std::string backup_path = InDir(dir, names.backup);
   auto give_up = [&](const Status& why) {
     (void)ctx.disk.Remove(temp_path);
@@ -150,7 +151,8 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   bool had_old = ctx.disk.Stat(target, &old) && old.is_regular;
 
   Status status;
-  std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(temp_path, WriteMode::kTruncate, &status);
+  std::unique_ptr<OutputFile> file =
+      CreateTemporary(ctx.disk, InDir(dir, names.temp), &temp_path, &status);
   if (!file) {
     if (status.ok()) status = Status::Error("can't create (" + temp_path + ")");
     return give_up(status);

@@ -135,7 +135,7 @@ bool FlowBatch::Flush(const std::string& flow, const Pending& pending,
     BusyFile busy(ctx_, pending.busy);
     // Looked at once per run: afterwards only this run appends whole lines here.
     if (ended_.insert(flow).second && !EndsWithLineEnd(ctx_.disk, flow)) text.insert(0, "\r\n");
-    auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppend, &written);
+    auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppendNoLink, &written);
     if (out) {
       written = out->Write(text);
       Status closed = out->Close();

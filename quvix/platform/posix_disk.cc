@@ -380,6 +380,9 @@ class PosixDiskImpl : public Disk {
       case WriteMode::kAppend:
         flags |= O_APPEND;
         break;
+      case WriteMode::kAppendNoLink:
+        flags |= O_APPEND | O_NOFOLLOW;
+        break;
       case WriteMode::kExclusive:
         // A namesake in another letter case counts as taken.
         if (f.variant && Present(f.abs)) {
@@ -387,7 +390,7 @@ class PosixDiskImpl : public Disk {
           return nullptr;
         }
         f = Exact(path);
-        flags |= O_EXCL;
+        flags |= O_EXCL | O_NOFOLLOW;
         break;
     }
     int fd = ::open(f.abs.c_str(), flags, 0666);
@@ -453,7 +456,7 @@ class PosixDiskImpl : public Disk {
       ::close(in);
       return PosixError("copy", from, err);
     }
-    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int out = CreateReplacing(dst.abs);
     if (out < 0) {
       int err = errno;
       ::close(in);
@@ -506,6 +509,19 @@ class PosixDiskImpl : public Disk {
   Status SetMode(const std::string& path, unsigned mode) override {
     if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
+  }
+
+  // A new file at abs: an entry there (a file of another name's inode, a planted link) is
+  // unlinked first, so the copy never writes into what the name pointed at. -1 with errno.
+  static int CreateReplacing(const std::string& abs) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int fd = ::open(abs.c_str(), kFlags, 0666);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      if (::unlink(abs.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    errno = EEXIST;
+    return -1;
   }
 
   int RunCommand(const std::string& command, const std::string& dir) override {

@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "tests/support/test_context.h"
 
 namespace quvix {
@@ -57,6 +61,31 @@ TEST(BusyFileTest, ABusyFileOfAGoneProcessOrTooOldIsRemoved) {
       << t.LogText();
   EXPECT_NE(t.LogText().find("busy flag (" + b + ") older than 12 hours, removed"),
             std::string::npos);
+}
+
+// A run killed between writing a node busy file's working name and linking it leaves
+// <base>.bsy.<pid>; start-up removes those of gone processes in every node directory.
+TEST(BusyFileTest, WorkingNamesOfGoneRunsAreRemovedThroughoutTheOutbound) {
+  TestContext t;
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  const std::vector<std::string> litter = {"out/00010002.bsy." + gone,
+                                           "out.002/00030004.BSY." + gone + ".1",
+                                           "out/00010002.pnt/00000001.bsy." + gone};
+  const std::vector<std::string> kept = {"out/00010003.bsy." + std::to_string(getpid()),
+                                         "out/00010004.bsy." + std::to_string(getppid()),
+                                         "out/00010005.bsy", "out/00010002.flo." + gone};
+  for (const auto& name : litter) t.Write(name, "1\n");
+  for (const auto& name : kept) t.Write(name, "1\n");
+  RemoveOrphanedBusyWorkingNames(t.ctx, t.Path("out/"));
+  for (const auto& name : litter) EXPECT_FALSE(std::filesystem::exists(t.Path(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(t.Path(name))) << name;
+  EXPECT_NE(t.LogText().find("working file (" + t.Path(litter[0]) + ") of process " + gone +
+                             ", which no longer runs, removed"),
+            std::string::npos)
+      << t.LogText();
 }
 
 }  // namespace

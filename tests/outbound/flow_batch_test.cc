@@ -22,7 +22,7 @@ class CountingDisk : public testing::DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
-    if (m == WriteMode::kAppend && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
+    if (m == WriteMode::kAppendNoLink && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
         p.compare(p.size() - 2, 2, "lo") == 0)
       ++flow_opens;
     if (m == WriteMode::kExclusive && clashes > 0) {
