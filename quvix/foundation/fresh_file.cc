@@ -32,11 +32,11 @@ std::string_view NameOf(std::string_view path) {
 
 std::unique_ptr<OutputFile> CreateFresh(Disk& disk,
                                         const std::function<std::string(int)>& candidate,
-                                        std::string* made, Status* error) {
+                                        std::string* made, Status* error, WriteMode mode) {
   Status why;
   for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
     const std::string path = candidate(attempt);
-    if (auto out = disk.OpenWrite(path, WriteMode::kExclusive, &why)) {
+    if (auto out = disk.OpenWrite(path, mode, &why)) {
       *made = path;
       return out;
     }
@@ -48,12 +48,12 @@ std::unique_ptr<OutputFile> CreateFresh(Disk& disk,
 }
 
 std::unique_ptr<OutputFile> CreateTemporary(Disk& disk, const std::string& temp, std::string* made,
-                                            Status* error) {
+                                            Status* error, WriteMode mode) {
   (void)disk.Remove(temp);
   return CreateFresh(
       disk,
       [&temp](int attempt) { return attempt == 0 ? temp : temp + "." + std::to_string(attempt); },
-      made, error);
+      made, error, mode);
 }
 
 std::string WorkingName(const std::string& path, int pid, int attempt) {

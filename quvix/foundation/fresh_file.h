@@ -24,16 +24,18 @@ inline constexpr int kFreshNameAttempts = 100;
 
 // Creates a file at the first of candidate(0), candidate(1), ... that no entry holds in any
 // letter case. *made: the path created. nullptr with the reason in *error when a create fails
-// for another reason than a taken name, or every candidate is taken (EEXIST).
+// for another reason than a taken name, or every candidate is taken (EEXIST). mode:
+// kExclusive or kExclusivePrivate.
 std::unique_ptr<OutputFile> CreateFresh(Disk& disk,
                                         const std::function<std::string(int)>& candidate,
-                                        std::string* made, Status* error);
+                                        std::string* made, Status* error,
+                                        WriteMode mode = WriteMode::kExclusive);
 
 // A temporary file that is renamed over another when complete: what a killed run left at temp
 // is removed (unlinking a link leaves its target alone), then temp is created exclusively, or
 // temp.1, temp.2, ... when something takes the name again meanwhile.
 std::unique_ptr<OutputFile> CreateTemporary(Disk& disk, const std::string& temp, std::string* made,
-                                            Status* error);
+                                            Status* error, WriteMode mode = WriteMode::kExclusive);
 
 // The working name number attempt of process pid for path.
 std::string WorkingName(const std::string& path, int pid, int attempt);

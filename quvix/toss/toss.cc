@@ -120,8 +120,10 @@ std::vector<Destination> ChooseForward(Context& ctx, const CurrentTic& cur, cons
   // so a file does not go round in circles.
   std::unordered_set<std::string> seen;
   for (const std::string& entry : cur.tic.seen_by) seen.insert(AddressKey(entry));
+  // The sender is known by its four numbers, however its TIC spelled them.
+  const std::string sender = AddressKey(cur.tic.from);
   auto keep = [&](const std::string& entry, const LinkRecord* link) {
-    if (EqualsNoCase(entry, cur.tic.from)) return false;
+    if (AddressKey(entry) == sender) return false;
     if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found", entry.c_str());
       return false;
@@ -221,16 +223,16 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 // after the filing leaves them to the next run) and taken back when the filing fails, so a
 // file that cannot be filed is handed to nobody. False when the filing failed.
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded =
-      ForwardedFile::Filed(cur.tic.file, AbsoluteDir(run.inbound, area.Path) + cur.tic.file,
-                           ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
+  ForwardedFile forwarded = ForwardedFile::Filed(
+      cur.tic.file, AbsoluteDir(run.inbound, SettingText(area.Path)) + cur.tic.file,
+      ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath(), read ? &read->info : nullptr);
   // A received TIC that is not kept in TICSDIR is handed to the outbound with the file.
   std::optional<ReceivedTic> received;
-  if (cur.opened && IsNull(ctx.config.main.TICSDIR)) received = ReceivedTic{cur.path, *cur.opened};
+  if (cur.opened && !ctx.config.main.TICSDIR) received = ReceivedTic{cur.path, *cur.opened};
   if (!FileIntoArea(ctx, run, cur, area, received.has_value())) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
@@ -322,9 +324,10 @@ CurrentTic TakeUpTic(Context& ctx, const TossRun& run, const std::string& listed
 
 // The area's description file, which a received file must never replace.
 bool IsDescFileName(const MainSettings& m, const std::string& name) {
-  if (IsNull(m.DESCFILE)) return false;
-  const size_t slash = m.DESCFILE.find_last_of('/');
-  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+  if (!m.DESCFILE) return false;
+  const std::string& desc_file = *m.DESCFILE;
+  const size_t slash = desc_file.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? desc_file : desc_file.substr(slash + 1));
 }
 
 // A refusal that acts on the TIC only: its File names nothing the toss may touch.
@@ -371,12 +374,25 @@ bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
   return true;
 }
 
+// The first link in table order whose address names the sender's system: both compared by
+// their four numbers, so "2:5020/1.0", "2:5020/1@fidonet" and "2:5020/01" are the link
+// 2:5020/1 while the point 2:5020/1.5 is not. The hint's link is tried first.
+std::optional<size_t> FindSenderLink(const Config& config, const std::string& from, size_t hint) {
+  const std::string wanted = AddressKey(from);
+  auto names_sender = [&](size_t i) { return AddressKey(config.links[i].Link) == wanted; };
+  if (hint < config.links.size() && names_sender(hint)) return hint;
+  for (size_t i = 0; i < config.links.size(); ++i) {
+    if (names_sender(i)) return i;
+  }
+  return std::nullopt;
+}
+
 // The sender is a configured link and gave its password; nullptr when the TIC was refused.
 const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   ctx.log.Line('*', " searching (%s)", tic.from.c_str());
-  std::optional<size_t> link_index = ctx.config.FindLink(tic.from, run.current_link);
+  std::optional<size_t> link_index = FindSenderLink(ctx.config, tic.from, run.current_link);
   if (!link_index) {
     ctx.log.Line('!', " tic (%s) from unknown link (%s)", cur.lower.c_str(), tic.from.c_str());
     ApplyPolicy(ctx, m.UNKNOWNLINK, PolicyUse::kOther, cur.Refused());
@@ -451,7 +467,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   // archive's signature.
   ReceivedCrc& crc = cur.crc.emplace(ctx.disk, cur.DataPath());
   if (!area.Passthrough &&
-      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, area.Path), cur.Refused(), crc)) {
+      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, SettingText(area.Path)), cur.Refused(), crc)) {
     return false;
   }
 
@@ -524,11 +540,12 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (m.EXTRACTDIZ) {
     ExtractDiz(ctx, run.inbound, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
   }
-  if (!IsNull(m.EVENTSFILE)) RunEvents(ctx, run.home, m.EVENTSFILE, tic.file);
+  if (m.EVENTSFILE) RunEvents(ctx, run.home, *m.EVENTSFILE, tic.file);
 
   // Logged as configured; moved to the same place taken from the inbound.
-  const std::string dest = area.Path + tic.file;
-  const std::string filed = AbsoluteDir(run.inbound, area.Path) + tic.file;
+  const std::string area_dir = SettingText(area.Path);
+  const std::string dest = area_dir + tic.file;
+  const std::string filed = AbsoluteDir(run.inbound, area_dir) + tic.file;
   const std::string existing = ctx.disk.Resolve(filed);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
@@ -543,10 +560,10 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (keep_tic) return true;
-  if (IsNull(m.TICSDIR)) {
+  if (!m.TICSDIR) {
     (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.path, m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, *m.TICSDIR + cur.lower);
   }
   return true;
 }
@@ -567,11 +584,12 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   entry.from = tic.from;
   AddNewFile(ctx, run.announce, std::move(entry));
 
-  if (!IsNull(m.DESCFILE) && !area.Passthrough) {
+  if (m.DESCFILE && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      (void)WriteDescFile(ctx.disk, ctx.log, m, AbsoluteDir(run.inbound, area.Path) + m.DESCFILE,
-                          tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m,
+                          AbsoluteDir(run.inbound, SettingText(area.Path)) + *m.DESCFILE, tic.file,
+                          lines);
     }
   }
 }
@@ -637,8 +655,8 @@ void Toss(Context& ctx) {
                   ctx.tic_writer_thread ? TicWrites::kOnThread : TicWrites::kInline);
   run.flows = &flows;
   run.tic_staging = run.inbound;
-  if (!IsNull(m.BOXOUTBOUNDDIR)) {
-    run.tic_staging = m.BOXOUTBOUNDDIR;
+  if (m.BOXOUTBOUNDDIR) {
+    run.tic_staging = *m.BOXOUTBOUNDDIR;
     AddBackslash(run.tic_staging);
   }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
@@ -695,8 +713,8 @@ void Toss(Context& ctx) {
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
-  if (!IsNull(m.CREATEFLAGAFTERTOSS)) {
-    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERTOSS));
+  if (m.CREATEFLAGAFTERTOSS) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, *m.CREATEFLAGAFTERTOSS));
   }
 }
 
