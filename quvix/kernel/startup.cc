@@ -85,8 +85,9 @@ void RemoveOrphanedWorkingFiles(Context& ctx) {
   }
   // A relative outbound is taken from the directory of the command that uses it; only an
   // absolute one names the same directory for every command.
-  std::string outbound = ctx.config.main.BINKOUTBOUNDDIR;
-  if (IsNull(outbound) || outbound[0] != '/') return;
+  const OptionalSetting& setting = ctx.config.main.BINKOUTBOUNDDIR;
+  if (!setting || setting->empty() || (*setting)[0] != '/') return;
+  std::string outbound = *setting;
   AddBackslash(outbound);
   RemoveOrphanedBusyWorkingNames(ctx, outbound);
 }
