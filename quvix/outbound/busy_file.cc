@@ -98,7 +98,7 @@ BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
     if (!TryCreate(&error) && error.code() == EEXIST && RemoveIfStale()) (void)TryCreate(&error);
     return;
   }
-  const int64_t deadline = ctx_.clock.NowMillis() + wait_millis;
+  const int64_t deadline = ctx_.clock.MonotonicMillis() + wait_millis;
   bool stale_checked = false;
   for (;;) {
     if (TryCreate(&error)) return;
@@ -107,7 +107,7 @@ BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
       stale_checked = true;
       if (RemoveIfStale()) continue;
     }
-    if (ctx_.clock.NowMillis() >= deadline) break;
+    if (ctx_.clock.MonotonicMillis() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMillis));
   }
   ctx_.busy_files_waited.insert(path_);

@@ -88,5 +88,40 @@ TEST(BusyFileTest, WorkingNamesOfGoneRunsAreRemovedThroughoutTheOutbound) {
       << t.LogText();
 }
 
+// The wall clock is set back an hour (an NTP correction) while the run waits for a node held
+// by a mailer: the wait is measured on the steady clock and ends on time. Each reading of the
+// steady clock stands for one poll of kBusyPollMillis.
+class WallSetBackClock : public testing::FakeClock {
+ public:
+  using FakeClock::FakeClock;
+  int64_t NowMillis() override {
+    // Set back at the first reading; far ahead after many, so a wait measured on the wall
+    // clock ends in the test too (late).
+    if (++wall_reads_ == 1) millis -= 3600 * 1000;
+    if (wall_reads_ == 200) millis += 2 * 3600 * 1000;
+    return millis;
+  }
+  int64_t MonotonicMillis() override { return steady_ += kBusyPollMillis; }
+  int64_t steady() const { return steady_; }
+
+ private:
+  int wall_reads_ = 0;
+  int64_t steady_ = 0;
+};
+
+TEST(BusyFileTest, AWallClockSetBackDoesNotStretchTheWait) {
+  TestContext t;
+  WallSetBackClock clock(std::time(nullptr));
+  Platform platform{t.ctx.disk, clock, t.console};
+  Context ctx(platform, t.log, t.config);
+  t.Write("03e80001.bsy", std::to_string(getpid()) + "\n");  // a mailer in session
+  constexpr int kWait = 1000;
+  BusyFile busy(ctx, t.Path("03e80001.bsy"), kWait);
+  EXPECT_FALSE(busy.held());
+  EXPECT_GE(clock.steady(), kWait);
+  EXPECT_LE(clock.steady(), kWait + 2 * kBusyPollMillis);
+  EXPECT_NE(t.LogText().find("still present, going on"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quvix

@@ -58,6 +58,7 @@ class StillClock : public Clock {
   explicit StillClock(Clock& moving) : moving_(moving) {}
   int64_t Now() override { return moving_.Now(); }
   int64_t NowMillis() override { return moving ? moving_.NowMillis() : millis; }
+  int64_t MonotonicMillis() override { return moving ? moving_.MonotonicMillis() : millis; }
   std::tm Local(int64_t t) override { return moving_.Local(t); }
   std::tm Utc(int64_t t) override { return moving_.Utc(t); }
   int64_t millis = 1000000;
