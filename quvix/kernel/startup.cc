@@ -189,7 +189,9 @@ int RunCommandLine(Context& ctx, const std::vector<std::string>& argv, const Com
   ctx.log.Line('*', "- Quvix %s -", kVersionShort);
   LogBusyFlag(ctx, outcome);
   RemoveOrphanedWorkingFiles(ctx);
-  return DispatchCommand(ctx, *command, args);
+  const int code = DispatchCommand(ctx, *command, args);
+  // A run whose log could not be written did not finish as the sysop can see.
+  return code == kExitOk && ctx.log.failed() ? kExitFatal : code;
 }
 
 }  // namespace
