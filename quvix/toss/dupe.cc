@@ -15,7 +15,7 @@ namespace {
 // order " tic unlinked", " file moved" once the move has worked.
 void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
                     const char* moved_format, const std::string& dir_for_log) {
-  if (!MyMoveFile(ctx.disk, ctx.log, r.FilePath(), dest + r.file)) {
+  if (!MyMoveFile(ctx.disk, ctx.log, r.FilePath(), AbsoluteDir(r.dir, dest) + r.file)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                  r.file.c_str(), dest.c_str(), r.tic_name.c_str());
     return;
@@ -101,14 +101,16 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
   ctx.log.Line('*', " dupe catched");
   const MainSettings& m = ctx.config.main;
   switch (m.DUPEOPTION) {
-    case DupeOptionType::kMove:
-      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), m.DUPEDIR + current.file)) {
+    case DupeOptionType::kMove: {
+      const std::string dupes = AbsoluteDir(current.dir, m.DUPEDIR);
+      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), dupes + current.file)) {
         ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                      current.file.c_str(), m.DUPEDIR.c_str(), current.tic_name.c_str());
         return true;
       }
-      MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
+      MyMoveFile(ctx.disk, ctx.log, current.tic, dupes + current.tic_name);
       return true;
+    }
     case DupeOptionType::kKill:
       (void)ctx.disk.Remove(current.FilePath());
       (void)ctx.disk.Remove(current.tic);

@@ -546,7 +546,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (IsNull(m.TICSDIR)) {
     (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.path, m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, AbsoluteDir(run.inbound, m.TICSDIR) + cur.lower);
   }
   return true;
 }
