@@ -497,18 +497,25 @@ bool PassOn(Context& ctx, TossRun& run, const CurrentTic& cur, size_t destinatio
 }
 
 // The area held the file under a name in another letter case (filed is the new file's path,
-// existing that namesake's): the new file replaces it, so the area holds the name that the
-// TICs, the flow files and the description file give, and no stale copy beside it.
-void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std::string& filed) {
+// existing that namesake's, both in the directory that area_path, as configured, names from the
+// inbound; the log names them from area_path): the new file replaces it, so the area holds the
+// name that the TICs, the flow files and the description file give, and no stale copy beside
+// it.
+void RemoveReplacedNamesake(Context& ctx, const std::string& inbound, const std::string& area_path,
+                            const std::string& existing, const std::string& filed) {
   FileInfo old_info, new_info;
   if (!ctx.disk.Stat(existing, &old_info) || !ctx.disk.Stat(filed, &new_info)) return;
   if (old_info.device == new_info.device && old_info.inode == new_info.inode) return;
+  const size_t dir = AbsoluteDir(inbound, area_path).size();
+  const std::string shown = AbsoluteDir("", area_path);
+  const std::string old_name = shown + existing.substr(dir);
+  const std::string new_name = shown + filed.substr(dir);
   Status removed = ctx.disk.Remove(existing);
   if (removed.ok()) {
-    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", existing.c_str(), filed.c_str());
+    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", old_name.c_str(), new_name.c_str());
   } else {
-    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", existing.c_str(),
-                 filed.c_str(), removed.message().c_str());
+    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", old_name.c_str(),
+                 new_name.c_str(), NamesIn(inbound, removed.message()).c_str());
   }
 }
 
@@ -527,8 +534,9 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (!IsNull(m.EVENTSFILE)) RunEvents(ctx, run.home, m.EVENTSFILE, tic.file);
 
   // Logged as configured; moved to the same place taken from the inbound.
+  const std::string area_dir = AbsoluteDir(run.inbound, area.Path);
   const std::string dest = area.Path + tic.file;
-  const std::string filed = AbsoluteDir(run.inbound, area.Path) + tic.file;
+  const std::string filed = area_dir + tic.file;
   const std::string existing = ctx.disk.Resolve(filed);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
@@ -538,7 +546,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     return false;
   }
   ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
-  if (existing != filed) RemoveReplacedNamesake(ctx, existing, filed);
+  if (existing != filed) RemoveReplacedNamesake(ctx, run.inbound, area.Path, existing, filed);
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
