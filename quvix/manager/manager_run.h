@@ -50,8 +50,8 @@ class AnswerLines {
 struct Disposal {
   enum class Kind { kMove, kDelete };
   Kind kind = Kind::kDelete;
-  std::string file;  // name in NETMAILIN
-  std::string to;    // the destination path of a move
+  std::string file;    // name in NETMAILIN
+  std::string to_dir;  // the directory of a move, ending in "/"
   // The 'A' log line of a wrong-password disposal, written when it is carried out.
   std::string log_line;
 };
@@ -84,7 +84,11 @@ struct ManagerRun {
   std::string work_dir;
   // A setting that names a file or directory, as an absolute path (see work_dir).
   std::string InWorkDir(const std::string& setting) const {
-    return IsNull(setting) || setting.empty() ? setting : AbsolutePath(work_dir, setting);
+    return setting.empty() ? setting : AbsolutePath(work_dir, setting);
+  }
+  OptionalSetting InWorkDir(const OptionalSetting& setting) const {
+    if (!setting) return std::nullopt;
+    return InWorkDir(*setting);
   }
 
   // The request being carried out.

@@ -5,12 +5,12 @@
 namespace quvix {
 
 SettingDirs::SettingDirs(MainSettings& main, const std::string& base) {
-  for (std::string* dir :
+  for (OptionalSetting* dir :
        {&main.PASSTHROUGHOUTBOUNDDIR, &main.BOXOUTBOUNDDIR, &main.BINKOUTBOUNDDIR,
         &main.BINKFILEOUTBOUNDDIR, &main.BINKTICOUTBOUNDDIR}) {
-    if (IsNull(*dir) || dir->empty()) continue;
-    configured_.emplace_back(dir, *dir);
-    *dir = AbsoluteDir(base, *dir);
+    if (!*dir || (*dir)->empty()) continue;
+    configured_.emplace_back(dir, **dir);
+    *dir = AbsoluteDir(base, **dir);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "quvix/config/archivers.h"
 #include "quvix/foundation/text.h"
 #include "quvix/platform/line_reader.h"
+#include "quvix/tic/tic_format.h"
+#include "quvix/toss/command_output.h"
 #include "quvix/toss/dupe.h"
 
 namespace quvix {
@@ -38,8 +40,8 @@ bool WriteDizFromTemplate(Context& ctx, const std::string& dir, const RepackReco
   subject.area = area;
   subject.link = link;
   subject.tic = &values;
-  const std::string& templ = block.DIZTEMPLATE;
-  PrintBegin(ctx, IsNull(templ) ? templ : AbsolutePath(dir, templ), lines, subject);
+  const OptionalSetting& templ = block.DIZTEMPLATE;
+  PrintBegin(ctx, templ ? AbsolutePath(dir, *templ) : templ, lines, subject);
 
   auto out = ctx.disk.OpenWrite(dir + kDizFileName, WriteMode::kTruncate);
   if (!out) return false;
@@ -132,7 +134,9 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     }
     if (ctx.config.main.QUIETARC) command += kQuietSuffix;
 
-    int rc = ctx.disk.RunCommand(command, dir);
+    std::string output;
+    int rc = ctx.disk.RunCommand(command, dir, &output);
+    LogCommandOutput(ctx.log, command, output);
     if (rc != 0) {
       LogFailedCommand(ctx.log, command, rc);
       return;
@@ -143,7 +147,7 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     }
     (void)ctx.disk.Remove(dir + name);
     tic->file = packed;
-    tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, dir + packed));
+    tic->crc = TicCrcText(FileCrc32(ctx.disk, dir + packed));
     FileInfo info;
     if (ctx.disk.Stat(dir + packed, &info)) tic->size = std::to_string(info.size);
     if (block.ADDDIZ) (void)ctx.disk.Remove(dir + kDizFileName);
@@ -177,7 +181,9 @@ void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
   }
   std::string command = FillTemplate(archiver.Extract, {NameWord(tic.file)});
   if (ctx.config.main.QUIETARC) command += kQuietSuffix;
-  int rc = ctx.disk.RunCommand(command, dir);
+  std::string output;
+  int rc = ctx.disk.RunCommand(command, dir, &output);
+  LogCommandOutput(ctx.log, command, output);
   if (rc != 0) {
     LogFailedCommand(ctx.log, command, rc);
     return;

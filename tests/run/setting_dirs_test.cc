@@ -8,11 +8,11 @@ namespace {
 // Relative directory settings are taken from the base while the object lives; absolute and
 // unset ones are left alone, and every text as configured comes back afterwards.
 TEST(SettingDirsTest, RelativeDirectoriesForOneCommandOnly) {
-  MainSettings m;
+  MainSettings m{};
   m.BINKOUTBOUNDDIR = "out/";
   m.BOXOUTBOUNDDIR = "/ftn/boxes/";
   m.BINKTICOUTBOUNDDIR = "../tics";
-  m.PASSTHROUGHOUTBOUNDDIR = "NULL";
+  m.PASSTHROUGHOUTBOUNDDIR.reset();
   m.TICSDIR = "tics/";  // not an outbound directory
   const MainSettings configured = m;
   {
@@ -20,7 +20,7 @@ TEST(SettingDirsTest, RelativeDirectoriesForOneCommandOnly) {
     EXPECT_EQ(m.BINKOUTBOUNDDIR, "/st/in/out/");
     EXPECT_EQ(m.BOXOUTBOUNDDIR, "/ftn/boxes/");
     EXPECT_EQ(m.BINKTICOUTBOUNDDIR, "/st/in/../tics/");
-    EXPECT_EQ(m.PASSTHROUGHOUTBOUNDDIR, "NULL");
+    EXPECT_EQ(m.PASSTHROUGHOUTBOUNDDIR, std::nullopt);
     EXPECT_EQ(m.TICSDIR, "tics/");
   }
   EXPECT_EQ(m.BINKOUTBOUNDDIR, configured.BINKOUTBOUNDDIR);
