@@ -65,6 +65,7 @@ void PutLink(std::string& out, const LinkRecord& l, const std::string& template_
     Put(out, "  AutoCreate No");
   }
   if (l.OverWriteFiles) Put(out, "  OverWriteFiles Yes");
+  if (l.LFile) Put(out, "  LFile Yes");
   if (l.OldCheckDays > 0) {
     Put(out, "  OldCheckDays " + std::to_string(l.OldCheckDays));
     Put(out, std::string("  OldCheckSetPassive ") + YesNoWord(l.OldCheckSetPassive));

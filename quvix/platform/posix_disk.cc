@@ -414,7 +414,7 @@ class PosixDiskImpl : public Disk {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     mode_t bits = 0666;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
-    Found f = Find(path, false);
+    Found f = Find(path, /*probe=*/false);
     switch (mode) {
       case WriteMode::kTruncate:
         flags |= O_TRUNC;
@@ -460,7 +460,7 @@ class PosixDiskImpl : public Disk {
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    const Found taken = Find(to, false);
+    const Found taken = Find(to, /*probe=*/false);
     const Found dst = Exact(to);
     if (taken.variant) {
       if (Present(taken.abs)) return PosixError("rename", to, EEXIST);
@@ -642,7 +642,7 @@ class PosixDiskImpl : public Disk {
     if (call(used->abs)) return true;
     if (errno != ENOENT) return false;
     // The exact spelling was just found missing: only a variant is asked for.
-    Found f = Find(path, false);
+    Found f = Find(path, /*probe=*/false);
     if (!f.variant) {
       errno = ENOENT;
       return false;
