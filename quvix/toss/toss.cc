@@ -40,8 +40,8 @@ struct TossRun {
   std::string home;
   int tic_count = 0;
   int file_count = 0;
-  int total = 0;  // TICs listed, for the progress display
-  int64_t start = 0;
+  int total = 0;             // TICs listed, for the progress display
+  int64_t start_millis = 0;  // on the steady clock
   bool tossed = false;
   bool area_created = false;
   size_t current_link = 0;
@@ -548,18 +548,25 @@ bool PassOn(Context& ctx, TossRun& run, const CurrentTic& cur, size_t destinatio
 }
 
 // The area held the file under a name in another letter case (filed is the new file's path,
-// existing that namesake's): the new file replaces it, so the area holds the name that the
-// TICs, the flow files and the description file give, and no stale copy beside it.
-void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std::string& filed) {
+// existing that namesake's, both in the directory that area_path, as configured, names from the
+// inbound; the log names them from area_path): the new file replaces it, so the area holds the
+// name that the TICs, the flow files and the description file give, and no stale copy beside
+// it.
+void RemoveReplacedNamesake(Context& ctx, const std::string& inbound, const std::string& area_path,
+                            const std::string& existing, const std::string& filed) {
   FileInfo old_info, new_info;
   if (!ctx.disk.Stat(existing, &old_info) || !ctx.disk.Stat(filed, &new_info)) return;
   if (old_info.device == new_info.device && old_info.inode == new_info.inode) return;
+  const size_t dir = AbsoluteDir(inbound, area_path).size();
+  const std::string shown = AbsoluteDir("", area_path);
+  const std::string old_name = shown + existing.substr(dir);
+  const std::string new_name = shown + filed.substr(dir);
   Status removed = ctx.disk.Remove(existing);
   if (removed.ok()) {
-    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", existing.c_str(), filed.c_str());
+    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", old_name.c_str(), new_name.c_str());
   } else {
-    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", existing.c_str(),
-                 filed.c_str(), removed.message().c_str());
+    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", old_name.c_str(),
+                 new_name.c_str(), NamesIn(inbound, removed.message()).c_str());
   }
 }
 
@@ -578,9 +585,9 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (m.EVENTSFILE) RunEvents(ctx, run.home, *m.EVENTSFILE, tic.file);
 
   // Logged as configured; moved to the same place taken from the inbound.
-  const std::string area_dir = SettingText(area.Path);
-  const std::string dest = area_dir + tic.file;
-  const std::string filed = AbsoluteDir(run.inbound, area_dir) + tic.file;
+  const std::string area_path = SettingText(area.Path);
+  const std::string dest = area_path + tic.file;
+  const std::string filed = AbsoluteDir(run.inbound, area_path) + tic.file;
   const std::string existing = ctx.disk.Resolve(filed);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
@@ -590,7 +597,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     return false;
   }
   ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
-  if (existing != filed) RemoveReplacedNamesake(ctx, existing, filed);
+  if (existing != filed) RemoveReplacedNamesake(ctx, run.inbound, area_path, existing, filed);
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
@@ -598,7 +605,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (!m.TICSDIR) {
     (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.path, *m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, AbsoluteDir(run.inbound, *m.TICSDIR) + cur.lower);
   }
   return true;
 }
@@ -720,7 +727,7 @@ void Toss(Context& ctx) {
     ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
-  run.start = ctx.clock.Now();
+  run.start_millis = ctx.clock.MonotonicMillis();
   StartNewEchoReport(ctx, run.announce);
 
   NameList::Reader next_tic(tics);
@@ -745,7 +752,7 @@ void Toss(Context& ctx) {
   flows.FlushAll();
   CompactQueue(ctx, run);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
-  int64_t seconds = ctx.clock.Now() - run.start;
+  const int64_t seconds = (ctx.clock.MonotonicMillis() - run.start_millis) / 1000;
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
