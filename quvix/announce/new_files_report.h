@@ -8,6 +8,7 @@
 
 #include "quvix/announce/announce_run.h"
 #include "quvix/config/blocks.h"
+#include "quvix/platform/status.h"
 
 namespace quvix {
 
@@ -21,12 +22,13 @@ void SortAnnounce(Context& ctx, const AnnounceRecord& ann, std::vector<NewFileEn
 // Prints the whole new-files report from run.new_files into out: per area a head, one body per
 // file and a tail. Only entries whose group and area pass the filters ("ALL" passes all) are
 // printed; returns whether any did.
-bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const std::string& template_path,
+bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const OptionalSetting& template_path,
                       const std::string& group_filter, const std::string& area_filter,
                       LineList& out);
 
-// Writes the lines as one netmail message into NETMAILPATH. False when it could not be written.
+// Writes the lines as one netmail message into NETMAILPATH. False when it could not be written,
+// with the system's reason in *error when given.
 bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
-                      const std::vector<std::string>& lines);
+                      const std::vector<std::string>& lines, Status* error = nullptr);
 
 }  // namespace quvix

@@ -53,13 +53,13 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
   const AreaRecord* area = &ctx.config.areas[*found];
   ctx.log.Line('*', " Coincidence found. (%s) <-> (%s)", block.AreaTag.c_str(), area->Tag.c_str());
   ctx.log.Line('*', " Changing (%s) Directory to (%s)", ctx.config.main.HOMEDIR.c_str(),
-               area->Path.c_str());
+               SettingText(area->Path).c_str());
   if (area->Passthrough) {
     ctx.log.Line('!', " FileArea (%s) has no directory", area->Tag.c_str());
     return;
   }
   const std::string dir =
-      AbsoluteDir(ctx.program_dir.empty() ? run.home : ctx.program_dir, area->Path);
+      AbsoluteDir(ctx.program_dir.empty() ? run.home : ctx.program_dir, *area->Path);
   FileInfo info;
   if (!ctx.disk.Stat(dir, &info) || !info.is_dir) {
     ctx.log.Line('!', " couldn't change to directory (%s)", dir.c_str());
@@ -97,6 +97,7 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
   }
 
   if (!ended && !block.FILE.empty()) {
+    run.list_appender = std::make_unique<HatchListAppender>(ctx.disk, ctx.clock, ctx.log, list);
     for (size_t m = 0; m < block.FILE.size(); ++m) {
       ctx.log.Line('*', " Listing (Files) :: Total = (%zu)", block.FILE.size());
       ctx.log.Line('*', " (Files) :: Current = (%zu)", m);
@@ -114,6 +115,7 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
       ctx.log.Line('*', " SizeLimit :: (%lld)", static_cast<long long>(run.portion_bytes));
       if (run.limit_end) break;
     }
+    run.list_appender.reset();  // the list is replaced below
     // Complete only once every mask of the block has found nothing new.
     if (!run.hatched) {
       MarkComplete(ctx, list, marker);
@@ -140,8 +142,8 @@ void AutoHatch(Context& ctx) {
                ctx.config.autohatches.size());
   int index = 0;
   for (const AutohatchRecord& block : ctx.config.autohatches) RunBlock(ctx, run, block, index++);
-  if (!IsNull(ctx.config.main.CREATEFLAGAFTERAUTOHATCH))
-    TouchFile(ctx.disk, AbsolutePath(run.home, ctx.config.main.CREATEFLAGAFTERAUTOHATCH));
+  if (ctx.config.main.CREATEFLAGAFTERAUTOHATCH)
+    TouchFile(ctx.disk, AbsolutePath(run.home, *ctx.config.main.CREATEFLAGAFTERAUTOHATCH));
   CreateNewFilesReport(ctx, run.announce);
 }
 

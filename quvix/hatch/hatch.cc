@@ -147,7 +147,8 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
-    if (SendLocalFile(ctx, run.namer, area, local, dest, run.home)) {
+    // The file as chosen for all its links: each TIC names every destination in its SeenBy.
+    if (SendToLink(ctx, run.namer, file, dest)) {
       ++sent.got;
       ctx.log.Line('*', " hatch complete");
     } else if (QueueFailedDelivery(ctx, run, file, local, dest)) {
@@ -172,7 +173,8 @@ void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
 }
 
 // AutoHatch: the file counts toward the block's portion and, when every link got it or has it
-// queued, is remembered as hatched (otherwise a later portion hands it out again). True when
+// queued, is remembered as hatched, in the run and in the block's hatch list (otherwise a
+// later portion hands it out again). True when
 // the portion is used up.
 bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
                       bool everywhere) {
@@ -181,6 +183,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   run.portion_bytes += static_cast<int64_t>(size);
   if (everywhere) {
     run.already_hatched.Add(name);
+    if (run.list_appender) run.list_appender->Add(name);
   } else {
     ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
   }
@@ -255,8 +258,8 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     ctx.log.Line('*', " building announces");
     CreateNewFilesReport(ctx, run.announce);
   }
-  if (!IsNull(m.CREATEFLAGAFTERHATCH)) {
-    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERHATCH));
+  if (m.CREATEFLAGAFTERHATCH) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, *m.CREATEFLAGAFTERHATCH));
   }
 }
 

@@ -60,6 +60,7 @@ struct Disposal {
 struct PendingMessage {
   OutgoingMessage header;
   std::vector<std::string> lines;
+  std::string request;  // the name in NETMAILIN of the request it answers ("" for HAND)
 };
 
 // What a template of the manager is printed for: an area (or none) and the requesting link.
@@ -84,10 +85,15 @@ struct ManagerRun {
   std::string work_dir;
   // A setting that names a file or directory, as an absolute path (see work_dir).
   std::string InWorkDir(const std::string& setting) const {
-    return IsNull(setting) || setting.empty() ? setting : AbsolutePath(work_dir, setting);
+    return setting.empty() ? setting : AbsolutePath(work_dir, setting);
+  }
+  OptionalSetting InWorkDir(const OptionalSetting& setting) const {
+    if (!setting) return std::nullopt;
+    return InWorkDir(*setting);
   }
 
   // The request being carried out.
+  std::string request_file;               // its name in NETMAILIN ("" for HAND)
   NetmailMessage request;                 // Request
   size_t request_link = 0;                // RequestLink
   std::string request_addr;               // RequestAddress

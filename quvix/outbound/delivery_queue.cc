@@ -1,8 +1,10 @@
 #include "quvix/outbound/delivery_queue.h"
 
 #include <charconv>
+#include <limits>
 #include <utility>
 
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {
@@ -74,11 +76,16 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
+// *value is left as it was when the text is no number: a line that is no change must not
+// change the ids either.
 template <typename T>
 bool ParseNumber(const std::string& text, T* value) {
   if (text.empty()) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
+  T parsed{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  *value = parsed;
+  return true;
 }
 
 bool ParseDone(const std::string& line, uint64_t* id) {
@@ -115,7 +122,7 @@ bool ParseQueuedDelivery(const std::string& line, QueuedDelivery* e) {
 DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
   std::unique_ptr<InputFile> in = disk_.OpenRead(path_);
   if (!in) return;
-  LineReader reader(std::move(in));
+  LineReader reader(std::move(in), LineReader::Format::kRaw);
   std::string line;
   while (reader.Next(&line)) {
     QueuedDelivery entry;
@@ -130,7 +137,8 @@ DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(
       auto placed = pending_.find(id);
       if (placed != pending_.end()) placed->second.placed_tic = std::move(tic);
     }
-    if (id >= next_id_) next_id_ = id + 1;
+    // The largest id is never given, so the next one cannot wrap round to ids in use.
+    if (id >= next_id_ && id != std::numeric_limits<uint64_t>::max()) next_id_ = id + 1;
   }
 }
 
@@ -149,7 +157,7 @@ std::string DeliveryQueue::FrameLine(const std::string& line) {
 Status DeliveryQueue::Append(const std::string& lines) {
   if (!out_) {
     Status error;
-    out_ = disk_.OpenWrite(path_, WriteMode::kAppend, &error);
+    out_ = disk_.OpenWrite(path_, WriteMode::kAppendNoLink, &error);
     if (!out_) return error;
   }
   return out_->Write(lines);
@@ -187,15 +195,23 @@ Status DeliveryQueue::DoneAll(const std::vector<uint64_t>& ids) {
   return Append(lines);
 }
 
+std::string DeliveryQueue::PlacedLine(uint64_t id, const std::string& tic) {
+  return std::string(kPlaced) + "\t" + std::to_string(id) + "\t" + Escape(tic) + "\t" + kEnd;
+}
+
 Status DeliveryQueue::Placed(const std::vector<std::pair<uint64_t, std::string>>& tics) {
   std::string lines;
   for (const auto& [id, tic] : tics) {
-    if (pending_.count(id) != 0)
-      lines += FrameLine(std::string(kPlaced) + "\t" + std::to_string(id) + "\t" + Escape(tic) +
-                         "\t" + kEnd);
+    if (pending_.count(id) != 0) lines += FrameLine(PlacedLine(id, tic));
   }
   if (lines.empty()) return Status::Ok();
-  return Append(lines);
+  Status s = Append(lines);
+  if (!s.ok()) return s;
+  for (const auto& [id, tic] : tics) {
+    auto placed = pending_.find(id);
+    if (placed != pending_.end()) placed->second.placed_tic = tic;
+  }
+  return s;
 }
 
 Status DeliveryQueue::Compact() {
@@ -208,12 +224,16 @@ Status DeliveryQueue::Compact() {
     if (disk_.FileClass(path_) == 0) return Status::Ok();
     return disk_.Remove(path_);
   }
-  const std::string temp = path_ + ".new";
+  std::string temp;
   Status error;
-  std::unique_ptr<OutputFile> out = disk_.OpenWrite(temp, WriteMode::kTruncate, &error);
+  std::unique_ptr<OutputFile> out = CreateTemporary(disk_, path_ + ".new", &temp, &error);
   if (!out) return error;
   std::string text;
-  for (const auto& [id, entry] : pending_) text += FormatQueuedDelivery(entry) + "\n";
+  for (const auto& [id, entry] : pending_) {
+    text += FormatQueuedDelivery(entry) + "\n";
+    // The TIC an earlier run placed for the entry stays known: it may be in place already.
+    if (!entry.placed_tic.empty()) text += PlacedLine(id, entry.placed_tic) + "\n";
+  }
   Status s = out->Write(text);
   Status closed = out->Close();
   if (s.ok()) s = closed;

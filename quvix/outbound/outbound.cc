@@ -27,9 +27,8 @@ std::string WithSlash(std::string dir) {
 // sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
 // only what a flow file names).
 std::string StagingDirFor(const Context& ctx, const std::string& to) {
-  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR);
-  if (!IsNull(ctx.config.main.BOXOUTBOUNDDIR) && to.compare(0, boxes.size(), boxes) == 0)
-    return boxes;
+  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR.value_or(""));
+  if (ctx.config.main.BOXOUTBOUNDDIR && to.compare(0, boxes.size(), boxes) == 0) return boxes;
   return DirectoryOf(to);
 }
 
@@ -103,7 +102,8 @@ std::string StartBsoTic(TicNamer& namer, ForwardedFile& file, const Destination&
 
 // Where the BSO writer puts the TIC for dest (not passthrough), given the node's base name.
 std::string BsoTicDir(const MainSettings& main, const std::string& base) {
-  return main.BinkStyle == BinkStyleType::kNew ? main.BINKTICOUTBOUNDDIR : DirectoryOf(base);
+  return main.BinkStyle == BinkStyleType::kNew ? SettingText(main.BINKTICOUTBOUNDDIR)
+                                               : DirectoryOf(base);
 }
 
 // Passthrough areas keep one data file for all destinations: the first takes it out of the
@@ -200,6 +200,7 @@ TicText ReceivedTicText(Context& ctx, const TicRecord& tic, const AreaRecord& ar
     d.password = dest.link.Password;
     d.area_description = description;
     d.utc = ctx.config.main.UTC;
+    d.lfile = dest.link.LFile;
     const int64_t now = ctx.clock.Now();
     return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };
@@ -226,12 +227,12 @@ QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest,
 }
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
-  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, CopySync::kNone,
-                       OnExisting::kReplace);
+  return CopyIntoPlace(ctx.disk, from, to, SettingText(ctx.config.main.BOXOUTBOUNDDIR),
+                       CopySync::kNone, OnExisting::kReplace);
 }
 
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  return MyMoveFile(ctx.disk, ctx.log, from, to, ctx.config.main.BOXOUTBOUNDDIR);
+  return MyMoveFile(ctx.disk, ctx.log, from, to, SettingText(ctx.config.main.BOXOUTBOUNDDIR));
 }
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
@@ -242,11 +243,11 @@ std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool 
   log.Line('K', " (MakeFileBox)");
   int16_t zone = 0, net = 0, node = 0, point = 0;
   if (!StrToAddr(log, address, &zone, &net, &node, &point)) {
-    Fatal("FILEBOX", 0, false, "invalid address (%s)", address.c_str());
+    Fatal("FILEBOX", 0, /*show_line=*/false, "invalid address (%s)", address.c_str());
   }
   if (long_box) return LongFileBoxName(zone, net, node, point, !direct);
   const std::string refusal = ShortFileBoxRefusal(zone, point);
-  if (!refusal.empty()) Fatal("FILEBOX", 0, false, "%s", refusal.c_str());
+  if (!refusal.empty()) Fatal("FILEBOX", 0, /*show_line=*/false, "%s", refusal.c_str());
   if (!direct) log.Line('K', " (GetHoldFileBoxName)");
   log.Line('K', " (GetFileBoxName)");
   for (int i = 0; i < 4; ++i) log.Line('K', " (Duotricenary)");
@@ -272,7 +273,7 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box) {
   const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
-  const std::string box = WithSlash(ctx.config.main.BOXOUTBOUNDDIR +
+  const std::string box = WithSlash(SettingText(ctx.config.main.BOXOUTBOUNDDIR) +
                                     MakeFileBox(ctx.log, dest.address, direct, long_box));
   MyMkDir(ctx.disk, ctx.log, box);
 
@@ -306,12 +307,12 @@ bool PlaceInBatch(Context& ctx, TicNamer& namer, ForwardedFile& file, const Dest
 
   std::string file_path, tic_dir;
   if (auto* pass = std::get_if<PassthroughData>(&file.data)) {
-    tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
-    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
+    tic_dir = SettingText(main.PASSTHROUGHOUTBOUNDDIR);
+    file_path = tic_dir + file.name;
     if (!PlaceSharedFile(ctx, file.name, *pass, file_path)) return false;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = BsoTicDir(main, base);
-    file_path = main.BINKFILEOUTBOUNDDIR + file.name;
+    file_path = SettingText(main.BINKFILEOUTBOUNDDIR) + file.name;
     if (!CopyDataFile(ctx, std::get<FiledData>(file.data).path, file_path)) return false;
   } else {
     tic_dir = BsoTicDir(main, base);

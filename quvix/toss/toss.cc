@@ -19,6 +19,7 @@
 #include "quvix/outbound/stranded_tics.h"
 #include "quvix/run/context.h"
 #include "quvix/run/setting_dirs.h"
+#include "quvix/tic/tic_format.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 #include "quvix/toss/autocreate.h"
@@ -39,8 +40,8 @@ struct TossRun {
   std::string home;
   int tic_count = 0;
   int file_count = 0;
-  int total = 0;  // TICs listed, for the progress display
-  int64_t start = 0;
+  int total = 0;             // TICs listed, for the progress display
+  int64_t start_millis = 0;  // on the steady clock
   bool tossed = false;
   bool area_created = false;
   size_t current_link = 0;
@@ -223,16 +224,16 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 // after the filing leaves them to the next run) and taken back when the filing fails, so a
 // file that cannot be filed is handed to nobody. False when the filing failed.
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded =
-      ForwardedFile::Filed(cur.tic.file, AbsoluteDir(run.inbound, area.Path) + cur.tic.file,
-                           ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
+  ForwardedFile forwarded = ForwardedFile::Filed(
+      cur.tic.file, AbsoluteDir(run.inbound, SettingText(area.Path)) + cur.tic.file,
+      ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath(), read ? &read->info : nullptr);
   // A received TIC that is not kept in TICSDIR is handed to the outbound with the file.
   std::optional<ReceivedTic> received;
-  if (cur.opened && IsNull(ctx.config.main.TICSDIR)) received = ReceivedTic{cur.path, *cur.opened};
+  if (cur.opened && !ctx.config.main.TICSDIR) received = ReceivedTic{cur.path, *cur.opened};
   if (!FileIntoArea(ctx, run, cur, area, received.has_value())) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
@@ -324,9 +325,10 @@ CurrentTic TakeUpTic(Context& ctx, const TossRun& run, const std::string& listed
 
 // The area's description file, which a received file must never replace.
 bool IsDescFileName(const MainSettings& m, const std::string& name) {
-  if (IsNull(m.DESCFILE)) return false;
-  const size_t slash = m.DESCFILE.find_last_of('/');
-  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+  if (!m.DESCFILE) return false;
+  const std::string& desc_file = *m.DESCFILE;
+  const size_t slash = desc_file.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? desc_file : desc_file.substr(slash + 1));
 }
 
 // A refusal that acts on the TIC only: its File names nothing the toss may touch.
@@ -351,14 +353,29 @@ bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
     RefuseTicOnly(ctx, cur, kBadFileCut);
     return false;
   }
+  // The long name is held to the same rules: the file may have arrived, and is filed, under it.
+  if (!tic.lfile.empty() && tic.lfile_cut) {
+    ctx.log.Line('!',
+                 " long file name in tic (%s) is longer than %d characters: cut there, it names "
+                 "no file that can arrive",
+                 cur.lower.c_str(), static_cast<int>(kTicFileRoom));
+    RefuseTicOnly(ctx, cur, kBadFileCut);
+    return false;
+  }
   // A File that is no plain name never reaches a path operation.
-  if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
+  const MainSettings& m = ctx.config.main;
+  if (!IsPlainFileName(tic.file) || IsDescFileName(m, tic.file) ||
+      (!tic.lfile.empty() && (!IsPlainFileName(tic.lfile) || IsDescFileName(m, tic.lfile)))) {
     RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
   if (!ctx.disk.StatNoFollow(cur.DataPath(), &cur.data)) {
-    HandleMissingFile(ctx, cur);
-    return false;
+    // A mailer that keeps long names received the file under the one LFile gives.
+    if (tic.lfile.empty() || !ctx.disk.StatNoFollow(cur.inbound + tic.lfile, &cur.data)) {
+      HandleMissingFile(ctx, cur);
+      return false;
+    }
+    cur.tic.file = cur.tic.lfile;
   }
   if (cur.data.is_link || !cur.data.is_regular) {
     RefuseTicOnly(ctx, cur, kBadFileNotRegular);
@@ -466,7 +483,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   // archive's signature.
   ReceivedCrc& crc = cur.crc.emplace(ctx.disk, cur.DataPath());
   if (!area.Passthrough &&
-      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, area.Path), cur.Refused(), crc)) {
+      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, SettingText(area.Path)), cur.Refused(), crc)) {
     return false;
   }
 
@@ -490,7 +507,26 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
     ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());
     return false;
   }
+  // Passed on in the one form strict readers take, whatever form the sender wrote it in.
+  cur.tic.crc = TicCrcText(received);
   return true;
+}
+
+// A file that arrived under its short name while its TIC gives a long one takes the long one
+// in the inbound, so that it is filed, described and passed on under it. A file of the long
+// name already there is left alone, and the short name kept.
+void TakeLongName(Context& ctx, CurrentTic& cur) {
+  TicRecord& tic = cur.tic;
+  if (tic.lfile.empty() || tic.lfile == tic.file) return;
+  const std::string short_name = tic.file;
+  Status why = ctx.disk.RenameNoReplace(cur.DataPath(), cur.inbound + tic.lfile);
+  if (!why.ok()) {
+    ctx.log.Line('!', " file (%s) can't take its long name (%s): %s", short_name.c_str(),
+                 tic.lfile.c_str(), NamesIn(cur.inbound, why.message()).c_str());
+    return;
+  }
+  ctx.log.Line('*', " file (%s) takes its long name (%s)", short_name.c_str(), tic.lfile.c_str());
+  tic.file = tic.lfile;
 }
 
 // A passthrough file has already left with its links; one that no link was chosen for (all of
@@ -512,18 +548,25 @@ bool PassOn(Context& ctx, TossRun& run, const CurrentTic& cur, size_t destinatio
 }
 
 // The area held the file under a name in another letter case (filed is the new file's path,
-// existing that namesake's): the new file replaces it, so the area holds the name that the
-// TICs, the flow files and the description file give, and no stale copy beside it.
-void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std::string& filed) {
+// existing that namesake's, both in the directory that area_path, as configured, names from the
+// inbound; the log names them from area_path): the new file replaces it, so the area holds the
+// name that the TICs, the flow files and the description file give, and no stale copy beside
+// it.
+void RemoveReplacedNamesake(Context& ctx, const std::string& inbound, const std::string& area_path,
+                            const std::string& existing, const std::string& filed) {
   FileInfo old_info, new_info;
   if (!ctx.disk.Stat(existing, &old_info) || !ctx.disk.Stat(filed, &new_info)) return;
   if (old_info.device == new_info.device && old_info.inode == new_info.inode) return;
+  const size_t dir = AbsoluteDir(inbound, area_path).size();
+  const std::string shown = AbsoluteDir("", area_path);
+  const std::string old_name = shown + existing.substr(dir);
+  const std::string new_name = shown + filed.substr(dir);
   Status removed = ctx.disk.Remove(existing);
   if (removed.ok()) {
-    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", existing.c_str(), filed.c_str());
+    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", old_name.c_str(), new_name.c_str());
   } else {
-    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", existing.c_str(),
-                 filed.c_str(), removed.message().c_str());
+    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", old_name.c_str(),
+                 new_name.c_str(), NamesIn(inbound, removed.message()).c_str());
   }
 }
 
@@ -539,11 +582,12 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (m.EXTRACTDIZ) {
     ExtractDiz(ctx, run.inbound, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
   }
-  if (!IsNull(m.EVENTSFILE)) RunEvents(ctx, run.home, m.EVENTSFILE, tic.file);
+  if (m.EVENTSFILE) RunEvents(ctx, run.home, *m.EVENTSFILE, tic.file);
 
   // Logged as configured; moved to the same place taken from the inbound.
-  const std::string dest = area.Path + tic.file;
-  const std::string filed = AbsoluteDir(run.inbound, area.Path) + tic.file;
+  const std::string area_path = SettingText(area.Path);
+  const std::string dest = area_path + tic.file;
+  const std::string filed = AbsoluteDir(run.inbound, area_path) + tic.file;
   const std::string existing = ctx.disk.Resolve(filed);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
@@ -553,15 +597,15 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     return false;
   }
   ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
-  if (existing != filed) RemoveReplacedNamesake(ctx, existing, filed);
+  if (existing != filed) RemoveReplacedNamesake(ctx, run.inbound, area_path, existing, filed);
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (keep_tic) return true;
-  if (IsNull(m.TICSDIR)) {
+  if (!m.TICSDIR) {
     (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.path, m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, AbsoluteDir(run.inbound, *m.TICSDIR) + cur.lower);
   }
   return true;
 }
@@ -582,11 +626,12 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   entry.from = tic.from;
   AddNewFile(ctx, run.announce, std::move(entry));
 
-  if (!IsNull(m.DESCFILE) && !area.Passthrough) {
+  if (m.DESCFILE && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      (void)WriteDescFile(ctx.disk, ctx.log, m, AbsoluteDir(run.inbound, area.Path) + m.DESCFILE,
-                          tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m,
+                          AbsoluteDir(run.inbound, SettingText(area.Path)) + *m.DESCFILE, tic.file,
+                          lines);
     }
   }
 }
@@ -600,6 +645,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed,
   if (!CheckTicStatus(ctx, cur)) return;
   const LinkRecord* link = CheckSender(ctx, run, cur);
   if (link == nullptr) return;
+  TakeLongName(ctx, cur);
   const AreaRecord* area = FindOrCreateArea(ctx, run, cur, *link);
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
@@ -652,8 +698,8 @@ void Toss(Context& ctx) {
                   ctx.tic_writer_thread ? TicWrites::kOnThread : TicWrites::kInline);
   run.flows = &flows;
   run.tic_staging = run.inbound;
-  if (!IsNull(m.BOXOUTBOUNDDIR)) {
-    run.tic_staging = m.BOXOUTBOUNDDIR;
+  if (m.BOXOUTBOUNDDIR) {
+    run.tic_staging = *m.BOXOUTBOUNDDIR;
     AddBackslash(run.tic_staging);
   }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
@@ -681,7 +727,7 @@ void Toss(Context& ctx) {
     ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
-  run.start = ctx.clock.Now();
+  run.start_millis = ctx.clock.MonotonicMillis();
   StartNewEchoReport(ctx, run.announce);
 
   NameList::Reader next_tic(tics);
@@ -706,12 +752,12 @@ void Toss(Context& ctx) {
   flows.FlushAll();
   CompactQueue(ctx, run);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
-  int64_t seconds = ctx.clock.Now() - run.start;
+  const int64_t seconds = (ctx.clock.MonotonicMillis() - run.start_millis) / 1000;
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
-  if (!IsNull(m.CREATEFLAGAFTERTOSS)) {
-    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERTOSS));
+  if (m.CREATEFLAGAFTERTOSS) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, *m.CREATEFLAGAFTERTOSS));
   }
 }
 

@@ -22,7 +22,7 @@ class CountingDisk : public testing::DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
-    if (m == WriteMode::kAppend && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
+    if (m == WriteMode::kAppendNoLink && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
         p.compare(p.size() - 2, 2, "lo") == 0)
       ++flow_opens;
     if (m == WriteMode::kExclusivePrivate && clashes > 0) {
@@ -58,6 +58,7 @@ class StillClock : public Clock {
   explicit StillClock(Clock& moving) : moving_(moving) {}
   int64_t Now() override { return moving_.Now(); }
   int64_t NowMillis() override { return moving ? moving_.NowMillis() : millis; }
+  int64_t MonotonicMillis() override { return moving ? moving_.MonotonicMillis() : millis; }
   std::tm Local(int64_t t) override { return moving_.Local(t); }
   std::tm Utc(int64_t t) override { return moving_.Utc(t); }
   int64_t millis = 1000000;
@@ -94,7 +95,7 @@ class FlowBatchTest : public RunFixture {
 
   // The received file tic_.file, filed in the area.
   ForwardedFile Filed() {
-    return ForwardedFile::Filed(tic_.file, area_.Path + tic_.file,
+    return ForwardedFile::Filed(tic_.file, *area_.Path + tic_.file,
                                 ReceivedTicText(bctx_, tic_, area_), station_.Path("in/"));
   }
 
@@ -125,7 +126,7 @@ class FlowBatchTest : public RunFixture {
           if (seen_.insert(t).second) fresh.push_back(t);
         EXPECT_EQ(fresh.size(), 1u);
         for (const std::string& t : fresh)
-          flows[l] += Crlf({area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
+          flows[l] += Crlf({*area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
       }
     }
     return flows;
@@ -272,7 +273,7 @@ TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
   const std::vector<std::string> tics = Tics("out");
   ASSERT_EQ(tics.size(), 1u);
   EXPECT_EQ(station_.Read("out/139c0002.flo"),
-            Crlf({area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
+            Crlf({*area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
   EXPECT_NE(station_.Read("out/" + tics[0]).find("To 2:5020/2"), std::string::npos);
   EXPECT_FALSE(station_.Exists("out/139c0003.flo"));
   const std::vector<QueuedDelivery> pending = queue.Pending();

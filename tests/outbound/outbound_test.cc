@@ -73,7 +73,7 @@ class OutboundTest : public RunFixture {
                                         station_.Path("in/RECEIVED.TIC"), text,
                                         station_.Path("in/"));
     station_.Write("files/nodediff/" + tic_.file, "hello");
-    return ForwardedFile::Filed(tic_.file, area_.Path + tic_.file, text, station_.Path("in/"));
+    return ForwardedFile::Filed(tic_.file, *area_.Path + tic_.file, text, station_.Path("in/"));
   }
 
   std::vector<std::string> Tics(const std::string& rel) {
@@ -133,13 +133,13 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
   EXPECT_EQ(disk.copied_to.size(), 2u);
   EXPECT_TRUE(station_.List("boxes/024SS003.00").empty());
   EXPECT_EQ(station_.List("boxes").size(), 2u);
-  EXPECT_NE(LogText().find("!  can't copy file (" + area_.Path + "NEWS.ZIP)"), std::string::npos)
+  EXPECT_NE(LogText().find("!  can't copy file (" + *area_.Path + "NEWS.ZIP)"), std::string::npos)
       << LogText();
 }
 
 TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   link_.OutboundMode = OutboundModeType::kLBox;
   const std::string a = "2:5020/2", b = "2:5020/3";
   ForwardedFile file = Received();
@@ -159,7 +159,7 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
@@ -189,7 +189,7 @@ TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   std::vector<std::string> tics = Tics("out");
   ASSERT_EQ(tics.size(), 2u);
   const std::string flo = station_.Read("out/139c0002.flo");
-  const std::string data = area_.Path + "NEWS.ZIP";
+  const std::string data = *area_.Path + "NEWS.ZIP";
   const std::string expect_a = Crlf(
       {data, "^" + station_.Path("out/" + tics[0]), data, "^" + station_.Path("out/" + tics[1])});
   const std::string expect_b = Crlf(
@@ -233,7 +233,7 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
 
 TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
   station_.MakeDir("pass");
   station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");
@@ -258,12 +258,13 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   }
 }
 
-// A local file goes to one BSO link where it lies, with a TIC of this system's own, and its
-// lines start on a line of their own even when the flow file's last line lacks its end.
+// A local file goes to one BSO link where it lies, with a TIC of this system's own (From our
+// address toward the link, Origin the area's), and its lines start on a line of their own
+// even when the flow file's last line lacks its end.
 TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
   link_.OutboundMode = OutboundModeType::kBso;
   link_.BSOFlavour = BsoFlavourType::kNormal;
-  area_.Aka = "2:5020/1";
+  area_.Aka = "2:5020/1.7";
   station_.Write("local/report.txt", "local data");
   station_.Write("out/139c0002.flo", "/elsewhere/old.zip");
   LocalFile local;
@@ -283,14 +284,14 @@ TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
   const TicRecord tic = ParseTic(station_.Read("out/" + tics[0]));
   EXPECT_TRUE(tic.valid) << tic.bad_reason;
   EXPECT_EQ(tic.from, "2:5020/1");
-  EXPECT_EQ(tic.origin, "2:5020/1");
+  EXPECT_EQ(tic.origin, "2:5020/1.7");
   EXPECT_EQ(tic.to, "2:5020/2");
   EXPECT_EQ(tic.pw, "secret");
   EXPECT_EQ(tic.file, "report.txt");
-  EXPECT_EQ(tic.crc, "1234abcd");
+  EXPECT_EQ(tic.crc, "1234ABCD");
   EXPECT_EQ(tic.size, "10");
   EXPECT_EQ(tic.desc, std::vector<std::string>{"monthly report"});
-  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1", "2:5020/2"}));
+  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1.7", "2:5020/1", "2:5020/2"}));
   EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
 }
 

@@ -49,6 +49,7 @@ class SteppingClock : public FakeClock {
  public:
   using FakeClock::FakeClock;
   int64_t NowMillis() override { return millis + (ticks_ += 61000); }
+  int64_t MonotonicMillis() override { return NowMillis(); }
 
  private:
   std::atomic<int64_t> ticks_ = 0;
@@ -101,7 +102,7 @@ class TossFaultSweep : public ::testing::Test {
     news.Link = {"2:5020/2", "2:5020/3", "2:5020/4", "2:5020/5"};
     AreaRecord pass = news;
     pass.Tag = "PASS";
-    pass.Path = "NULL";
+    pass.Path.reset();
     pass.Passthrough = true;
     config_.areas = {news, pass};
     AnnounceRecord announce;
