@@ -4,6 +4,7 @@
 
 #include "quvix/config/reader.h"
 #include "quvix/foundation/files.h"
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/foundation/text.h"
 #include "quvix/platform/line_reader.h"
 
@@ -87,10 +88,10 @@ bool LimitStillHolds(const HatchListState& state, const std::tm& today) {
 }
 
 Status WriteFileAtomically(Disk& disk, const std::string& path, const std::string& text) {
-  const std::string temp = PartialCopyName(path);
+  std::string temp;
   Status error;
-  std::unique_ptr<OutputFile> out = disk.OpenWrite(temp, WriteMode::kTruncate, &error);
-  if (!out) return error.ok() ? Status::Error("can't create " + temp) : error;
+  std::unique_ptr<OutputFile> out = CreateTemporary(disk, PartialCopyName(path), &temp, &error);
+  if (!out) return error.ok() ? Status::Error("can't create a copy of " + path) : error;
   Status s = out->Write(text);
   if (s.ok()) s = out->Sync();
   Status closed = out->Close();
@@ -98,6 +99,60 @@ Status WriteFileAtomically(Disk& disk, const std::string& path, const std::strin
   if (s.ok()) s = disk.Rename(temp, disk.Resolve(path));
   if (!s.ok()) (void)disk.Remove(temp);
   return s;
+}
+
+HatchListAppender::HatchListAppender(Disk& disk, Clock& clock, Log& log, std::string path)
+    : disk_(disk), clock_(clock), log_(log), path_(std::move(path)) {}
+
+void HatchListAppender::Add(const std::string& name) {
+  std::string line = "AlreadyHatched \"" + name + "\"\r\n";
+  if (!opened_) {
+    opened_ = true;
+    Status why;
+    file_ = disk_.OpenWrite(disk_.Resolve(path_), WriteMode::kAppend, &why);
+    if (!file_) {
+      Fail(why);
+      return;
+    }
+    last_sync_ = clock_.MonotonicMillis();
+    // The list may end without a line end (its CurrentDate line): the names start a line.
+    line.insert(0, "\r\n");
+  }
+  if (!file_) return;
+  Status written = file_->Write(line);
+  if (!written.ok()) {
+    Fail(written);
+    return;
+  }
+  const int64_t now = clock_.MonotonicMillis();
+  if (++unsynced_ >= kHatchListSyncFiles || now - last_sync_ >= kHatchListSyncMillis) {
+    Status synced = file_->Sync();
+    if (!synced.ok()) {
+      Fail(synced);
+      return;
+    }
+    unsynced_ = 0;
+    last_sync_ = now;
+  }
+}
+
+void HatchListAppender::Close() {
+  if (!file_) return;
+  Status s = unsynced_ > 0 ? file_->Sync() : Status::Ok();
+  Status closed = file_->Close();
+  file_.reset();
+  unsynced_ = 0;
+  if (s.ok()) s = closed;
+  if (!s.ok())
+    log_.Line('!', " can't append to hatch list (%s): %s", path_.c_str(), s.message().c_str());
+}
+
+// The names stay in the run's list and reach the file when the block's list is written at its
+// end; only a kill before then would hatch them again.
+void HatchListAppender::Fail(const Status& why) {
+  log_.Line('!', " can't append to hatch list (%s): %s", path_.c_str(), why.message().c_str());
+  if (file_) (void)file_->Close();
+  file_.reset();
 }
 
 std::string HatchListName(const std::string& area_path, const std::string& tag) {

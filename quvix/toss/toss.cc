@@ -40,8 +40,8 @@ struct TossRun {
   std::string home;
   int tic_count = 0;
   int file_count = 0;
-  int total = 0;  // TICs listed, for the progress display
-  int64_t start = 0;
+  int total = 0;             // TICs listed, for the progress display
+  int64_t start_millis = 0;  // on the steady clock
   bool tossed = false;
   bool area_created = false;
   size_t current_link = 0;
@@ -727,7 +727,7 @@ void Toss(Context& ctx) {
     ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
-  run.start = ctx.clock.Now();
+  run.start_millis = ctx.clock.MonotonicMillis();
   StartNewEchoReport(ctx, run.announce);
 
   NameList::Reader next_tic(tics);
@@ -752,7 +752,7 @@ void Toss(Context& ctx) {
   flows.FlushAll();
   CompactQueue(ctx, run);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
-  int64_t seconds = ctx.clock.Now() - run.start;
+  const int64_t seconds = (ctx.clock.MonotonicMillis() - run.start_millis) / 1000;
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
