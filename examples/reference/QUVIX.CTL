@@ -122,7 +122,8 @@ PASSTHROUGHOUTBOUNDDIR "/ftn/pass/"
 
 ; EXTRACTDIZ Yes                Yes. Take a file's description from the file_id.diz of its
 ;                               archive (archivers of COMPRESS.CFG).
-; QUIETARC Yes                  Yes. Silence the archivers' output.
+; QUIETARC Yes                  Yes. Silence the archivers' standard output. Whatever they
+;                               (and EXECUTE events) still write goes into the log as '!' lines.
 ; DESCFILE "files.bbs"          none (no description files). The description file written in
 ;                               each area directory.
 ; DLC Yes                       Yes. Write a download counter after each file name.
@@ -150,7 +151,11 @@ PASSTHROUGHOUTBOUNDDIR "/ftn/pass/"
 ; HELPTEMPLATE "help.tpl"       none. The manager's answer to HELP.
 ; BADTEMPLATE "bad.tpl"         none. The manager's answer to a request with a wrong password.
 ; LISTTEMPLATE "list.tpl"       none. The answer to LIST.
-; QUERYTEMPLATE "query.tpl"     none. The answer to QUERY.
+; QUERYTEMPLATE "query.tpl"     none. The answer to QUERY (and LINKED); LISTTEMPLATE also
+;                               answers UNLINKED.
+; AVAILTEMPLATE "avail.tpl"     a built-in text. The answer to AVAIL (and ALL): the body once
+;                               per area the uplinks offer, @D the rest of its line in the
+;                               uplink's ForwardFechoList.
 ; PAUSETEMPLATE "pause.tpl"     none. The answer to PAUSE.
 ; RESUMETEMPLATE "resume.tpl"   none. The answer to RESUME.
 ; ORIGIN "@STATION, @HPROGRAM"  "Quvix Tic" and the version. The default origin line of the
@@ -165,7 +170,8 @@ PASSTHROUGHOUTBOUNDDIR "/ftn/pass/"
 ; ROBOTNAME "FileFix"           none. A name requests may be addressed to (up to 15 lines).
 ; ANSWERNAME "Quvix Tic"        "Quvix Tic". The from name of answers.
 ; REQDIR "/ftn/req/"            none. Where processed requests are moved; without it they are
-;                               deleted.
+;                               deleted. A name taken there gets the next free number
+;                               (2.msg, 2_1.msg, 2_2.msg), so every request is kept.
 ; TemplateChars "wr*x"          "wr*x". The marks of a link toward an area in LIST answers:
 ;                               passive, read-only, subscribed, not subscribed.
 ; Limitation 2:5020/* passive exclude 2:5020/10
