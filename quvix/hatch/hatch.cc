@@ -147,7 +147,8 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
-    if (SendLocalFile(ctx, run.namer, area, local, dest, run.home)) {
+    // The file as chosen for all its links: each TIC names every destination in its SeenBy.
+    if (SendToLink(ctx, run.namer, file, dest)) {
       ++sent.got;
       ctx.log.Line('*', " hatch complete");
     } else if (QueueFailedDelivery(ctx, run, file, local, dest)) {

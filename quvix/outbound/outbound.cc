@@ -200,6 +200,7 @@ TicText ReceivedTicText(Context& ctx, const TicRecord& tic, const AreaRecord& ar
     d.password = dest.link.Password;
     d.area_description = description;
     d.utc = ctx.config.main.UTC;
+    d.lfile = dest.link.LFile;
     const int64_t now = ctx.clock.Now();
     return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };

@@ -68,6 +68,7 @@ TEST(FormatLinksTest, Layout) {
   bso.AutoCreate = true;
   bso.AutoCreateGroup = "NEW";
   bso.OverWriteFiles = true;
+  bso.LFile = true;
   bso.OldCheckDays = 30;
   bso.OldCheckSetPassive = true;
   bso.OldCheckTemplate = "tpl/idle.tpl";
@@ -116,6 +117,7 @@ TEST(FormatLinksTest, Layout) {
         "  AutoCreate Yes",
         "  AutoCreateGroup \"NEW\"",
         "  OverWriteFiles Yes",
+        "  LFile Yes",
         "  OldCheckDays 30",
         "  OldCheckSetPassive Yes",
         "  OldCheckSendMessage No",
@@ -191,7 +193,7 @@ std::string Describe(const LinkRecord& l) {
   s += " Security=" + std::to_string(l.Security) +
        " DefaultReadSecurity=" + std::to_string(l.DefaultReadSecurity) +
        " DefaultWriteSecurity=" + std::to_string(l.DefaultWriteSecurity);
-  s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) +
+  s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) + " LFile=" + std::to_string(l.LFile) +
        " BSOFlavour=" + std::to_string(static_cast<int>(l.BSOFlavour));
   s += " ForwardFechoList=" + SettingText(l.ForwardFechoList) +
        " ForwardRequests=" + std::to_string(l.ForwardRequests) +
@@ -303,6 +305,7 @@ class Generator {
     l.AutoCreate = l.Path && Chance(50);
     if (l.AutoCreate || Chance(30)) l.AutoCreateGroup = NonNullText(kAutoCreateGroupChars);
     l.OverWriteFiles = Chance(50);
+    l.LFile = Chance(50);
     static const int kDays[] = {0, 1, 30, 7, 12, -4, 2147483647};
     l.OldCheckDays = kDays[Number(0, 6)];
     l.OldCheckSetPassive = Chance(50);
