@@ -155,15 +155,22 @@ void SendCommand(Context& ctx, const std::string& address, const std::string& fl
     return;
   }
   for (const std::string& tic_name : tics) {
-    const TicRecord tic = ReadTic(ctx.disk, inbound + tic_name);
+    TicRecord tic = ReadTic(ctx.disk, inbound + tic_name);
     for (const std::string& area : main.SENDAREA) {
       if (!EqualsNoCase(area, tic.area)) continue;
       opt.box = MakeFileBox(ctx.log, address, direct, long_box);
       LogTicBlock(ctx.log, tic_name, tic);
-      if (!IsPlainFileName(tic.file)) {
+      const bool long_name = !tic.lfile.empty();
+      const bool file_bad = !IsPlainFileName(tic.file) || tic.file_cut;
+      if (file_bad || (long_name && (!IsPlainFileName(tic.lfile) || tic.lfile_cut))) {
         ctx.log.Line('!', "tic (%s) names no plain file (%s), left alone", tic_name.c_str(),
-                     tic.file.c_str());
+                     (file_bad ? tic.file : tic.lfile).c_str());
         break;
+      }
+      // A mailer that keeps long names received the file under the one LFile gives.
+      if (long_name && ctx.disk.FileClass(inbound + tic.file) == 0 &&
+          ctx.disk.FileClass(inbound + tic.lfile) != 0) {
+        tic.file = tic.lfile;
       }
       SendOne(ctx, opt, tic_name, tic);
     }
