@@ -158,7 +158,11 @@ TEMPLATEDIR "/ftn/tpl/"
 ; HELPTEMPLATE "help.tpl"       none. The manager's answer to HELP.
 ; BADTEMPLATE "bad.tpl"         none. The manager's answer to a request with a wrong password.
 ; LISTTEMPLATE "list.tpl"       none. The answer to LIST.
-; QUERYTEMPLATE "query.tpl"     none. The answer to QUERY.
+; QUERYTEMPLATE "query.tpl"     none. The answer to QUERY (and LINKED); LISTTEMPLATE also
+;                               answers UNLINKED.
+; AVAILTEMPLATE "avail.tpl"     a built-in text. The answer to AVAIL (and ALL): the body once
+;                               per area the uplinks offer, @D the rest of its line in the
+;                               uplink's ForwardFechoList.
 ; PAUSETEMPLATE "pause.tpl"     none. The answer to PAUSE.
 ; RESUMETEMPLATE "resume.tpl"   none. The answer to RESUME.
 ; ORIGIN "@STATION, @HPROGRAM"  "Quvix Tic" and the version. The default origin line of the

@@ -106,6 +106,7 @@ void ValidateConfig(ConfigIo& ctx, const std::string& name) {
       {m.BADTEMPLATE, "(BADTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.LISTTEMPLATE, "(LISTTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.QUERYTEMPLATE, "(QUERYTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.AVAILTEMPLATE, "(AVAILTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.PAUSETEMPLATE, "(PAUSETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.RESUMETEMPLATE, "(RESUMETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
   };

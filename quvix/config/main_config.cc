@@ -292,6 +292,8 @@ const std::vector<Keyword>& MainKeywords() {
        Template(&M::BADTEMPLATE, "(BADTEMPLATE) defined, but template (%s) not found")},
       {"LISTTEMPLATE",
        Template(&M::LISTTEMPLATE, "(LISTTEMPLATE) defined, but template (%s) not found")},
+      {"AVAILTEMPLATE",
+       Template(&M::AVAILTEMPLATE, "(AVAILTEMPLATE) defined, but template (%s) not found")},
       {"QUERYTEMPLATE",
        Template(&M::QUERYTEMPLATE, "(QUERYTEMPLATE) defined, but template (%s) not found")},
       {"PAUSETEMPLATE",

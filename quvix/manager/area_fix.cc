@@ -110,13 +110,18 @@ void RequestLine(Context& ctx, ManagerRun& run, const std::string& line) {
   if (copy.empty()) return;
   const char kind = copy[0];
   if (kind != '+' && kind != '-' && kind != '%') return;
+  if (kind == '%') {
+    // A command keeps the word after it: the mask of a list command.
+    const ManagerCommand command = ParseCommand(copy.substr(1));
+    const std::string text = command.Text();
+    run.answer.Add(ctx, StringPrintf(" processing (%s) command\r\n", text.c_str()));
+    ctx.log.Line('*', " processing (%s) command", text.c_str());
+    ProcessCommands(ctx, run, command);
+    return;
+  }
   CutAtBlank(copy);
   const std::string word = copy.substr(1);
-  if (kind == '%') {
-    run.answer.Add(ctx, StringPrintf(" processing (%s) command\r\n", word.c_str()));
-    ctx.log.Line('*', " processing (%s) command", word.c_str());
-    ProcessCommands(ctx, run, word);
-  } else if (kind == '+') {
+  if (kind == '+') {
     run.answer.Add(ctx, StringPrintf(" connecting to area (%s)\r\n", word.c_str()));
     ctx.log.Line('*', " connecting to area (%s)", word.c_str());
     Subscribe(ctx, run, word);
