@@ -26,15 +26,22 @@ void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
       d.log_line = " msg (" + name + ") unlinked";
       break;
     case PolicyAction::kMove:
+      // Without BADDIR the message stays where it is, as the toss leaves a refused file.
+      if (!m.BADDIR) {
+        ctx.log.Line('!', " (BADDIR) not defined, msg (%s) left in (%s)", name.c_str(),
+                     run.netmail.c_str());
+        return;
+      }
       d.kind = Disposal::Kind::kMove;
-      d.to_dir = SettingText(run.InWorkDir(m.BADDIR));
+      d.to_dir = *run.InWorkDir(m.BADDIR);
       d.log_line = " msg (" + name + ") moved to bad directory";
       break;
     case PolicyAction::kMoveTo:
       d.kind = Disposal::Kind::kMove;
-      d.to_dir = SettingText(run.InWorkDir(m.BADFIXPASSWORD.dir));
+      // Loading refuses MoveTo without its directory.
+      d.to_dir = run.InWorkDir(m.BADFIXPASSWORD.dir).value_or("");
       d.log_line =
-          " msg (" + name + ") moved to (" + SettingText(m.BADFIXPASSWORD.dir) + ") directory";
+          " msg (" + name + ") moved to (" + m.BADFIXPASSWORD.dir.value_or("") + ") directory";
       break;
     case PolicyAction::kNone:
       return;
