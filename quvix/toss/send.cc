@@ -1,5 +1,6 @@
 #include "quvix/toss/send.h"
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/names.h"
@@ -69,8 +70,7 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
   const std::string inbound = AbsoluteDir(ctx.program_dir, m.INBOUNDDIR);
   const std::string file_at = inbound + tic.file;
   const std::string tic_at = inbound + tic_name;
-  // Without BOXOUTBOUNDDIR its text NULL stands in front of the box name.
-  const std::string box_at = SettingText(m.BOXOUTBOUNDDIR) + opt.box;
+  const std::string box_at = *m.BOXOUTBOUNDDIR + opt.box;
   const bool file_there = ctx.disk.FileClass(file_at) != 0;
   if (!file_there) {
     ctx.log.Line('!', "file %s not found (tic: %s)", file_path.c_str(), tic_name.c_str());
@@ -124,11 +124,15 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
 void SendCommand(Context& ctx, const std::string& address, const std::string& flavour,
                  const std::string& mode, const std::string& tic_word, bool long_box) {
   const MainSettings& main = ctx.config.main;
+  // The boxes' root is where SEND writes; without it nothing can be sent.
+  if (!main.BOXOUTBOUNDDIR) {
+    Fatal("SEND", 0, /*show_line=*/false, "(BOXOUTBOUNDDIR) not defined, no file box to send to");
+  }
   const bool direct = EqualsNoCase(flavour, "Direct");
   SendOptions opt;
   opt.move = EqualsNoCase(mode, "move");
   opt.with_tic = EqualsNoCase(tic_word, "no");
-  opt.boxes = SettingText(main.BOXOUTBOUNDDIR);
+  opt.boxes = *main.BOXOUTBOUNDDIR;
   if (opt.with_tic) {
     // The TIC is written for the box's link: one that is no configured link has no password
     // and no Aka of ours, and its TICs would be refused there.
