@@ -132,6 +132,11 @@ class Disk {
   virtual Status Remove(const std::string& path) = 0;
   // Creates one directory level; an existing directory is success.
   virtual Status MakeDir(const std::string& path) = 0;
+  // Creates a directory of the name exactly as given that only this process's user may enter;
+  // fails (code EEXIST) when anything of that name exists, a symbolic link included.
+  virtual Status MakeNewDir(const std::string& path) = 0;
+  // Removes an empty directory of the name exactly as given.
+  virtual Status RemoveDir(const std::string& path) = 0;
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 

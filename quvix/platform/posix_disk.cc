@@ -493,6 +493,20 @@ class PosixDiskImpl : public Disk {
     return PosixError("mkdir", path, err);
   }
 
+  Status MakeNewDir(const std::string& path) override {
+    const Found f = Exact(path);
+    if (::mkdir(f.abs.c_str(), 0700) != 0) return PosixError("mkdir", path, errno);
+    Added(f);
+    return Status::Ok();
+  }
+
+  Status RemoveDir(const std::string& path) override {
+    const Found f = Exact(path);
+    if (::rmdir(f.abs.c_str()) != 0) return PosixError("rmdir", path, errno);
+    Removed(f);
+    return Status::Ok();
+  }
+
   Status SetModTime(const std::string& path, int64_t mtime) override {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(mtime);

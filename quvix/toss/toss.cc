@@ -26,6 +26,7 @@
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/events.h"
 #include "quvix/toss/repack.h"
+#include "quvix/toss/scratch_dir.h"
 #include "quvix/toss/tic_log.h"
 
 namespace quvix {
@@ -649,6 +650,7 @@ void Toss(Context& ctx) {
     // Box TICs of a killed run, and forwarded TICs that older versions staged in the inbound.
     RemoveUnplacedTics(ctx.disk, run.inbound);
     if (run.tic_staging != run.inbound) RemoveUnplacedTics(ctx.disk, run.tic_staging);
+    RemoveStaleScratchDirs(ctx.disk, run.inbound);
   }
   {
     // What the flow files name is kept only while the queue is worked through.

@@ -125,6 +125,8 @@ class MemoryDisk : public Disk {
     dirs_.insert(WithSlash(Absolute(path)));
     return Status::Ok();
   }
+  Status MakeNewDir(const std::string& path) override { return Refused(path); }
+  Status RemoveDir(const std::string& path) override { return Refused(path); }
   Status SetModTime(const std::string& path, int64_t) override { return Refused(path); }
   Status SetMode(const std::string& path, unsigned) override { return Refused(path); }
   int RunCommand(const std::string&, const std::string&) override { return 1; }
