@@ -1,6 +1,7 @@
 ; QUVIX.CTL: the reference of the main configuration file.
 ;
-; Every keyword that quvix accepts, commented out, with its default and its meaning.
+; Every keyword that quvix accepts, commented out, with its default and its meaning; only
+; KEEPDAYS is set (see there why).
 ; A working station is in examples/demo/.
 ;
 ; The file is read after COMPRESS.CFG, areas.ctl and links.ctl, from the station directory:
@@ -100,7 +101,13 @@
 ;                               files it anyway, KILL deletes it and its TIC, MOVE moves
 ;                               both to DUPEDIR.
 ; DUPEDIR "/ftn/dupes/"         none. Where dupes go with DUPEOPTION MOVE (required then).
-; KEEPDAYS 0                    0. Days a TIC waits for its data file before it is deleted.
+; KEEPDAYS 3                    0. Days a TIC waits for its data file; then it is deleted, or
+;                               moved to BADDIR when that is set (move it back to toss it).
+;                               A TIC can come before its file: a session breaks between the two,
+;                               or a sender queues the TIC first. With 0 the TIC is deleted at
+;                               once and its file, when it comes, waits unfiled in the inbound
+;                               for ever. So this file sets 3, which gives the file three days.
+KEEPDAYS 3
 
 ; ---- areas created by links -----------------------------------------------------------------
 

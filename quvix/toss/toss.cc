@@ -94,16 +94,30 @@ bool InboundIsThere(Context& ctx, const std::string& dir) {
   return false;
 }
 
-// The data file has not arrived: the TIC waits until it is KEEPDAYS days old.
+// The data file has not arrived: the TIC waits until it is KEEPDAYS days old. Then it goes to
+// BADDIR when there is one, from where the sysop moves it back once the file has come (a
+// session that broke between TIC and file, a sender that sends the TIC first); without BADDIR
+// it is deleted. A TIC that cannot be moved stays in the inbound.
 void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
+  const MainSettings& m = ctx.config.main;
   ctx.log.Line('*', " file (%s) not exist. testing tic date", cur.tic.file.c_str());
   FileInfo info;
   int64_t age_days = 0;
   if (ctx.disk.Stat(cur.path, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
-  if (age_days >= ctx.config.main.KEEPDAYS) {
+  if (age_days < m.KEEPDAYS) return;
+  if (IsNull(m.BADDIR)) {
     ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
     (void)ctx.disk.Remove(cur.path);
+    return;
   }
+  const std::string dest = m.BADDIR + cur.lower;
+  Status error;
+  if (!MyMoveFile(ctx.disk, ctx.log, cur.path, dest, "", &error)) {
+    ctx.log.Line('!', " tic (%s) is too old, couldn't move it to (%s), left in inbound: %s",
+                 cur.lower.c_str(), dest.c_str(), error.message().c_str());
+    return;
+  }
+  ctx.log.Line('F', " tic (%s) is too old. moved to (%s)", cur.lower.c_str(), dest.c_str());
 }
 
 // The description lines of the file: the extracted file_id.diz, else LDesc, else Desc.
