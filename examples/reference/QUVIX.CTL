@@ -1,8 +1,10 @@
 ; QUVIX.CTL: the reference of the main configuration file.
 ;
-; Every keyword that quvix accepts, commented out, with its default and its meaning; only
-; KEEPDAYS is set (see there why).
-; A working station is in examples/demo/.
+; Every keyword that quvix accepts, commented out, with its default and its meaning. The
+; settings every station needs (HOMEDIR, ADDRESS, INBOUNDDIR, and PASSTHROUGHOUTBOUNDDIR for the
+; passthrough area of the reference areas.ctl) are also set, each below its description: change
+; their paths to the station's and check the files with "quvix CHECK". KEEPDAYS is set too (see
+; there why). A working station is in examples/demo/.
 ;
 ; The file is read after COMPRESS.CFG, areas.ctl and links.ctl, from the station directory:
 ; the directory that the environment variable QUVIX_HOME names, or else the program's own
@@ -18,7 +20,8 @@
 ; Values:
 ;   word      the rest of the line (ADDRESS 2:5020/1); no blank needed after the keyword
 ;   "text"    a blank, then the value in double quotes (STATION "My Station")
-;   "dir"     a quoted directory: a final "/" is added and the directory is created at once
+;   "dir"     a quoted directory: a final "/" is added and a run creates it when it is
+;             missing ("quvix CHECK" reports it and creates nothing)
 ;   Yes/No    also 1/0, On/Off, Enable/Disable, True/False
 ;   number    a decimal number
 ;   choice    one of the words given, any case
@@ -39,7 +42,9 @@
 ; HOMEDIR "/ftn/"               required. The home directory; it must hold the quvix program
 ;                               (or, for a station named by QUVIX_HOME, this QUVIX.CTL).
 ;                               Not created. Area lookup, events and reports work here.
+HOMEDIR "/ftn/"
 ; ADDRESS 2:5020/1              required. The main address, zone:net/node[.point].
+ADDRESS 2:5020/1
 ; AKA 2:5020/1.1                none. A further address of the station (up to 50 lines).
 ; STATION "Tovo"                "Tovo". The station's name: the @STATION macro.
 ; UTC 3                         the local offset from UTC in whole hours, taken from the system.
@@ -48,6 +53,7 @@
 ; ---- directories ----------------------------------------------------------------------------
 
 ; INBOUNDDIR "/ftn/in/"               required. Where the mailer leaves files and TICs.
+INBOUNDDIR "/ftn/in/"
 ; BOXOUTBOUNDDIR "/ftn/boxes/"        none. Root of the T-Mail file boxes (Box and LBox links).
 ; BINKOUTBOUNDDIR "/ftn/out/"         none. BinkleyTerm-style outbound with flow files (BSO
 ;                                     links); other zones get out.<zone in hex>/.
@@ -60,6 +66,7 @@
 ;                                     none. Where files of passthrough areas (areas without a
 ;                                     Path) wait for the links; required when such an area
 ;                                     exists.
+PASSTHROUGHOUTBOUNDDIR "/ftn/pass/"
 ; BADDIR "/ftn/bad/"                  none. Where refused files go: by the policy Move, and
 ;                                     those whose TIC lacks a line or whose link's security
 ;                                     is too low. Without it the policy Move leaves TIC and
@@ -87,7 +94,7 @@
 ; CREATEFLAGAFTERAUTOHATCH "/ftn/flags/autohatched"   none. Touched after an automatic hatch.
 
 ; ---- refused TICs ---------------------------------------------------------------------------
-; Each of these takes Move (to BADDIR), MoveTo "dir" (to that directory, created at once),
+; Each of these takes Move (to BADDIR), MoveTo "dir" (to that directory, made like any "dir"),
 ; Delete, or None (leave TIC and file in the inbound). Move and MoveTo delete the TIC and move
 ; the file. The default is Move.
 

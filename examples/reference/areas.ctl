@@ -23,7 +23,7 @@ FileArea "DEMO.NEWS"
   LINK 2:5020/20
 
   ; ---- optional ----
-  ; Default none. The area's directory, created when the file is read; its letter case
+  ; Default none. The area's directory, created by a run when missing; its letter case
   ; follows DIRCASE. Without PATH, or with PATH "", the area is a passthrough area: its
   ; files only pass through PASSTHROUGHOUTBOUNDDIR on their way to the links.
   PATH "/ftn/files/demo.news"

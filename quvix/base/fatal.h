@@ -1,7 +1,6 @@
 // Fatal errors: a configuration or file error that makes further work pointless. Fatal()
-// throws; main() catches the error once, prints it, appends it to "error.log" and ends the
-// process with exit code 0. Nothing else is done on the way out: the log is not closed and the
-// busy flag stays.
+// throws; start-up catches the error once, removes the busy flag the run holds, reports the
+// error (ReportFatal) and ends the process with exit code 1.
 #pragma once
 
 #include <exception>
@@ -10,6 +9,8 @@
 #include "quvix/platform/platform.h"
 
 namespace quvix {
+
+class Log;
 
 class FatalError : public std::exception {
  public:
@@ -33,12 +34,15 @@ class FatalError : public std::exception {
 [[noreturn]] void Fatal(const std::string& name, int line, bool show_line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// Prints the console lines of a fatal error and, unless to_error_log is false (no station
-// directory was found to hold it), appends "ERROR: message" to "error.log" in the current
-// directory.
-void ReportFatal(const FatalError& error, Platform& platform, bool to_error_log = true);
+// Reports a fatal error where a sysop looks: its console lines go to standard error, the
+// message to the log as a '!' line (written only when the log is open), and, when
+// error_log_dir is not empty (the station directory; empty before one was found), the dated
+// message to error_log_dir + "error.log". An error.log that cannot be written is left out:
+// standard error still has the message.
+void ReportFatal(const FatalError& error, Platform& platform, Log& log,
+                 const std::string& error_log_dir);
 
-// Appends "ERROR: message" to "error.log" in the current directory.
-void AppendErrorLog(Platform& platform, const std::string& message);
+// Appends "YYYY-MM-DD HH:MM:SS ERROR: message" (local time) to dir + "error.log".
+void AppendErrorLog(Platform& platform, const std::string& dir, const std::string& message);
 
 }  // namespace quvix

@@ -114,6 +114,8 @@ void ReadAreaFile(ConfigIo& ctx, const std::string& name) {
   while (r.NextSetting(&line)) {
     AreaRecord area;
     if (ReadBlockName(r, line, kAreaBlock, ctx.config.areas.size(), &area.Tag)) {
+      area.BlockFile = r.name();
+      area.BlockLine = r.line_number();
       r.ReadBlockBody(kAreaBlock.keyword, [&](const std::string& body) {
         if (!ReadAreaSetting(r, body, area)) return false;
         RefuseValueBeyondRoom(r, area);

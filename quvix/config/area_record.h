@@ -20,6 +20,10 @@ struct AreaRecord {
   int ReadSecurity = 0;
   int WriteSecurity = 0;
   bool Passthrough = false;  // no Path: files only pass through
+  // Where the area's FILEAREA block begins, for messages; empty and 0 for an area a link
+  // created during this run.
+  std::string BlockFile;
+  int BlockLine = 0;
 };
 
 }  // namespace quvix

@@ -40,6 +40,13 @@ struct Config {
 
 class Log;
 
+// A configured directory that did not exist when a reading that creates none met it.
+struct MissingDirectory {
+  std::string path;
+  std::string file;  // the configuration file that names it
+  int line = 0;      // its line there; 0 when not known
+};
+
 // What the configuration readers, checks and writers work with: the disk, the clock, the log
 // and the tables they fill or write back. The run's Context is one; tests make their own.
 struct ConfigIo {
@@ -51,6 +58,9 @@ struct ConfigIo {
   // The file that HOMEDIR must hold: the program file, or the station's QUVIX.CTL when
   // QUVIX_HOME named the station.
   std::string program_file;
+  // When set, reading the configuration creates no directory: each configured directory that
+  // does not exist is added here instead (the configuration check, the usage text).
+  std::vector<MissingDirectory>* missing_dirs = nullptr;
 };
 
 }  // namespace quvix

@@ -6,6 +6,7 @@
 #include "quvix/config/file_names.h"
 #include "quvix/config/link_file.h"
 #include "quvix/config/main_config.h"
+#include "quvix/config/values.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/foundation/version.h"
@@ -36,7 +37,7 @@ void ApplyMainToTables(ConfigIo& ctx) {
     if (IsNull(area.Aka)) area.Aka = m.ADDRESS;
     if (IsNull(area.Path)) continue;
     area.Path = ApplyDirCase(area.Path, m.DIRCASE);
-    MyMkDir(ctx.disk, ctx.log, area.Path);
+    MakeConfiguredDir(ctx, area.Path, area.BlockFile, area.BlockLine);
   }
   for (LinkRecord& link : ctx.config.links) {
     if (IsNull(link.OldCheckTemplate)) continue;
@@ -53,8 +54,10 @@ void ValidateConfig(ConfigIo& ctx, const std::string& name) {
   const MainSettings& m = ctx.config.main;
   auto fail = [&name](const char* message) { Fatal(name, 0, /*show_line=*/false, "%s", message); };
   for (const AreaRecord& area : ctx.config.areas) {
+    // The fault is the area's as much as the main file's: it is named where its block is.
     if (area.Passthrough && IsNull(m.PASSTHROUGHOUTBOUNDDIR)) {
-      Fatal(name, 0, /*show_line=*/false,
+      const bool known = !area.BlockFile.empty();
+      Fatal(known ? area.BlockFile : name, area.BlockLine, /*show_line=*/known,
             "FileEcho: ( %s ) is passthrough, but (PASSTHROUGHOUTBOUNDDIR) not defined.",
             area.Tag.c_str());
     }

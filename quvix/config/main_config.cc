@@ -124,7 +124,7 @@ Handler PolicyValue(Policy MainSettings::*field, const char* unknown_message) {
       } else {
         AddBackslash(dir);
         rd.r.CheckRoom(dir, kw, kMainPathChars);
-        MyMkDir(rd.ctx.disk, rd.ctx.log, dir);
+        MakeConfiguredDir(rd.ctx, dir, rd.r.name(), rd.r.line_number());
       }
       policy.action = PolicyAction::kMoveTo;
       policy.dir = dir;

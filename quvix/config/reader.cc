@@ -79,8 +79,8 @@ int ChoiceIndex(std::string_view word, std::initializer_list<std::string_view> c
   return -1;
 }
 
-ConfigReader::ConfigReader(Disk& disk, Log& log, std::string name, const std::string& path)
-    : disk_(disk), log_(log) {
+ConfigReader::ConfigReader(Disk& disk, Log& /*log*/, std::string name, const std::string& path)
+    : disk_(disk) {
   Push(std::move(name), path);
 }
 
@@ -172,16 +172,6 @@ void ConfigReader::ReadBlockBody(std::string_view keyword,
   while (NextBlockLine(keyword, &body)) {
     if (!setting(body)) UnknownKeyword(body);
   }
-}
-
-bool ConfigReader::GetDirValue(const std::string& line, std::string_view keyword,
-                               std::string* dir) {
-  std::string value;
-  if (!GetQuotedValue(line, keyword, &value)) return false;
-  AddBackslash(value);
-  MyMkDir(disk_, log_, value);
-  *dir = std::move(value);
-  return true;
 }
 
 bool ConfigReader::GetChoiceValue(const std::string& line, std::string_view keyword,

@@ -56,6 +56,7 @@ class ConfigReader {
   // name: how messages call the file ("QUVIX.CTL", "links.ctl", the EVENTSFILE setting).
   // path: where it is opened. A missing file (file class 0) or one that cannot be opened is
   // fatal: "OPEN", no line, "configuration file (%s) not found" with the name upper-cased.
+  // The reader itself logs nothing; the log is taken for the callers' uniform form.
   ConfigReader(Disk& disk, Log& log, std::string name, const std::string& path);
   ConfigReader(Disk& disk, Log& log, const std::string& name)
       : ConfigReader(disk, log, name, name) {}
@@ -93,10 +94,6 @@ class ConfigReader {
   void ReadBlockBody(std::string_view keyword,
                      const std::function<bool(const std::string&)>& setting);
 
-  // A quoted value made a directory: "/" appended when missing and created with all its
-  // parents (MyMkDir, fatal when it cannot be).
-  bool GetDirValue(const std::string& line, std::string_view keyword, std::string* dir);
-
   // A word value that must be one of the choices; any other word is fatal at this line with
   // the caller's message (printed as given). Returns false when the keyword does not match.
   bool GetChoiceValue(const std::string& line, std::string_view keyword,
@@ -131,7 +128,6 @@ class ConfigReader {
   bool ReadRaw(std::string* line, size_t room);
 
   Disk& disk_;
-  Log& log_;
   std::vector<OpenFile> files_;
 };
 

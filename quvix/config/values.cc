@@ -5,6 +5,16 @@
 
 namespace quvix {
 
+void MakeConfiguredDir(ConfigIo& ctx, const std::string& path, const std::string& file, int line) {
+  if (ctx.missing_dirs == nullptr) {
+    MyMkDir(ctx.disk, ctx.log, path);
+    return;
+  }
+  std::string dir = path;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (ctx.disk.FileClass(dir) == 0) ctx.missing_dirs->push_back({path, file, line});
+}
+
 bool ReadWord(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
               std::string* value) {
   std::string v;
@@ -33,7 +43,7 @@ bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::strin
   }
   AddBackslash(v);
   r.CheckRoom(v, keyword, room);
-  MyMkDir(ctx.disk, ctx.log, v);
+  MakeConfiguredDir(ctx, v, r.name(), r.line_number());
   *dir = std::move(v);
   return true;
 }

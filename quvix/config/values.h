@@ -17,7 +17,11 @@ bool ReadWord(ConfigReader& r, const std::string& line, std::string_view keyword
 bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
                 std::string* value);
 
-// A quoted directory: "/" appended, checked against room, created with all its parents. The
+// A configured directory, named at line of file: created with all its parents (fatal when it
+// cannot be), or, while ctx.missing_dirs is set, recorded there when it does not exist.
+void MakeConfiguredDir(ConfigIo& ctx, const std::string& path, const std::string& file, int line);
+
+// A quoted directory: "/" appended, checked against room, made by MakeConfiguredDir. The
 // value NULL (any case) is the same as leaving the setting out: stored as "NULL", nothing
 // created.
 bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,

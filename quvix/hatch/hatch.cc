@@ -197,7 +197,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
 HatchRun::HatchRun(Context& ctx)
     : home(AbsoluteDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
       dirs(ctx.config.main, home),
-      namer(ctx.disk, ctx.clock, ctx.serial) {
+      namer(ctx.clock, ctx.serial) {
   RemoveUnplacedTics(ctx.disk, home);
 }
 

@@ -4,6 +4,7 @@
 #include "quvix/foundation/text.h"
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
+#include "quvix/kernel/check.h"
 #include "quvix/maintenance/oldcheck.h"
 #include "quvix/maintenance/purge.h"
 #include "quvix/maintenance/sort.h"
@@ -23,7 +24,7 @@ bool RunSort(Context& ctx, const Args& a) {
   } else if (EqualsNoCase(a[1], "NAME")) {
     SortAreas(ctx, kSortByName);
   } else {
-    ctx.console.Write("[(tovo)->(error)] unknown sort type (" + a[1] + ")\n");
+    ctx.console.WriteError("[(tovo)->(error)] unknown sort type (" + a[1] + ")\n");
     return false;
   }
   return true;
@@ -90,6 +91,12 @@ const std::vector<Command>& CommandTable() {
          Export(ctx, a[1]);
          return true;
        }},
+      {"CHECK", 0, false, "--- ( Check ) ---", "", "Check the configuration, change nothing.",
+       [](Context& ctx, const Args&) {
+         CheckConfiguration(ctx);
+         return true;
+       },
+       /*checks_configuration=*/true},
   };
   return kCommands;
 }
@@ -116,6 +123,7 @@ std::string UsageText() {
     if (*command.usage_words != '\0') out += std::string(" ") + command.usage_words;
     out += std::string("\n  - ") + command.usage_summary + "\n";
   }
+  out += "\n -h, --help\n  - Print this text.\n -V, --version\n  - Print the version.\n";
   return out;
 }
 

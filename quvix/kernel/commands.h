@@ -25,6 +25,10 @@ struct Command {
   // Runs the command after its title line; empty for commands this build does not carry.
   // False when the command refused its arguments: shutdown then logs no title line.
   std::function<bool(Context&, const std::vector<std::string>&)> run;
+  // Works on the configuration as read and changes nothing: start-up creates no configured
+  // directory for it (ctx.missing_dirs lists the missing ones), takes no busy flag, opens no
+  // log and calls run without title or shutdown.
+  bool checks_configuration = false;
 };
 
 // The command of the word (any case); nullptr when the word names none.
@@ -33,8 +37,8 @@ const Command* FindCommand(std::string_view word);
 // True for the command words that change files (Command::changes_files).
 bool CommandChangesFiles(std::string_view word);
 
-// The usage text printed when no command word is given: the syntax line, then each listed
-// command in table order.
+// The usage text printed when no command word is given and for --help: the syntax line, each
+// listed command in table order, then the options.
 std::string UsageText();
 
 }  // namespace quvix

@@ -1,7 +1,7 @@
 #include "quvix/kernel/dispatch.h"
 
 #include "quvix/foundation/text.h"
-#include "quvix/kernel/commands.h"
+#include "quvix/kernel/exit_code.h"
 
 namespace quvix {
 
@@ -12,29 +12,18 @@ void Shutdown(Context& ctx, bool with_title) {
   ctx.log.Close();
 }
 
-void DispatchCommand(Context& ctx, const std::vector<std::string>& args) {
-  const std::string& word = args[0];
-  const Command* command = FindCommand(word);
-  if (command == nullptr) {
-    ctx.console.Write("[(tovo)->(error)] option (" + ToUpperAscii(word) +
-                      ") is not declared in ..\\..\\Sources\\quvix\n");
-    Shutdown(ctx, /*with_title=*/false);
-    return;
-  }
-  if (args.size() - 1 < command->arguments) {
-    ctx.console.Write("[(tovo)->(error)] wrong parameters in " + word + " command\n");
-    Shutdown(ctx, /*with_title=*/false);
-    return;
-  }
-  if (!command->run) {
+int DispatchCommand(Context& ctx, const Command& command, const std::vector<std::string>& args) {
+  if (!command.run) {
     // Commands whose subsystem this build does not carry are refused, never faked.
-    ctx.console.Write("[(tovo)->(error)] command (" + ToUpperAscii(word) +
-                      ") is not available in this version\n");
+    ctx.console.WriteError("[(tovo)->(error)] command (" + ToUpperAscii(args[0]) +
+                           ") is not available in this version\n");
     Shutdown(ctx, /*with_title=*/false);
-    return;
+    return kExitUsage;
   }
-  ctx.log.Line('*', "%s", command->title);
-  Shutdown(ctx, /*with_title=*/command->run(ctx, args));
+  ctx.log.Line('*', "%s", command.title);
+  const bool ran = command.run(ctx, args);
+  Shutdown(ctx, /*with_title=*/ran);
+  return ran ? kExitOk : kExitUsage;
 }
 
 }  // namespace quvix

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "quvix/kernel/commands.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
 
-// Runs the command named by args[0] with the arguments after it, including its title line
-// and the shutdown that follows every command. REQUIRES: the log is open.
-void DispatchCommand(Context& ctx, const std::vector<std::string>& args);
+// Runs command with args (args[0] is its word as typed), including its title line and the
+// shutdown that follows every command. Returns the exit code: kExitOk, or kExitUsage when the
+// command refused its arguments. REQUIRES: the log is open; args hold the command's
+// arguments.
+int DispatchCommand(Context& ctx, const Command& command, const std::vector<std::string>& args);
 
 // Shutdown after a command: the "--- ( Shutdown ) ---" line (when with_title), deletion of the
 // busy flag when this run made it, "tovo offline." and closing the log.

@@ -42,6 +42,10 @@ class StdoutConsoleImpl : public Console {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
+  void WriteError(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
   void SetTitle(std::string_view title) override {
     if (!::isatty(STDOUT_FILENO)) return;
     std::string seq = "\033]0;";

@@ -87,6 +87,7 @@ std::optional<BusyFlagOwner> ReadOwner(Disk& disk, const std::string& path) {
 
 std::optional<BusyFlagOwner> BusyFlag::StaleOwner() {
   std::optional<BusyFlagOwner> owner = ReadOwner(disk_, path_);
+  holder_ = owner;
   if (!owner || !IsStaleOwner(*owner, self_.boot_id, running_)) return std::nullopt;
   return owner;
 }
@@ -107,6 +108,7 @@ BusyFlag::Outcome BusyFlag::Take() {
   }
   std::optional<BusyFlagOwner> moved = ReadOwner(disk_, aside);
   if (!moved || moved->pid != stale->pid || moved->boot_id != stale->boot_id) {
+    holder_ = moved;  // the fresh flag of another start, put back
     (void)disk_.RenameNoReplace(aside, path_);
     return Outcome::kBusy;
   }
@@ -124,15 +126,6 @@ bool BusyFlag::HeldByAnother() {
 void BusyFlag::Release() {
   if (!held_) return;
   (void)disk_.Remove(path_);
-  held_ = false;
-}
-
-void BusyFlag::ClearOwner() {
-  if (!held_) return;
-  if (auto out = disk_.OpenWrite(path_, WriteMode::kTruncate)) {
-    (void)out->Write("stopped on a fatal error\n");
-    (void)out->Close();
-  }
   held_ = false;
 }
 

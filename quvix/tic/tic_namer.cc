@@ -1,6 +1,5 @@
 #include "quvix/tic/tic_namer.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "quvix/base/log.h"
@@ -24,35 +23,8 @@ std::string TicNamer::NameFor(uint32_t v) {
   return digits + ".TIC";
 }
 
-bool TicNamer::Taken(const std::string& dir, const std::string& name) {
-  FileInfo info;
-  return disk_.Stat(dir + name, &info);
-}
-
 std::string TicNamer::Draw() {
   return NameFor(serial_.NextSerial(clock_) + serial_.NextRandom(clock_));
-}
-
-std::string TicNamer::Next(const std::vector<std::string>& probe_dirs) {
-  std::vector<std::string> dirs;
-  for (const std::string& d : probe_dirs) {
-    if (d.empty()) continue;
-    std::string dir = d;
-    if (dir.back() != '/') dir.push_back('/');
-    // A directory named twice is asked once.
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
-  }
-  for (;;) {
-    std::string name = Draw();
-    bool free = true;
-    for (const std::string& d : dirs) {
-      if (Taken(d, name)) {
-        free = false;
-        break;
-      }
-    }
-    if (free) return name;
-  }
 }
 
 std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer, const std::string& text,

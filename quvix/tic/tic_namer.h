@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "quvix/platform/clock.h"
 #include "quvix/platform/disk.h"
@@ -17,33 +16,21 @@ class SerialGenerator;
 // The listing mask that matches every name TicNamer hands out.
 inline constexpr char kOwnTicMask[] = "QX??????.TIC";
 
-// Fresh TIC names. A name must be free in the directory the TIC is written to and in every
-// directory it is later moved to. Each draw is a new serial plus a random part of the run's
-// SerialGenerator, and the drawn name is looked up in every one of those directories (the
-// Disk finds it in any letter case); a name found in one is dropped and another drawn. Nothing
-// is remembered between calls: a name handed out earlier is found by the lookup once its file
-// exists, and the caller creates the name exclusively and draws again when it was taken
-// meanwhile.
+// Fresh TIC names: each draw is a new serial plus a random part of the run's SerialGenerator.
+// No directory is asked and nothing is remembered between draws: the caller creates the name
+// exclusively and draws again when it proves taken (WriteTicFile), so memory does not grow
+// with the number of TICs waiting anywhere.
 class TicNamer {
  public:
-  TicNamer(Disk& disk, Clock& clock, SerialGenerator& serial)
-      : disk_(disk), clock_(clock), serial_(serial) {}
+  TicNamer(Clock& clock, SerialGenerator& serial) : clock_(clock), serial_(serial) {}
 
-  // "QX" + six base-37 digits + ".TIC", free (in any letter case) in every dir of probe_dirs
-  // (absolute, each ending in "/"). The directories themselves are asked, so memory does not
-  // grow with the number of TICs waiting there.
-  std::string Next(const std::vector<std::string>& probe_dirs);
-
-  // A fresh name without asking any directory, for a caller that creates it exclusively.
+  // "QX" + six base-37 digits + ".TIC".
   std::string Draw();
 
   // The name for the number v: "QX" followed by the low six base-37 digits of v, ".TIC".
   static std::string NameFor(uint32_t v);
 
  private:
-  bool Taken(const std::string& dir, const std::string& name);
-
-  Disk& disk_;
   Clock& clock_;
   SerialGenerator& serial_;
 };

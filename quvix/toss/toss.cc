@@ -34,7 +34,7 @@ namespace {
 
 // What one toss run keeps from TIC to TIC.
 struct TossRun {
-  TossRun(Context& ctx) : namer(ctx.disk, ctx.clock, ctx.serial) {}
+  TossRun(Context& ctx) : namer(ctx.clock, ctx.serial) {}
 
   std::string inbound;  // INBOUNDDIR and HOMEDIR as absolute directories ending in "/"
   std::string home;
@@ -679,7 +679,7 @@ void Toss(Context& ctx) {
                    readable.message().c_str());
       return;
     }
-    ctx.log.Line('*', " no one of (*.TIC's) not found");
+    ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
   run.start = ctx.clock.Now();

@@ -184,8 +184,9 @@ TEST_F(ExportTest, FatalMessages) {
       st_.Write("export.tpl", c.tpl);
       r = st_.Run({"EXPORT", "export.tpl"});
     }
-    EXPECT_EQ(r.out.substr(r.out.find("\n\n", 1) + 2), c.console);
-    EXPECT_EQ(st_.Read("error.log"), c.error_log);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.console);
+    EXPECT_EQ(st_.ErrorLog(), c.error_log);
     EXPECT_EQ(st_.Read("list.txt"), "old\r\n");  // the output is never touched
   }
 }

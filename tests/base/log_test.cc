@@ -16,6 +16,7 @@ class FixedClock : public Clock {
   int64_t NowMillis() override { return 0; }
   std::tm Local(int64_t) override {
     std::tm t{};
+    t.tm_year = 101;
     t.tm_mday = 7;
     t.tm_mon = 3;
     t.tm_hour = 9;
@@ -74,25 +75,29 @@ TEST_F(LogTest, EchoesOnlyWrittenLinesAndCutsLongMessages) {
   EXPECT_FALSE(st.Exists("null"));
 }
 
-TEST_F(LogTest, FatalPrintsAndAppendsToErrorLog) {
-  testing::ScopedWorkingDir in_station(st.dir());
-  ASSERT_TRUE(in_station.ok());
+TEST_F(LogTest, FatalGoesToStandardErrorTheOpenLogAndTheDatedErrorLog) {
+  log.Configure("*!", false);
+  ASSERT_TRUE(log.Open(path).ok());
   try {
     Fatal("QUVIX.CTL", 12, true, "unknown keyword (%s)\n", "FOO 1");
     FAIL() << "Fatal returned";
   } catch (const FatalError& e) {
-    ReportFatal(e, platform);
+    ReportFatal(e, platform, log, st.dir());
   }
+  log.Close();
+  Log closed{platform};  // no log open, no station directory known
   try {
     Fatal("MKDIR", 0, false, "couldn't create directory");
   } catch (const FatalError& e) {
-    ReportFatal(e, platform);
+    ReportFatal(e, platform, closed, "");
   }
-  EXPECT_EQ(console.out,
+  EXPECT_EQ(console.out, "");
+  EXPECT_EQ(console.err,
             "[(QUVIX.CTL)->(tovo)->(error)]\nline: 12\n --- unknown keyword (FOO 1)\n"
             "[(MKDIR)->(tovo)->(error)]\n --- couldn't create directory\n");
-  EXPECT_EQ(st.Read("error.log"),
-            "ERROR: unknown keyword (FOO 1)\nERROR: couldn't create directory\n");
+  EXPECT_EQ(st.Read("quvix.log"),
+            "! 7 Apr 09:05:03 QUVX fatal error (QUVIX.CTL), line 12: unknown keyword (FOO 1)\n\n");
+  EXPECT_EQ(st.Read("error.log"), "2001-04-07 09:05:03 ERROR: unknown keyword (FOO 1)\n");
 }
 
 }  // namespace

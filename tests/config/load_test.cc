@@ -32,7 +32,7 @@ TEST(ValidateConfigTest, ChecksInOrder) {
     std::string expected;
   } cases[] = {
       {"", kArea,
-       "QUVIX.CTL|-1|FileEcho: ( PASS.FILES ) is passthrough, but (PASSTHROUGHOUTBOUNDDIR) not "
+       "areas.ctl|1|FileEcho: ( PASS.FILES ) is passthrough, but (PASSTHROUGHOUTBOUNDDIR) not "
        "defined."},
       {"", "", "QUVIX.CTL|-1|(HOMEDIR) not defined"},
       {"@HOME", "", "QUVIX.CTL|-1|(ADDRESS) not defined"},

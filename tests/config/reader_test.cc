@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quvix/base/fatal.h"
+#include "quvix/config/values.h"
 #include "tests/foundation/test_env.h"
 #include "tests/support/working_dir.h"
 
@@ -304,10 +305,23 @@ TEST_F(ReaderTest, DirectoryChoiceAndRoom) {
   std::string line;
   ASSERT_TRUE(reader.Next(&line));
   std::string dir;
-  EXPECT_TRUE(reader.GetDirValue("INBOUNDDIR \"" + tmp_.Path("a/b") + "\"", "INBOUNDDIR", &dir));
+  // A reading that creates no directory records the missing one with its file and line.
+  Config config;
+  ConfigIo io(PosixDisk(), t_.clock, t_.log, config);
+  std::vector<MissingDirectory> missing;
+  io.missing_dirs = &missing;
+  const std::string line_ab = "INBOUNDDIR \"" + tmp_.Path("a/b") + "\"";
+  EXPECT_TRUE(ReadDir(io, reader, line_ab, "INBOUNDDIR", 200, &dir));
+  EXPECT_EQ(PosixDisk().FileClass(tmp_.Path("a")), 0);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].path, tmp_.Path("a/b/"));
+  EXPECT_EQ(missing[0].file, "test.ctl");
+  EXPECT_EQ(missing[0].line, 1);
+  io.missing_dirs = nullptr;
+  EXPECT_TRUE(ReadDir(io, reader, line_ab, "INBOUNDDIR", 200, &dir));
   EXPECT_EQ(dir, tmp_.Path("a/b/"));
   EXPECT_EQ(PosixDisk().FileClass(tmp_.Path("a/b")), 7);
-  EXPECT_FALSE(reader.GetDirValue("INBOUNDDIR " + tmp_.Path("c"), "INBOUNDDIR", &dir));
+  EXPECT_FALSE(ReadDir(io, reader, "INBOUNDDIR " + tmp_.Path("c"), "INBOUNDDIR", 200, &dir));
 
   int index = -1;
   EXPECT_TRUE(reader.GetChoiceValue("DIRCASE low", "DIRCASE", {"UP", "LOW", "DONTTOUCH"}, &index,

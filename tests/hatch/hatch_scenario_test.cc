@@ -41,9 +41,9 @@ class HatchScenario : public ::testing::Test {
   }
 
   RunResult Hatch(const std::string& tag, const std::string& mask, const std::string& desc,
-                  const std::string& cwd) {
+                  const std::string& cwd, int exit_code = 0) {
     RunResult r = st.Run({"HATCH", tag, mask, desc}, cwd);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, exit_code);
     return r;
   }
 
@@ -177,15 +177,15 @@ TEST_F(HatchScenario, SkippedEntries) {
 TEST_F(HatchScenario, UnknownAreaAndNoMatch) {
   Configure("CREATEFLAGAFTERHATCH \"hatched.flag\"");
   st.Write("files/a.txt", "a");
-  RunResult r = Hatch("NOSUCH", st.Path("files/*.txt"), "x", "/");
-  EXPECT_NE(r.out.find("filearea (NOSUCH) not found"), std::string::npos) << r.out;
-  EXPECT_NE(st.Read("error.log").find("ERROR: filearea (NOSUCH) not found"), std::string::npos);
+  RunResult r = Hatch("NOSUCH", st.Path("files/*.txt"), "x", "/", /*exit_code=*/1);
+  EXPECT_NE(r.err.find("filearea (NOSUCH) not found"), std::string::npos) << r.err;
+  EXPECT_NE(st.ErrorLog().find("ERROR: filearea (NOSUCH) not found"), std::string::npos);
   EXPECT_TRUE(st.List("out").empty());
   EXPECT_TRUE(st.List("boxes").empty());
   for (const std::string& name : st.List("")) EXPECT_NE(name.rfind("QX", 0), 0u) << name;
   EXPECT_FALSE(st.Exists("hatched.flag"));
 
-  (void)unlink(st.Path("quvix.bsy").c_str());  // a fatal error may leave the busy flag
+  EXPECT_FALSE(st.Exists("quvix.bsy"));  // the fatal error took its busy flag along
   Hatch("NEWS", st.Path("files/*.zip"), "x", "/");
   EXPECT_TRUE(Logged(" no one of (" + st.Path("files/*.zip") + ") not found")) << Log();
   EXPECT_FALSE(st.Exists("hatched.flag"));

@@ -45,8 +45,10 @@ TEST(OneCopyTest, TwoTossesStartedAtOnceTossEveryFileOnce) {
     }
     pid_t a = s.st.Start({"TOSS"});
     pid_t b = s.st.Start({"TOSS"});
-    EXPECT_EQ(testing::Station::Finish(a), 0);
-    EXPECT_EQ(testing::Station::Finish(b), 0);
+    // A start that finds the other's flag ends at once with the busy code.
+    for (int code : {testing::Station::Finish(a), testing::Station::Finish(b)}) {
+      EXPECT_TRUE(code == 0 || code == 75) << code;
+    }
     // The box of 2:5020/3 holds each file once with one TIC for it.
     const std::string box = "boxes/024SS003.00/";
     EXPECT_EQ(s.Tics(box).size(), static_cast<size_t>(kTics)) << "round " << round;
@@ -71,7 +73,8 @@ TEST(OneCopyTest, AFlagOfARunThatIsGoneIsReplaced) {
     s.Put("a.tic", TicSpec());
     s.st.Write("busy.flg", c.flag);
     auto r = s.Toss();
-    EXPECT_EQ(r.out.find("another copy"), std::string::npos) << c.what;
+    EXPECT_EQ((r.out + r.err).find("another copy"), std::string::npos) << c.what;
+    EXPECT_EQ(r.exit_code, 0) << c.what;
     EXPECT_TRUE(s.Logged("busy flag (" + s.st.Path("busy.flg") + ") of process ")) << c.what;
     EXPECT_TRUE(s.Logged(", which no longer runs, replaced")) << s.Log();
     EXPECT_TRUE(s.st.Exists("area/news/news.zip")) << c.what;
@@ -87,7 +90,8 @@ TEST(OneCopyTest, ALiveFlagOrOneMadeByHandBlocksAndStays) {
     s.Put("a.tic", TicSpec());
     s.st.Write("busy.flg", flag);
     auto r = s.Toss();
-    EXPECT_NE(r.out.find("another copy already running"), std::string::npos);
+    EXPECT_NE((r.out + r.err).find("another copy already running"), std::string::npos);
+    EXPECT_EQ(r.exit_code, 75);
     EXPECT_EQ(s.st.Read("busy.flg"), flag);
     EXPECT_TRUE(s.st.Exists("in/a.tic"));
   }

@@ -63,10 +63,13 @@ TEST(Startup, NoCommandWordPrintsBannerAndUsageAndLogsNothing) {
       " AUTOHATCH\n  - Autohatching\n"
       " OLDCHECK\n  - Oldcheck\n"
       " PURGE\n  - Delete files from passthrough fileechos.\n"
-      " EXPORT <filename>\n  - Export from <filename>.\n";
+      " EXPORT <filename>\n  - Export from <filename>.\n"
+      " CHECK\n  - Check the configuration, change nothing.\n"
+      "\n -h, --help\n  - Print this text.\n -V, --version\n  - Print the version.\n";
   ASSERT_GE(r.out.size(), usage.size());
   EXPECT_EQ(r.out.substr(r.out.size() - usage.size()), usage);
   EXPECT_FALSE(st.Exists("quvix.log"));
+  EXPECT_FALSE(st.Exists("in"));  // the configured directories are not made for the usage text
   EXPECT_EQ(r.err, "");
 }
 
@@ -74,12 +77,10 @@ TEST(Startup, BrokenConfigurationIsFatalBeforeTheUsageText) {
   Station st;
   st.WriteBasicConfig("FOO 1\n");
   auto r = st.Run({});
-  EXPECT_NE(r.out.find("[(QUVIX.CTL)->(tovo)->(error)]\nline: 6\n --- unknown keyword (FOO 1)\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.err, "[(QUVIX.CTL)->(tovo)->(error)]\nline: 6\n --- unknown keyword (FOO 1)\n");
   EXPECT_EQ(r.out.find("syntax"), std::string::npos);
-  EXPECT_EQ(st.Read("error.log"), "ERROR: unknown keyword (FOO 1)\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(st.ErrorLog(), "ERROR: unknown keyword (FOO 1)\n");
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST(Startup, BusyFlagBlocksEveryStart) {
@@ -87,7 +88,10 @@ TEST(Startup, BusyFlagBlocksEveryStart) {
   st.WriteBasicConfig();
   st.Write("NULL", "");  // the default WORKFLAG names a file NULL in the program's directory
   auto r = st.Run({"TOSS"});
-  EXPECT_NE(r.out.find("[(tovo)->(error)] another copy already running\n"), std::string::npos);
+  // A flag that names no run does not go away by itself: the sysop is told on standard error.
+  EXPECT_EQ(r.err, "[(tovo)->(error)] another copy already running: busy flag (" + st.Path("NULL") +
+                       ") names no process; remove it when no copy runs\n");
+  EXPECT_EQ(r.exit_code, 75);
   EXPECT_TRUE(st.Exists("NULL"));
   EXPECT_FALSE(st.Exists("quvix.log"));
 
@@ -95,37 +99,50 @@ TEST(Startup, BusyFlagBlocksEveryStart) {
   other.WriteBasicConfig("WORKFLAG \"busy.flg\"\n");
   other.MakeDir("busy.flg");  // a directory of that name counts too
   r = other.Run({"SORT", "NAME"});
-  EXPECT_NE(r.out.find("another copy already running"), std::string::npos);
+  EXPECT_NE(r.err.find("another copy already running"), std::string::npos);
+  EXPECT_EQ(r.exit_code, 75);
 }
 
+// A command line quvix refuses is refused before anything is read: exit code 2, the reason on
+// standard error, no log. A mode word that SORT refuses is found by the command itself.
 TEST(Startup, RefusalsAndUnknownWords) {
   struct Case {
     std::vector<std::string> args;
-    std::string console;
-    std::vector<std::string> log;  // after the online lines
+    int exit_code;
+    std::string err;
+    std::vector<std::string> log;  // empty: no log written
   } cases[] = {
       {{"foo"},
+       2,
        "[(tovo)->(error)] option (FOO) is not declared in ..\\..\\Sources\\quvix\n",
-       {"K tovo offline.", ""}},
-      {{"HATCH", "A", "B"},
-       "[(tovo)->(error)] wrong parameters in HATCH command\n",
-       {"K tovo offline.", ""}},
-      {{"sort"}, "[(tovo)->(error)] wrong parameters in sort command\n", {"K tovo offline.", ""}},
+       {}},
+      {{"HATCH", "A", "B"}, 2, "[(tovo)->(error)] wrong parameters in HATCH command\n", {}},
+      {{"sort"}, 2, "[(tovo)->(error)] wrong parameters in sort command\n", {}},
+      {{"--hlep"},
+       2,
+       "[(tovo)->(error)] unknown option (--hlep); quvix --help lists the options\n",
+       {}},
       {{"SORT", "size"},
+       2,
        "[(tovo)->(error)] unknown sort type (size)\n",
-       {"* --- ( Sort ) ---", "K tovo offline.", ""}},
+       Join(kOnline, {"* --- ( Sort ) ---", "K tovo offline.", ""})},
       {{"send", "2:5020/2", "normal", "copy", "tic", "Maybe"},
+       0,
        "",
-       {"* --- ( Send ) ---", "* --- ( Shutdown ) ---", "K tovo offline.", ""}},
+       Join(kOnline, {"* --- ( Send ) ---", "* --- ( Shutdown ) ---", "K tovo offline.", ""})},
   };
   for (const Case& c : cases) {
     Station st;
     st.WriteBasicConfig();
     auto r = st.Run(c.args);
-    EXPECT_EQ(r.exit_code, 0);
-    std::string tail = r.out.substr(r.out.find("\n\n", 1) + 2);
-    EXPECT_EQ(tail, c.console) << c.args[0];
-    EXPECT_EQ(LogMessages(st), Join(kOnline, c.log)) << c.args[0];
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    if (c.log.empty()) {
+      EXPECT_EQ(r.out, "") << c.args[0];
+      EXPECT_FALSE(st.Exists("quvix.log")) << c.args[0];
+    } else {
+      EXPECT_EQ(LogMessages(st), c.log) << c.args[0];
+    }
   }
 }
 
@@ -135,10 +152,10 @@ TEST(Startup, FindsItsConfigurationFromAnyDirectory) {
   st.Write("work.flg", "");
   // Through a relative argv[0] from inside the station, and from / through the full path.
   auto r = st.RunAs("./quvix", {"SORT", "bogus"}, st.dir());
-  EXPECT_NE(r.out.find("another copy already running"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("another copy already running"), std::string::npos) << r.err;
   ASSERT_EQ(::unlink(st.Path("work.flg").c_str()), 0);
   r = st.Run({"SORT", "bogus"}, "/");
-  EXPECT_NE(r.out.find("unknown sort type (bogus)"), std::string::npos);
+  EXPECT_NE(r.err.find("unknown sort type (bogus)"), std::string::npos);
   // Default marks: no 'K' lines; two runs are separated by one empty line.
   r = st.Run({"SORT", "bogus"}, "/tmp");
   std::vector<std::string> run = {"* - Quvix 1.04.1052.a -", "* --- ( Sort ) ---", ""};
@@ -216,13 +233,13 @@ TEST(Startup, ALogThatCannotBeOpenedIsReported) {
   testing::Station st;
   st.WriteBasicConfig("LOGFILE \"" + st.Path("no/such/dir/quvix.log") + "\"\n");
   auto r = st.Run({"SORT", "NAME"});
-  EXPECT_NE(r.out.find("[(tovo)->(error)] couldn't open log file (" +
+  EXPECT_NE(r.err.find("[(tovo)->(error)] couldn't open log file (" +
                        st.Path("no/such/dir/quvix.log") + "): "),
             std::string::npos)
-      << r.out;
-  EXPECT_NE(st.Read("error.log").find("ERROR: couldn't open log file ("), std::string::npos);
+      << r.err;
+  EXPECT_NE(st.ErrorLog().find("ERROR: couldn't open log file ("), std::string::npos);
   // The command still runs.
-  EXPECT_NE(r.out.find("No such file or directory"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
 }
 
 }  // namespace

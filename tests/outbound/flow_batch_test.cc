@@ -74,7 +74,7 @@ class FlowBatchTest : public RunFixture {
         still_(clock_),
         counted_{disk_, still_, console_},
         bctx_(counted_, log_, config_),
-        namer_(bctx_.disk, bctx_.clock, bctx_.serial) {
+        namer_(bctx_.clock, bctx_.serial) {
     tic_.area = "NODEDIFF";
     tic_.crc = "1a2b3c";
     tic_.origin = tic_.from = "2:5020/9";

@@ -46,7 +46,7 @@ class RaceDisk : public testing::FaultyDisk {
 
 class OutboundTest : public RunFixture {
  protected:
-  OutboundTest() : namer_(ctx_.disk, ctx_.clock, ctx_.serial) {
+  OutboundTest() : namer_(ctx_.clock, ctx_.serial) {
     tic_.area = "NODEDIFF";
     tic_.file = "NEWS.ZIP";
     tic_.crc = "1a2b3c";

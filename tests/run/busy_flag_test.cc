@@ -74,22 +74,26 @@ TEST(BusyFlagTest, TakenOnceReplacedWhenStaleAndRemovedOnlyByItsMaker) {
   EXPECT_EQ(t.ctx.disk.FileClass(path), 0);
 }
 
-TEST(BusyFlagTest, AFlagOfAnotherKindAndAFatalEndBlock) {
+TEST(BusyFlagTest, AFlagOfAnotherKindBlocksAndNamesNoHolder) {
   TestContext t;
   const std::string path = t.Path("busy.flg");
   auto gone = [](int) { return false; };
   t.Write("busy.flg", "");  // made by hand
   BusyFlag flag(t.ctx.disk, path, {300, "boot"}, gone);
   EXPECT_EQ(flag.Take(), BusyFlag::Outcome::kBusy);
+  EXPECT_FALSE(flag.holder().has_value());
   EXPECT_TRUE(flag.HeldByAnother());
   std::filesystem::remove(path);
 
+  // A live run's flag names it.
   ASSERT_EQ(flag.Take(), BusyFlag::Outcome::kTaken);
-  flag.ClearOwner();  // a fatal error: the sysop must look first
-  EXPECT_FALSE(flag.held());
-  flag.Release();
-  BusyFlag next(t.ctx.disk, path, {301, "boot"}, gone);
+  BusyFlag next(t.ctx.disk, path, {301, "boot"}, [](int pid) { return pid == 300; });
   EXPECT_EQ(next.Take(), BusyFlag::Outcome::kBusy);
+  ASSERT_TRUE(next.holder().has_value());
+  EXPECT_EQ(next.holder()->pid, 300);
+  flag.Release();
+  EXPECT_EQ(next.Take(), BusyFlag::Outcome::kTaken);
+  next.Release();
 
   BusyFlag nowhere(t.ctx.disk, t.Path("missing/busy.flg"), {302, "boot"}, gone);
   EXPECT_EQ(nowhere.Take(), BusyFlag::Outcome::kNotWritten);

@@ -28,12 +28,14 @@ class FakeClock : public Clock {
   int offset_minutes = 0;
 };
 
-// Keeps everything written to it in out.
+// Keeps everything written to standard output in out, to standard error in err.
 class CapturingConsole : public Console {
  public:
   void Write(std::string_view text) override { out.append(text); }
+  void WriteError(std::string_view text) override { err.append(text); }
   void SetTitle(std::string_view) override {}
   std::string out;
+  std::string err;
 };
 
 }  // namespace quvix::testing

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,6 +57,18 @@ std::vector<std::string> Station::List(const std::string& rel) const {
   for (const auto& e : fs::directory_iterator(Path(rel), ec)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string Station::ErrorLog() const {
+  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )");
+  std::istringstream in(Read("error.log"));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    out += std::regex_search(line, m, stamp) ? line.substr(m.length(0)) : "?? " + line;
+    out += "\n";
+  }
+  return out;
 }
 
 void Station::WriteBasicConfig(const std::string& extra) const {

@@ -34,6 +34,9 @@ class Station : public TempDir {
   void SetMtime(const std::string& rel, std::time_t t) const;
   // Names in a directory, sorted (empty when missing).
   std::vector<std::string> List(const std::string& rel) const;
+  // error.log with the date and time that begin each line taken off ("ERROR: ..." lines); a
+  // line without them is kept behind "?? ", so a missing stamp shows.
+  std::string ErrorLog() const;
 
   // A minimal valid QUVIX.CTL (HOMEDIR, ADDRESS 2:5020/1, INBOUNDDIR "in/", LOGFILE
   // "quvix.log", LOGCHARS "all") followed by extra lines; empty areas.ctl and links.ctl and

@@ -146,27 +146,30 @@ TEST(TicNameTest, NameForm) {
   EXPECT_EQ(TicNamer::NameFor(0xFFFFFFFFu).size(), 12u);
 }
 
-TEST(TicNameTest, FreshNamesAvoidEveryProbedDirectoryIgnoringCase) {
+// A TIC is written under a fresh name: one taken in any letter case (a TIC waiting for a link)
+// is never written over, and no name is handed out twice.
+TEST(TicNameTest, FreshNamesNeverMeetATakenOneIgnoringCase) {
   TestContext t;
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("out")).ok());
-  // The names a namer draws on a clock that stands still...
+  // The name a namer draws first on a clock that stands still...
   std::string first;
   {
     SerialGenerator serial;
-    TicNamer namer(t.ctx.disk, t.clock, serial);
-    first = namer.Next({t.dir});
+    TicNamer namer(t.clock, serial);
+    first = namer.Draw();
   }
   EXPECT_EQ(first.substr(0, 2), "QX");
   EXPECT_EQ(first.size(), 12u);
-  // ...are not drawn again when a namesake (in another case) waits in a probed directory.
+  // ...is not written when a namesake (in another case) waits there.
   t.Write("out/" + ToLowerAscii(first), "waiting");
   SerialGenerator serial;
-  TicNamer namer(t.ctx.disk, t.clock, serial);
-  std::string second = namer.Next({t.dir, t.Path("out/")});
+  TicNamer namer(t.clock, serial);
+  const std::string second = WriteTicFile(t.ctx.disk, t.log, namer, "mine", t.Path("out/"));
   EXPECT_NE(second, first);
-  // And a namer never hands out the same name twice.
+  EXPECT_EQ(t.Read("out/" + second), "mine");
+  EXPECT_EQ(t.Read("out/" + ToLowerAscii(first)), "waiting");
   std::set<std::string> seen{second};
-  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Next({t.Path("out")})).second);
+  for (int i = 0; i < 2000; ++i) EXPECT_TRUE(seen.insert(namer.Draw()).second);
 }
 
 TEST(FormatTicTest, ForwardedTicLayout) {
@@ -177,7 +180,7 @@ TEST(FormatTicTest, ForwardedTicLayout) {
                                   "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n");
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
-  TicNamer namer(t.ctx.disk, t.clock, serial);
+  TicNamer namer(t.clock, serial);
   const std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
   std::string name = WriteTicFile(t.ctx.disk, t.log, namer, text, t.Path(""));
   ASSERT_FALSE(name.empty());

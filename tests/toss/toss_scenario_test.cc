@@ -283,10 +283,10 @@ TEST_F(TossTest, EventsRunForFiledFiles) {
   s.Configure("EVENTSFILE \"missing.ctl\"\n");
   RunResult empty = s.Toss();
   EXPECT_TRUE(s.Logged(" no one of (*.TIC's) not found"));
-  EXPECT_EQ(empty.out.find("MISSING.CTL"), std::string::npos) << empty.out;
+  EXPECT_EQ(empty.err.find("MISSING.CTL"), std::string::npos) << empty.err;
   s.Put("A1.TIC", TicSpec());
   RunResult r = s.Toss();
-  EXPECT_NE(r.out.find("configuration file (MISSING.CTL) not found"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("configuration file (MISSING.CTL) not found"), std::string::npos) << r.err;
   EXPECT_EQ(s.st.Read("in/news.zip"), "news data");
   EXPECT_FALSE(s.st.Exists("area/news/news.zip"));
 }
