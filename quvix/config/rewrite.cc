@@ -149,8 +149,18 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   FileInfo old;
   bool had_old = ctx.disk.Stat(target, &old) && old.is_regular;
 
+  // A file that holds passwords allows at most kPrivateFileBits, whatever the umask or the
+  // old file allowed; bits the sysop took away stay away.
+  const unsigned allowed = names.holds_passwords ? kPrivateFileBits : 07777;
   Status status;
-  std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(temp_path, WriteMode::kTruncate, &status);
+  std::unique_ptr<OutputFile> file;
+  if (names.holds_passwords) {
+    // Created afresh, so that it is private from its first moment.
+    (void)ctx.disk.Remove(temp_path);
+    file = ctx.disk.OpenWrite(temp_path, WriteMode::kExclusivePrivate, &status);
+  } else {
+    file = ctx.disk.OpenWrite(temp_path, WriteMode::kTruncate, &status);
+  }
   if (!file) {
     if (status.ok()) status = Status::Error("can't create (" + temp_path + ")");
     return give_up(status);
@@ -158,7 +168,7 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   // The old file's permission bits are given to the new one before anything is written, so
   // a table holding passwords is never readable by more users than before, not even for a
   // moment.
-  if (had_old) status = ctx.disk.SetMode(temp_path, old.mode);
+  if (had_old) status = ctx.disk.SetMode(temp_path, old.mode & allowed);
   if (status.ok()) status = file->Write(content);
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
@@ -169,6 +179,9 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
     (void)ctx.disk.Remove(backup_path);
     status = ctx.disk.HardLink(target, backup_path);
     if (!status.ok()) status = ctx.disk.CopyFile(target, backup_path, /*sync=*/true);
+    if (status.ok() && (old.mode & ~allowed) != 0) {
+      status = ctx.disk.SetMode(backup_path, old.mode & allowed);
+    }
     if (!status.ok()) return give_up(status);
   }
   status = ctx.disk.Rename(temp_path, ctx.disk.Resolve(target));

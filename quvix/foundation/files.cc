@@ -54,6 +54,39 @@ bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string
   return true;
 }
 
+std::string NumberedName(const std::string& name, int n) {
+  if (n == 0) return name;
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) dot = name.size();
+  return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+}
+
+std::string MoveToFreeName(Disk& disk, Log& log, const std::string& from, const std::string& dir,
+                           const std::string& name, Status* error) {
+  log.Line('K', " (MoveToFreeName)");
+  // A bound only against a disk that keeps answering "taken"; a real directory has a free
+  // name long before it.
+  constexpr int kAttempts = 100000;
+  Status why;
+  for (int n = 0; n < kAttempts; ++n) {
+    const std::string candidate = NumberedName(name, n);
+    const std::string to = dir + candidate;
+    why = disk.RenameNoReplace(from, to);
+    if (why.code() == EXDEV) {
+      FileInfo taken;
+      if (disk.Stat(to, &taken)) continue;
+      why = CopyIntoPlace(disk, from, to, dir, CopySync::kToDisk, OnExisting::kFail);
+      if (why.ok() && !disk.Remove(from).ok()) {
+        log.Line('!', "Can't delete file (%s)", from.c_str());
+      }
+    }
+    if (why.ok()) return candidate;
+    if (why.code() != EEXIST) break;
+  }
+  if (error) *error = why;
+  return "";
+}
+
 void MyMkDir(Disk& disk, Log& log, const std::string& path) {
   log.Line('K', " (MyMkDir)");
   std::string full = path;

@@ -26,6 +26,18 @@ bool TouchFile(Disk& disk, const std::string& path);
 bool MyMoveFile(Disk& disk, Log& log, const std::string& from, const std::string& to,
                 const std::string& staging_dir = "", Status* error = nullptr);
 
+// The name that attempt n of a search for a free name tries: name itself for 0, then "_n" put
+// before the extension ("2.msg", "2_1.msg", "2_2.msg"; "readme", "readme_1"; ".x", ".x_1").
+std::string NumberedName(const std::string& name, int n);
+
+// Moves a file into dir (ending in "/") under name or, when that is taken, under the first
+// free NumberedName, so that it never replaces a file there. Across file systems the copy is
+// completed and flushed in dir before it takes its free name, and the source is removed after.
+// Logs 'K' " (MoveToFreeName)". Returns the name the file got, or "" (the reason in *error when
+// given) when it could not be moved: the source then stays.
+std::string MoveToFreeName(Disk& disk, Log& log, const std::string& from, const std::string& dir,
+                           const std::string& name, Status* error = nullptr);
+
 // The name of the copy that stands in for path while it is being made: a hidden name
 // ".name.part" in staging_dir, or beside path ("dir/.name.part") when staging_dir is empty.
 std::string PartialCopyName(const std::string& path, const std::string& staging_dir = "");

@@ -126,7 +126,8 @@ void PurgeDirectory(Context& ctx, const std::string& base, const char* tic_key,
   const std::string* settings[2] = {&tic_setting, &file_setting};
   for (int i = 0; i < 2; ++i) {
     if (IsNull(*settings[i])) {
-      ctx.log.Line('!', " purge skipped: (%s) not defined", keys[i]);
+      // A station that has no such outbound has nothing to purge there: no trouble.
+      ctx.log.Line('*', " purge skipped: (%s) not defined", keys[i]);
       return;
     }
     dirs[i] = AbsoluteDir(base, *settings[i]);

@@ -28,7 +28,17 @@ void Dispose(Context& ctx, ManagerRun& run) {
     if (!d.log_line.empty()) ctx.log.Line('A', "%s", d.log_line.c_str());
     const std::string from = run.netmail + d.file;
     if (d.kind == Disposal::Kind::kMove) {
-      MyMoveFile(ctx.disk, ctx.log, from, d.to);
+      // A message never replaces another: tossers number messages anew in an emptied
+      // directory, so the same name comes again and again.
+      Status why;
+      const std::string kept = MoveToFreeName(ctx.disk, ctx.log, from, d.to_dir, d.file, &why);
+      if (kept.empty()) {
+        ctx.log.Line('!', " can't move (%s) to (%s): %s", from.c_str(), d.to_dir.c_str(),
+                     why.message().c_str());
+      } else if (kept != d.file) {
+        ctx.log.Line('*', " msg (%s) kept as (%s%s), the name was taken", d.file.c_str(),
+                     d.to_dir.c_str(), kept.c_str());
+      }
     } else {
       Status removed = ctx.disk.Remove(from);
       if (!removed.ok()) ctx.log.Line('!', " Can't delete file (%s)", from.c_str());

@@ -15,7 +15,7 @@ namespace {
 // The wrong-password answer from BADTEMPLATE, and the message's disposal by BADFIXPASSWORD.
 void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
   const MainSettings& m = ctx.config.main;
-  TemplateAnswer(ctx, run, run.InWorkDir(m.BADTEMPLATE));
+  TemplateAnswer(ctx, run, "BADTEMPLATE", run.InWorkDir(m.BADTEMPLATE));
   // Neither the subject nor the link's password reaches the log.
   ctx.log.Line('!', " password (%s) is incorrect, must be (%s)", "***", "***");
   Disposal d;
@@ -27,12 +27,12 @@ void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
       break;
     case PolicyAction::kMove:
       d.kind = Disposal::Kind::kMove;
-      d.to = run.InWorkDir(m.BADDIR + name);
+      d.to_dir = run.InWorkDir(m.BADDIR);
       d.log_line = " msg (" + name + ") moved to bad directory";
       break;
     case PolicyAction::kMoveTo:
       d.kind = Disposal::Kind::kMove;
-      d.to = run.InWorkDir(m.BADFIXPASSWORD.dir + name);
+      d.to_dir = run.InWorkDir(m.BADFIXPASSWORD.dir);
       d.log_line = " msg (" + name + ") moved to (" + m.BADFIXPASSWORD.dir + ") directory";
       break;
     case PolicyAction::kNone:
@@ -86,7 +86,7 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
   d.file = name;
   if (!IsNull(m.REQDIR)) {
     d.kind = Disposal::Kind::kMove;
-    d.to = run.InWorkDir(m.REQDIR + name);
+    d.to_dir = run.InWorkDir(m.REQDIR);
   }
   run.disposals.push_back(std::move(d));
   CreateAnswer(ctx, run, run.answer.Finished());

@@ -12,9 +12,29 @@ const AreaRecord* FirstArea(const Context& ctx) {
   return ctx.config.areas.empty() ? nullptr : &ctx.config.areas.front();
 }
 
+// Whether the template of an answer can be read. When it cannot (not set, missing or not
+// readable), logs '!' naming it and answers with a line saying that the text is not available,
+// so that the link never gets an empty message.
+bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
+                      const std::string& template_path) {
+  if (IsNull(template_path)) {
+    ctx.log.Line('!', " (%s) not defined, the answer says its text is not available", key);
+  } else if (!ctx.disk.OpenRead(template_path)) {
+    ctx.log.Line('!',
+                 " template (%s) of (%s) can't be read, the answer says its text is not available",
+                 template_path.c_str(), key);
+  } else {
+    return true;
+  }
+  CreateAnswer(ctx, run, {std::string(kTextNotAvailable) + "\r"});
+  return false;
+}
+
 enum class ListKind { kList, kQuery };
 
-void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path, ListKind kind) {
+void ListAnswer(Context& ctx, ManagerRun& run, const char* key, const std::string& template_path,
+                ListKind kind) {
+  if (!TemplateReadable(ctx, run, key, template_path)) return;
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();
   PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
@@ -38,7 +58,9 @@ void ListAnswer(Context& ctx, ManagerRun& run, const std::string& template_path,
 
 }  // namespace
 
-void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path) {
+void TemplateAnswer(Context& ctx, ManagerRun& run, const char* key,
+                    const std::string& template_path) {
+  if (!TemplateReadable(ctx, run, key, template_path)) return;
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();
   PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
@@ -52,25 +74,25 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) 
   const MainSettings& m = ctx.config.main;
   LinkRecord& link = ctx.config.links[run.request_link];
   if (word == "HELP") {
-    TemplateAnswer(ctx, run, run.InWorkDir(m.HELPTEMPLATE));
+    TemplateAnswer(ctx, run, "HELPTEMPLATE", run.InWorkDir(m.HELPTEMPLATE));
   } else if (word == "PAUSE") {
     if (link.Status == LinkStatus::kPassive) {
       run.answer.Add(ctx, " you are already in passive mode\r\n");
       return;
     }
-    TemplateAnswer(ctx, run, run.InWorkDir(m.PAUSETEMPLATE));
+    TemplateAnswer(ctx, run, "PAUSETEMPLATE", run.InWorkDir(m.PAUSETEMPLATE));
     link.Status = LinkStatus::kPassive;
   } else if (word == "RESUME") {
     if (link.Status == LinkStatus::kActive) {
       run.answer.Add(ctx, " you are already in active mode\r\n");
       return;
     }
-    TemplateAnswer(ctx, run, run.InWorkDir(m.RESUMETEMPLATE));
+    TemplateAnswer(ctx, run, "RESUMETEMPLATE", run.InWorkDir(m.RESUMETEMPLATE));
     link.Status = LinkStatus::kActive;
   } else if (word == "LIST") {
-    ListAnswer(ctx, run, run.InWorkDir(m.LISTTEMPLATE), ListKind::kList);
+    ListAnswer(ctx, run, "LISTTEMPLATE", run.InWorkDir(m.LISTTEMPLATE), ListKind::kList);
   } else if (word == "QUERY") {
-    ListAnswer(ctx, run, run.InWorkDir(m.QUERYTEMPLATE), ListKind::kQuery);
+    ListAnswer(ctx, run, "QUERYTEMPLATE", run.InWorkDir(m.QUERYTEMPLATE), ListKind::kQuery);
   }
 }
 

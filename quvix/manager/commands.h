@@ -16,8 +16,15 @@ struct Context;
 void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command);
 
 // TemplateAnswer: an answer netmail of one template's head, printed for area 0 and the
-// requesting link: HELP, PAUSE, RESUME, a wrong password.
-void TemplateAnswer(Context& ctx, ManagerRun& run, const std::string& template_path);
+// requesting link: HELP, PAUSE, RESUME, a wrong password. key names the template's setting.
+// A template that cannot be read is logged '!' and the answer is the one line
+// kTextNotAvailable.
+void TemplateAnswer(Context& ctx, ManagerRun& run, const char* key,
+                    const std::string& template_path);
+
+// The answer of a command whose template cannot be read.
+inline constexpr char kTextNotAvailable[] =
+    " the text of this answer is not available, please tell the sysop";
 
 // SetStatus: the link's mark toward the area, from TemplateChars (passive, read-only,
 // subscribed, not subscribed; a character the setting lacks counts as a blank), followed by one

@@ -50,8 +50,8 @@ class AnswerLines {
 struct Disposal {
   enum class Kind { kMove, kDelete };
   Kind kind = Kind::kDelete;
-  std::string file;  // name in NETMAILIN
-  std::string to;    // the destination path of a move
+  std::string file;    // name in NETMAILIN
+  std::string to_dir;  // the directory of a move, ending in "/"
   // The 'A' log line of a wrong-password disposal, written when it is carried out.
   std::string log_line;
 };

@@ -98,7 +98,7 @@ void TicWriter::Run(const Job& job) {
   Failure failure;
   failure.id = job.id;
   std::unique_ptr<OutputFile> out =
-      disk_.OpenWrite(job.path, WriteMode::kExclusive, &failure.status);
+      disk_.OpenWrite(job.path, WriteMode::kExclusivePrivate, &failure.status);
   if (out) {
     failure.created = true;
     failure.status = out->Write(job.text);

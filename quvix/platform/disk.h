@@ -58,7 +58,17 @@ enum class WriteMode {
   kTruncate,   // create or replace
   kAppend,     // create or append
   kExclusive,  // create; fail when the name exists
+  // As kExclusive, for a file that holds passwords: it is created readable by its owner and
+  // group only (kPrivateFileBits less the umask), whatever the umask allows.
+  kExclusivePrivate,
 };
+
+// How much of what a command writes RunCommand hands back.
+inline constexpr size_t kCommandOutputRoom = 16 * 1024;
+
+// The most a file that holds passwords may allow: read and write for its owner, read for its
+// group, nothing for others.
+inline constexpr unsigned kPrivateFileBits = 0640;
 
 class Disk {
  public:
@@ -106,7 +116,8 @@ class Disk {
   // Makes text the whole content of the regular file at path by writing into that very file
   // (no file is made or freed), provided it is still the file identity describes (its device
   // and inode), has no other name, and belongs to this process's user; its permission bits
-  // become those of a file this process creates. Anything else is refused (kNotRegularFile)
+  // become those of a file created with WriteMode::kExclusivePrivate, since the text written
+  // (a TIC) holds a password. Anything else is refused (kNotRegularFile)
   // and left as it is. A write that fails leaves the file with a part of text. Not every disk
   // can (ENOTSUP).
   virtual Status Overwrite(const std::string& path, const FileInfo& identity,
@@ -143,8 +154,11 @@ class Disk {
   // Runs a command line through /bin/sh -c in the directory dir (the command's process changes
   // to it before the shell starts; "" leaves it in the program's own) and waits for it.
   // Returns its exit status; death by a signal, failure to start or a dir that cannot be
-  // entered gives a non-zero value.
-  virtual int RunCommand(const std::string& command, const std::string& dir) = 0;
+  // entered gives a non-zero value. The command reads nothing (its standard input is
+  // /dev/null) and what it writes to its standard output and error never reaches the caller's
+  // terminal: *output receives the first kCommandOutputRoom bytes of it, the rest is dropped.
+  virtual int RunCommand(const std::string& command, const std::string& dir,
+                         std::string* output) = 0;
 };
 
 // Matching of a DOS wildcard mask against a name, ignoring ASCII case: '*' any run,

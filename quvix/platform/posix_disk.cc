@@ -167,11 +167,39 @@ int ExitCode(int status) {
   return 1;
 }
 
+// An unlinked temporary file (in TMPDIR, else /tmp) that takes what a command writes; -1 when
+// none can be made. A file rather than a pipe: a job the command leaves running in the
+// background may go on writing without ever blocking the run or being killed by SIGPIPE.
+int OutputCatcher() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quvix-output-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(pattern.c_str());
+  return fd;
+}
+
+// The first kCommandOutputRoom bytes of the catcher.
+std::string CaughtOutput(int fd) {
+  std::string out(kCommandOutputRoom, '\0');
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t r = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return out;
+}
+
 // /bin/sh -c command, waited for, the way system(3) runs it (the caller ignores SIGINT and
 // SIGQUIT meanwhile and blocks SIGCHLD; the child gets their defaults and the caller's mask),
 // but in dir: the child changes to it before the shell starts, so the program's own directory
-// never changes. 127 when the shell cannot be started or dir cannot be entered.
-int RunShell(const std::string& command, const std::string& dir) {
+// never changes. 127 when the shell cannot be started or dir cannot be entered. The child reads
+// /dev/null and writes into a catcher, whose start goes into *output; without a catcher it
+// writes into /dev/null.
+int RunShell(const std::string& command, const std::string& dir, std::string* output) {
   struct sigaction ignore {
   }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
@@ -188,6 +216,14 @@ int RunShell(const std::string& command, const std::string& dir) {
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attr);
   if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const int catcher = OutputCatcher();
+  if (catcher >= 0) {
+    ::posix_spawn_file_actions_adddup2(&actions, catcher, STDOUT_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   sigset_t defaults;
   sigemptyset(&defaults);
   if (old_int.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
@@ -213,6 +249,11 @@ int RunShell(const std::string& command, const std::string& dir) {
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  output->clear();
+  if (catcher >= 0) {
+    *output = CaughtOutput(catcher);
+    ::close(catcher);
+  }
   return code;
 }
 
@@ -341,7 +382,7 @@ class PosixDiskImpl : public Disk {
       return refused();
     }
     Status done = Status::Ok();
-    if ((st.st_mode & 07777) != create_mode_ && ::fchmod(fd, create_mode_) != 0) {
+    if ((st.st_mode & 07777) != private_mode_ && ::fchmod(fd, private_mode_) != 0) {
       done = PosixError("chmod", path, errno);
     }
     for (size_t at = 0; done.ok() && at < text.size();) {
@@ -371,6 +412,7 @@ class PosixDiskImpl : public Disk {
   std::unique_ptr<OutputFile> OpenWrite(const std::string& path, WriteMode mode,
                                         Status* error) override {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    mode_t bits = 0666;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
     Found f = Find(path, false);
     switch (mode) {
@@ -380,6 +422,9 @@ class PosixDiskImpl : public Disk {
       case WriteMode::kAppend:
         flags |= O_APPEND;
         break;
+      case WriteMode::kExclusivePrivate:
+        bits = kPrivateFileBits;
+        [[fallthrough]];
       case WriteMode::kExclusive:
         // A namesake in another letter case counts as taken.
         if (f.variant && Present(f.abs)) {
@@ -390,7 +435,7 @@ class PosixDiskImpl : public Disk {
         flags |= O_EXCL;
         break;
     }
-    int fd = ::open(f.abs.c_str(), flags, 0666);
+    int fd = ::open(f.abs.c_str(), flags, bits);
     if (fd < 0) {
       if (error) *error = PosixError(errno == EEXIST ? "create" : "open", path, errno);
       return nullptr;
@@ -453,7 +498,9 @@ class PosixDiskImpl : public Disk {
       ::close(in);
       return PosixError("copy", from, err);
     }
-    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A copy is readable by no more users than its source, as the source moved by a rename
+    // would be: a TIC that holds a password stays private on another file system too.
+    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666);
     if (out < 0) {
       int err = errno;
       ::close(in);
@@ -522,9 +569,9 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
-  int RunCommand(const std::string& command, const std::string& dir) override {
+  int RunCommand(const std::string& command, const std::string& dir, std::string* output) override {
     std::fflush(stdout);
-    const int rc = RunShell(command, dir);
+    const int rc = RunShell(command, dir, output);
     {
       // What the command made or removed is seen by the next lookup.
       std::lock_guard<std::mutex> lock(mu_);
@@ -673,15 +720,15 @@ class PosixDiskImpl : public Disk {
     index_.Removed(f.dir, f.name);
   }
 
-  // The permission bits of a file this process creates (0666 less the umask).
-  static unsigned CreateMode() {
+  // The permission bits of a file this process creates with the given bits (less the umask).
+  static unsigned CreateMode(unsigned bits) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~static_cast<unsigned>(mask);
+    return bits & ~static_cast<unsigned>(mask);
   }
 
   const bool quick_;  // a name missing from an index is taken as missing
-  const unsigned create_mode_ = CreateMode();
+  const unsigned private_mode_ = CreateMode(kPrivateFileBits);
   std::mutex mu_;  // guards index_ only (posix_disk.h)
   DirIndexes index_;
 };

@@ -21,7 +21,7 @@ struct AreaRecord;
 
 inline constexpr char kWaitingRequestsFile[] = "waiting.req";
 inline constexpr TableFileNames kWaitingRequestsNames{kWaitingRequestsFile, "waiting.$$$",
-                                                      "waiting.bak"};
+                                                      "waiting.bak", false};
 // Days a forwarded request waits for its area before it is dropped.
 inline constexpr int kWaitingRequestDays = 30;
 

@@ -35,7 +35,7 @@ std::string WriteTicFile(Disk& disk, Log& log, TicNamer& namer, const std::strin
     std::string name = namer.Draw();
     Status err;
     std::unique_ptr<OutputFile> f =
-        disk.OpenWrite(dir + name + temp_suffix, WriteMode::kExclusive, &err);
+        disk.OpenWrite(dir + name + temp_suffix, WriteMode::kExclusivePrivate, &err);
     if (!f) {
       if (err.code() == EEXIST) continue;
       log.Line('!', " couldn't create tic (%s): %s", name.c_str(), err.message().c_str());

@@ -3,6 +3,7 @@
 #include "quvix/config/reader.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/toss/command_output.h"
 
 namespace quvix {
 
@@ -22,7 +23,9 @@ void RunBlock(ConfigReader& reader, Disk& disk, Log& log, const std::string& dir
   while (reader.NextBlockLine("EVENT", &line)) {
     if (GetQuotedValue(line, "EXECUTE", &value)) {
       reader.CheckRoom(value, "EXECUTE", kEventActionChars);
-      (void)disk.RunCommand(value, dir);
+      std::string output;
+      (void)disk.RunCommand(value, dir, &output);
+      LogCommandOutput(log, value, output);
     } else if (GetQuotedValue(line, "LOGWRITE", &value)) {
       reader.CheckRoom(value, "LOGWRITE", kEventActionChars);
       log.Line('U', "%s", value.c_str());

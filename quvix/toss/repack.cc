@@ -7,6 +7,7 @@
 #include "quvix/config/archivers.h"
 #include "quvix/foundation/text.h"
 #include "quvix/platform/line_reader.h"
+#include "quvix/toss/command_output.h"
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/scratch_dir.h"
 
@@ -148,7 +149,9 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     }
     if (ctx.config.main.QUIETARC) command += kQuietSuffix;
 
-    int rc = ctx.disk.RunCommand(command, scratch.path());
+    std::string output;
+    int rc = ctx.disk.RunCommand(command, scratch.path(), &output);
+    LogCommandOutput(ctx.log, command, output);
     if (rc != 0) {
       LogFailedCommand(ctx.log, command, rc);
       return;
@@ -206,7 +209,9 @@ void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
   if (!MakeScratch(ctx, scratch)) return;
   std::string command = FillTemplate(archiver.Extract, {NameWord(path)});
   if (ctx.config.main.QUIETARC) command += kQuietSuffix;
-  int rc = ctx.disk.RunCommand(command, scratch.path());
+  std::string output;
+  int rc = ctx.disk.RunCommand(command, scratch.path(), &output);
+  LogCommandOutput(ctx.log, command, output);
   if (rc != 0) {
     LogFailedCommand(ctx.log, command, rc);
     return;

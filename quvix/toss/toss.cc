@@ -135,8 +135,10 @@ std::vector<Destination> ChooseForward(Context& ctx, const CurrentTic& cur, cons
   // so a file does not go round in circles.
   std::unordered_set<std::string> seen;
   for (const std::string& entry : cur.tic.seen_by) seen.insert(AddressKey(entry));
+  // The sender is known by its four numbers, however its TIC spelled them.
+  const std::string sender = AddressKey(cur.tic.from);
   auto keep = [&](const std::string& entry, const LinkRecord* link) {
-    if (EqualsNoCase(entry, cur.tic.from)) return false;
+    if (AddressKey(entry) == sender) return false;
     if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found", entry.c_str());
       return false;
@@ -386,12 +388,25 @@ bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
   return true;
 }
 
+// The first link in table order whose address names the sender's system: both compared by
+// their four numbers, so "2:5020/1.0", "2:5020/1@fidonet" and "2:5020/01" are the link
+// 2:5020/1 while the point 2:5020/1.5 is not. The hint's link is tried first.
+std::optional<size_t> FindSenderLink(const Config& config, const std::string& from, size_t hint) {
+  const std::string wanted = AddressKey(from);
+  auto names_sender = [&](size_t i) { return AddressKey(config.links[i].Link) == wanted; };
+  if (hint < config.links.size() && names_sender(hint)) return hint;
+  for (size_t i = 0; i < config.links.size(); ++i) {
+    if (names_sender(i)) return i;
+  }
+  return std::nullopt;
+}
+
 // The sender is a configured link and gave its password; nullptr when the TIC was refused.
 const LinkRecord* CheckSender(Context& ctx, TossRun& run, const CurrentTic& cur) {
   const MainSettings& m = ctx.config.main;
   const TicRecord& tic = cur.tic;
   ctx.log.Line('*', " searching (%s)", tic.from.c_str());
-  std::optional<size_t> link_index = ctx.config.FindLink(tic.from, run.current_link);
+  std::optional<size_t> link_index = FindSenderLink(ctx.config, tic.from, run.current_link);
   if (!link_index) {
     ctx.log.Line('!', " tic (%s) from unknown link (%s)", cur.lower.c_str(), tic.from.c_str());
     ApplyPolicy(ctx, m.UNKNOWNLINK, PolicyUse::kOther, cur.Refused());

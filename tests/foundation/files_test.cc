@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,42 @@ TEST(FilesTest, MoveRenamesAndReplacesTheDestination) {
   EXPECT_NE(t.console.out.find(" (MyMoveFile)"), std::string::npos);
 
   EXPECT_FALSE(MyMoveFile(PosixDisk(), t.log, tmp.Path("missing"), tmp.Path("x")));
+}
+
+TEST(FilesTest, NumberedNamesKeepTheExtension) {
+  const struct {
+    const char* name;
+    int n;
+    const char* want;
+  } cases[] = {{"2.msg", 0, "2.msg"},     {"2.msg", 1, "2_1.msg"},     {"2.msg", 12, "2_12.msg"},
+               {"readme", 1, "readme_1"}, {"a.b.tar", 2, "a.b_2.tar"}, {".hidden", 1, ".hidden_1"}};
+  for (const auto& c : cases) EXPECT_EQ(NumberedName(c.name, c.n), c.want) << c.name << c.n;
+}
+
+// A taken name is never replaced, on one file system or across two.
+TEST(FilesTest, MoveToFreeNameNeverReplaces) {
+  OtherDeviceDisk other(PosixDisk());
+  for (Disk* disk : {&PosixDisk(), static_cast<Disk*>(&other)}) {
+    TempDir tmp;
+    SCOPED_TRACE(disk == &other ? "across file systems" : "one file system");
+    TestLog t(*disk);
+    tmp.Write("done/2.msg", "first");
+    tmp.Write("done/2_1.msg", "second");
+    tmp.Write("in/2.msg", "third");
+    EXPECT_EQ(MoveToFreeName(*disk, t.log, tmp.Path("in/2.msg"), tmp.Path("done/"), "2.msg"),
+              "2_2.msg");
+    EXPECT_EQ(tmp.Read("done/2.msg"), "first");
+    EXPECT_EQ(tmp.Read("done/2_1.msg"), "second");
+    EXPECT_EQ(tmp.Read("done/2_2.msg"), "third");
+    EXPECT_FALSE(tmp.Exists("in/2.msg"));
+    const auto listed = std::filesystem::directory_iterator(tmp.Path("done"));
+    EXPECT_EQ(std::distance(begin(listed), end(listed)), 3);  // no partial copy left behind
+
+    Status why;
+    EXPECT_EQ(MoveToFreeName(*disk, t.log, tmp.Path("in/2.msg"), tmp.Path("done/"), "2.msg", &why),
+              "");
+    EXPECT_FALSE(why.ok());
+  }
 }
 
 TEST(FilesTest, MoveAcrossFileSystemsCopiesKeepsTheTimeAndDeletesTheSource) {

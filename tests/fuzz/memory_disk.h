@@ -129,7 +129,10 @@ class MemoryDisk : public Disk {
   Status RemoveDir(const std::string& path) override { return Refused(path); }
   Status SetModTime(const std::string& path, int64_t) override { return Refused(path); }
   Status SetMode(const std::string& path, unsigned) override { return Refused(path); }
-  int RunCommand(const std::string&, const std::string&) override { return 1; }
+  int RunCommand(const std::string&, const std::string&, std::string* output) override {
+    output->clear();
+    return 1;
+  }
 
   // When not 0, every read of an opened file returns at most this many bytes, so that readers
   // meet their text in small pieces, as from a pipe or a slow file system.

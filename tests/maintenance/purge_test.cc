@@ -108,8 +108,15 @@ TEST_F(PurgeTest, ADirectoryNotSetOrNotEnterableSkipsItsPurge) {
   Configure("");
   st_.Write("stray.zip", "data");
   st_.Run({"PURGE"});
-  EXPECT_TRUE(Logged(" purge skipped: (PASSTHROUGHOUTBOUNDDIR) not defined\n")) << Log();
-  EXPECT_TRUE(Logged(" purge skipped: (BINKTICOUTBOUNDDIR) not defined\n"));
+  // An outbound the station does not use is no trouble: a '*' line, never a '!' one.
+  const std::string log = Log();
+  for (const char* key : {"PASSTHROUGHOUTBOUNDDIR", "BINKTICOUTBOUNDDIR"}) {
+    const size_t at = log.find(std::string(" purge skipped: (") + key + ") not defined\n");
+    ASSERT_NE(at, std::string::npos) << key << "\n" << log;
+    const size_t start = log.rfind('\n', at);
+    EXPECT_EQ(log[start == std::string::npos ? 0 : start + 1], '*') << key;
+  }
+  EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
   EXPECT_TRUE(st_.Exists("stray.zip"));
   EXPECT_FALSE(Logged("Listing"));
 

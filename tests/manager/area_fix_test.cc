@@ -2,6 +2,7 @@
 // real program run with MGR, and the answers, the rewritten area and link files, the log and
 // what became of each request checked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -192,6 +193,76 @@ TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
   }
 }
 
+// links.ctl holds every password: its rewrite and its backup allow others nothing under umask
+// 022, and bits the sysop took away stay away. areas.ctl keeps its bits.
+TEST(AreaFixTest, RewrittenLinkFileIsNotWorldReadable) {
+  auto bits = [](const std::string& path) {
+    struct stat s;
+    return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+  };
+  const mode_t saved = ::umask(022);
+  for (unsigned before : {0644u, 0600u}) {
+    SCOPED_TRACE(before);
+    ManagerStation s;
+    s.Configure("BACKUPLINKS Yes\n");
+    ASSERT_EQ(::chmod(s.st.Path("links.ctl").c_str(), before), 0);
+    ASSERT_EQ(::chmod(s.st.Path("areas.ctl").c_str(), 0644), 0);
+    RequestSpec r;
+    r.lines = {"%PAUSE"};
+    s.Put("1.msg", r);
+    s.Mgr();
+    ASSERT_NE(s.st.Read("links.ctl").find("Status Passive"), std::string::npos) << s.Log();
+    EXPECT_EQ(bits(s.st.Path("links.ctl")), before & 0640);
+    EXPECT_EQ(bits(s.st.Path("links.bak")), before & 0640);
+    EXPECT_EQ(bits(s.st.Path("areas.ctl")), 0644u);
+  }
+  ::umask(saved);
+}
+
+// A tosser numbers messages from 1 again in an emptied NETMAILIN: REQDIR keeps every request
+// of one name.
+TEST(AreaFixTest, RequestDirKeepsRequestsOfOneName) {
+  ManagerStation s;
+  s.Configure("REQDIR \"" + s.st.Path("done") + "\"\n");
+  RequestSpec r;
+  r.lines = {"%QUERY"};
+  s.Put("2.msg", r);
+  s.Mgr();
+  const std::string first = s.st.Read("done/2.msg");
+  ASSERT_FALSE(first.empty()) << s.Log();
+  r.lines = {"%HELP"};
+  s.Put("2.msg", r);
+  s.Mgr();
+  EXPECT_EQ(s.st.Read("done/2.msg"), first);
+  EXPECT_EQ(s.st.Read("done/2_1.msg"), RequestBytes(r));
+  EXPECT_TRUE(
+      s.Logged(" msg (2.msg) kept as (" + s.st.Path("done/2_1.msg") + "), the name was taken"));
+  EXPECT_TRUE(s.st.List("netin").empty());
+}
+
+// A command whose template is not set is answered with a line saying so, never with an empty
+// message, and the log names the setting.
+TEST(AreaFixTest, CommandWithoutTemplateSaysItsTextIsNotAvailable) {
+  ManagerStation s;
+  s.Configure("HELPTEMPLATE \"NULL\"\nLISTTEMPLATE \"NULL\"\nQUERYTEMPLATE \"NULL\"\n");
+  RequestSpec r;
+  r.lines = {"%HELP", "%LIST", "%QUERY", "%PAUSE"};
+  s.Put("1.msg", r);
+  s.Mgr();
+  std::vector<Answer> answers = s.Answers();
+  ASSERT_EQ(answers.size(), 5u) << s.Log();
+  const std::string missing = " the text of this answer is not available, please tell the sysop\r";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AnswerBody(answers[i]), missing) << i;
+  EXPECT_EQ(AnswerBody(answers[3]), "Paused, now Active\r");
+  const std::string log = s.Log();
+  for (const char* key : {"HELPTEMPLATE", "LISTTEMPLATE", "QUERYTEMPLATE"}) {
+    const size_t at = log.find(std::string(" (") + key +
+                               ") not defined, the answer says its text is not available");
+    ASSERT_NE(at, std::string::npos) << key << "\n" << log;
+    EXPECT_EQ(log[log.rfind('\n', at) + 1], '!') << key;
+  }
+}
+
 TEST(AreaFixTest, CommandsAndStatusMarks) {
   ManagerStation s;
   s.Configure("TemplateChars \"PRSN\"\nREQDIR \"" + s.st.Path("done") + "\"\n");
@@ -282,7 +353,8 @@ TEST(AreaFixTest, DamagedMessagesAreReadSafely) {
 }
 
 TEST(AreaFixTest, RoomsOfAnswersAndSubscriberLists) {
-  std::string areas = std::string(kManagerAreas) + "FileArea \"FULL\"\n{\n  Path \"{ST}area/full\"\n"
+  std::string areas = std::string(kManagerAreas) +
+                      "FileArea \"FULL\"\n{\n  Path \"{ST}area/full\"\n"
                       "  Group \"A\"\n";
   for (int i = 0; i < 50; ++i) areas += "  Link 2:5021/" + std::to_string(i) + "\n";
   areas += "}\n";

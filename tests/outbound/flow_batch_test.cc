@@ -25,13 +25,13 @@ class CountingDisk : public testing::DiskWrapper {
     if (m == WriteMode::kAppend && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
         p.compare(p.size() - 2, 2, "lo") == 0)
       ++flow_opens;
-    if (m == WriteMode::kExclusive && clashes > 0) {
+    if (m == WriteMode::kExclusivePrivate && clashes > 0) {
       --clashes;
       if (e) *e = Status::Error("create (" + p + "): File exists", EEXIST);
       return nullptr;
     }
     std::unique_ptr<OutputFile> out = DiskWrapper::OpenWrite(p, m, e);
-    if (m == WriteMode::kExclusive && out && full > 0) {
+    if (m == WriteMode::kExclusivePrivate && out && full > 0) {
       --full;
       return std::make_unique<Unwritable>();
     }

@@ -199,6 +199,43 @@ TEST_F(DiskTest, CopyKeepsTimeAndReplaces) {
   EXPECT_FALSE(st.Exists("x"));
 }
 
+// A private file allows others nothing whatever the umask, and still obeys a stricter umask;
+// other files keep the umask; a copy allows no more than its source.
+TEST_F(DiskTest, PermissionBitsOfCreatedAndCopiedFiles) {
+  auto bits = [&](const std::string& rel) {
+    struct stat s;
+    return ::stat(st.Path(rel).c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+  };
+  const mode_t saved = ::umask(0);
+  const struct {
+    mode_t umask;
+    WriteMode mode;
+    unsigned want;
+  } cases[] = {
+      {000, WriteMode::kExclusivePrivate, 0640}, {022, WriteMode::kExclusivePrivate, 0640},
+      {077, WriteMode::kExclusivePrivate, 0600}, {022, WriteMode::kExclusive, 0644},
+      {022, WriteMode::kTruncate, 0644},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string rel = "made" + std::to_string(++n);
+    ::umask(c.umask);
+    auto out = disk.OpenWrite(st.Path(rel), c.mode);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->Close().ok());
+    EXPECT_EQ(bits(rel), c.want) << rel;
+  }
+  ::umask(022);
+  for (unsigned source : {0600u, 0640u, 0644u}) {
+    st.Write("src", "x");
+    ASSERT_EQ(::chmod(st.Path("src").c_str(), source), 0);
+    ASSERT_TRUE(disk.CopyFile(st.Path("src"), st.Path("copy"), false).ok());
+    EXPECT_EQ(bits("copy"), source);
+    ASSERT_TRUE(disk.Remove(st.Path("copy")).ok());
+  }
+  ::umask(saved);
+}
+
 TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   st.Write("a.tic", "new");
   st.Write("out/B.TIC", "waiting");
@@ -294,7 +331,7 @@ TEST_F(DiskTest, RegularFilesAreToldAndOpenedWithoutFollowingLinks) {
 }
 
 // A file is written into only while it is the file that was read, has one name and is ours;
-// it then holds exactly the new text with a created file's permission bits, and anything else
+// it then holds exactly the new text with a private file's permission bits, and anything else
 // is left untouched.
 TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
   const mode_t mask = ::umask(0);
@@ -344,7 +381,7 @@ TEST_F(DiskTest, OverwriteWritesOnlyIntoTheFileThatWasRead) {
       EXPECT_EQ(st.Read(rel), text);
       struct stat now;
       ASSERT_EQ(::stat(path.c_str(), &now), 0);
-      EXPECT_EQ(now.st_mode & 07777, 0666 & ~mask);
+      EXPECT_EQ(now.st_mode & 07777, kPrivateFileBits & ~mask);
       EXPECT_EQ(now.st_ino, read.inode);
     } else if (c.mode != 0 || std::string(c.name) == "symlink") {
       EXPECT_EQ(st.Read(rel), "kept");
@@ -368,22 +405,39 @@ TEST_F(DiskTest, AnOpenedFileIsReadToItsEnd) {
 }
 
 TEST_F(DiskTest, RunCommandReportsExitStatus) {
-  EXPECT_EQ(disk.RunCommand("true", ""), 0);
-  EXPECT_EQ(disk.RunCommand("exit 3", ""), 3);
-  EXPECT_NE(disk.RunCommand("kill -9 $$", ""), 0);
+  std::string output;
+  EXPECT_EQ(disk.RunCommand("true", "", &output), 0);
+  EXPECT_EQ(disk.RunCommand("exit 3", "", &output), 3);
+  EXPECT_NE(disk.RunCommand("kill -9 $$", "", &output), 0);
+}
+
+// What a command writes on either stream comes back to the caller, in order and cut to the
+// room; it reads nothing.
+TEST_F(DiskTest, RunCommandCatchesWhatTheCommandWrites) {
+  std::string output = "stale";
+  EXPECT_EQ(disk.RunCommand("echo out; echo err >&2; echo more", "", &output), 0);
+  EXPECT_EQ(output, "out\nerr\nmore\n");
+  EXPECT_EQ(disk.RunCommand("cat; echo read $?", "", &output), 0);
+  EXPECT_EQ(output, "read 0\n");
+  EXPECT_EQ(disk.RunCommand("true", "", &output), 0);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(disk.RunCommand("yes 0123456789 | head -c 100000; exit 2", "", &output), 2);
+  EXPECT_EQ(output.size(), kCommandOutputRoom);
+  EXPECT_EQ(output.substr(0, 22), "0123456789\n0123456789\n");
 }
 
 // The command runs in the directory it is given; the program stays where it is.
 TEST_F(DiskTest, RunCommandRunsInItsOwnDirectory) {
   st.MakeDir("work");
   const std::string before = WorkingDirectory();
-  EXPECT_EQ(disk.RunCommand("pwd > made.txt", st.Path("work")), 0);
+  std::string output;
+  EXPECT_EQ(disk.RunCommand("pwd > made.txt", st.Path("work"), &output), 0);
   EXPECT_EQ(st.Read("work/made.txt"), st.Path("work") + "\n");
   EXPECT_EQ(WorkingDirectory(), before);
   // What the command made is found at once, in any letter case.
   FileInfo info;
   EXPECT_TRUE(disk.Stat(st.Path("work/MADE.TXT"), &info));
-  EXPECT_NE(disk.RunCommand("true", st.Path("missing")), 0);
+  EXPECT_NE(disk.RunCommand("true", st.Path("missing"), &output), 0);
 }
 
 TEST(ProgramDirectory, TakesTheDirectoryPartOfArgv0) {

@@ -56,8 +56,8 @@ class DiskWrapper : public Disk {
   Status RemoveDir(const std::string& p) override { return base_.RemoveDir(p); }
   Status SetModTime(const std::string& p, int64_t t) override { return base_.SetModTime(p, t); }
   Status SetMode(const std::string& p, unsigned m) override { return base_.SetMode(p, m); }
-  int RunCommand(const std::string& c, const std::string& d) override {
-    return base_.RunCommand(c, d);
+  int RunCommand(const std::string& c, const std::string& d, std::string* o) override {
+    return base_.RunCommand(c, d, o);
   }
 
  private:

@@ -202,7 +202,7 @@ TEST_F(BatchedFlowTest, ARunKilledAfterItsAppendSendsNothingTwice) {
 }
 
 // A received TIC that is ours alone becomes the TIC of the first BSO link (the same file,
-// written anew, with the bits of a file we create), so nothing of the sender's text reaches a
+// written anew, private as every TIC we write), so nothing of the sender's text reaches a
 // link; one that has another name is left as it is and each link gets a TIC of its own.
 TEST_F(BatchedFlowTest, AReceivedTicIsTakenOverOnlyWhenItHasNoOtherName) {
   const mode_t mask = ::umask(0);
@@ -236,7 +236,7 @@ TEST_F(BatchedFlowTest, AReceivedTicIsTakenOverOnlyWhenItHasNoOtherName) {
       EXPECT_EQ(written.find("Pw other"), std::string::npos) << written;
       struct stat now;
       ASSERT_EQ(::stat(tic.c_str(), &now), 0);
-      EXPECT_EQ(now.st_mode & 07777, 0666 & ~mask) << tic;
+      EXPECT_EQ(now.st_mode & 07777, 0640 & ~mask) << tic;
       if (now.st_ino == before.st_ino) ++same_file;
     }
     EXPECT_EQ(same_file, linked ? 0 : 1);

@@ -1,8 +1,10 @@
 // The toss run on a real station with the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "tests/support/toss_fixture.h"
 
@@ -62,15 +64,88 @@ TEST_F(TossTest, FilesForwardsAndCounts) {
   EXPECT_TRUE(Tics("in").empty());
 }
 
-TEST_F(TossTest, SenderMatchesIgnoringCaseOnly) {
-  Configure("UNKNOWNLINK Delete\n",
-            "Link 2:5020/2.Ab\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"secret\"\n}\n");
-  Put("A1.TIC", TicSpec().From("2:5020/2.aB"));
-  Put("A2.TIC", TicSpec().File("two.zip").From("2:5020/2.aB.0"));
+// The permission bits of a file, 0 when it is missing.
+unsigned BitsOf(const std::string& path) {
+  struct stat s;
+  return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+}
+
+// Every TIC written carries a password: under umask 022 it is still unreadable by others, in a
+// box and in the BSO outbound, taken over from the received TIC or fresh. What holds no
+// password (the flow file) keeps the umask.
+TEST_F(TossTest, WrittenTicsAreNotWorldReadable) {
+  const mode_t saved = ::umask(022);
+  Configure("",
+            std::string(kLinks) +
+                "Link 2:5020/4\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"p4\"\n"
+                "  OutboundMode BSO\n  BSOFlavour Normal\n}\n"
+                "Link 2:5020/5\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"p5\"\n"
+                "  OutboundMode BSO\n  BSOFlavour Normal\n}\n",
+            "");
+  st.Write("areas.ctl", "FileArea \"NEWS\"\n{\n  Path \"" + st.Path("area/news") +
+                            "\"\n  Group \"A\"\n  Link 2:5020/2\n  Link 2:5020/3\n"
+                            "  Link 2:5020/4\n  Link 2:5020/5\n}\n");
+  Put("A1.TIC", TicSpec());
+  Toss();
+  ::umask(saved);
+  int tics = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(st.Path(""))) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.size() < 4) continue;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".tic") {
+      ++tics;
+      EXPECT_EQ(BitsOf(e.path().string()), 0640u) << e.path();
+    } else if (ext == ".flo") {
+      EXPECT_EQ(BitsOf(e.path().string()), 0644u) << e.path();
+    }
+  }
+  EXPECT_EQ(tics, 3) << Log();  // one in the box, two in the BSO outbound
+}
+
+// A sender is the link whose address has the same four numbers, however the TIC spells them;
+// a point of the link is another system. The file never goes back to its sender.
+TEST_F(TossTest, SenderMatchedByItsFourNumbers) {
+  Configure("UNKNOWNLINK Delete\n");
+  const struct {
+    const char* from;
+    const char* file;
+    bool known;
+  } cases[] = {
+      {"2:5020/2.0", "dot0.zip", true},   {"2:5020/2@fidonet", "domain.zip", true},
+      {"2:5020/02", "zero.zip", true},    {"2:5020/2.0@FidoNet", "both.zip", true},
+      {"2:5020/2.5", "point.zip", false}, {"2:5020/20", "other.zip", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Put("S" + std::to_string(++n) + ".TIC", TicSpec().From(c.from).File(c.file).Data(c.file));
+  }
+  Toss();
+  n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string tic = "s" + std::to_string(++n) + ".tic";
+    EXPECT_EQ(st.Exists(std::string("area/news/") + c.file), c.known);
+    EXPECT_EQ(Logged(" tic (" + tic + ") from unknown link (" + c.from + ")"), !c.known);
+    EXPECT_FALSE(st.Exists("in/" + tic));
+  }
+  EXPECT_FALSE(Logged(" sending file to link: 2:5020/2"));
+  EXPECT_FALSE(st.Exists("out/139c0002.flo"));
+}
+
+// Two records naming one system: the first in the table is the sender, whichever spelling
+// the TIC uses.
+TEST_F(TossTest, FirstLinkOfOneSystemIsTheSender) {
+  Configure("BADPASSWORD Delete\n",
+            "Link 2:5020/2.0\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"first\"\n}\n" +
+                std::string(kLinks));
+  Put("A1.TIC", TicSpec().Pw("first"));
+  Put("A2.TIC", TicSpec().File("two.zip").Pw("secret"));
   Toss();
   EXPECT_TRUE(st.Exists("area/news/news.zip"));
-  EXPECT_TRUE(Logged(" tic (a2.tic) from unknown link (2:5020/2.aB.0)"));
-  EXPECT_FALSE(st.Exists("in/two.zip"));
+  EXPECT_TRUE(Logged(" password (***) from link (2:5020/2.0) incorrect"));
+  EXPECT_FALSE(st.Exists("area/news/two.zip"));
 }
 
 // Every refusal: its log line and what becomes of the TIC and the data file.
@@ -253,6 +328,30 @@ TEST_F(TossTest, PassthroughAndDestinationRules) {
   EXPECT_FALSE(st.Exists("in/p.zip"));
   EXPECT_FALSE(Logged(" description added"));
   EXPECT_FALSE(Logged(" file (p.zip) moved to ("));
+}
+
+// What an archiver or an EXECUTE event writes on either stream goes into the log as '!' lines,
+// never to the terminal of whoever started the run (cron would mail it).
+TEST_F(TossTest, CommandOutputGoesIntoTheLog) {
+  Configure("EXTRACTDIZ Yes\nEVENTSFILE \"events.ctl\"\n");
+  st.Write("events.ctl",
+           "EVENT \"NEWS.ZIP\"\n{\n  EXECUTE \"echo event said this; echo and this >&2\"\n}\n");
+  st.Write("src/readme.txt", "no description here");
+  ASSERT_EQ(std::system(("cd " + st.Path("src") + " && zip -q news.zip readme.txt").c_str()), 0);
+  Put("A1.TIC", TicSpec().Data(st.Read("src/news.zip")));
+  const RunResult r = Toss();
+  EXPECT_EQ(st.Read("area/news/news.zip"), st.Read("src/news.zip")) << Log();
+  const std::string log = Log();
+  for (const std::string said : {" (unzip) says: caution: filename not matched:  file_id.diz",
+                                 " (echo) says: event said this", " (echo) says: and this"}) {
+    const size_t at = log.find(said + "\n");
+    ASSERT_NE(at, std::string::npos) << said << "\n" << log;
+    EXPECT_EQ(log[log.rfind('\n', at) + 1], '!') << said;
+  }
+  for (const char* text : {"caution", "said this", "and this"}) {
+    EXPECT_EQ(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(text), std::string::npos) << r.err;
+  }
 }
 
 // Events fire for the data file's name (not the TIC's), in HOMEDIR, before the file is filed,
