@@ -1,6 +1,8 @@
 #include "quvix/outbound/outbound.h"
 
 #include <cerrno>
+#include <memory>
+#include <string_view>
 #include <variant>
 
 #include "quvix/base/fatal.h"
@@ -153,6 +155,28 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
   return false;
 }
 
+// The box of dest (a BOX or LBOX link), absolute and ending in "/".
+std::string BoxOf(Context& ctx, const Destination& dest) {
+  const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
+  const bool long_box = dest.link.OutboundMode == OutboundModeType::kLBox;
+  return WithSlash(ctx.config.main.BOXOUTBOUNDDIR +
+                   MakeFileBox(ctx.log, dest.address, direct, long_box));
+}
+
+// True when the file at path holds exactly text, read piece by piece.
+bool FileHoldsText(Disk& disk, const std::string& path, std::string_view text) {
+  std::unique_ptr<InputFile> in = disk.OpenRegular(path);
+  if (!in) return false;
+  char buf[4096];
+  size_t at = 0;
+  for (long n; (n = in->Read(buf, sizeof buf)) > 0; at += static_cast<size_t>(n)) {
+    const size_t got = static_cast<size_t>(n);
+    if (at + got > text.size() || text.compare(at, got, std::string_view(buf, got)) != 0)
+      return false;
+  }
+  return at == text.size();
+}
+
 }  // namespace
 
 ForwardedFile ForwardedFile::Filed(std::string name, std::string path, TicText tic_text,
@@ -267,6 +291,18 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
       return BsoFlavour::kImmediate;
   }
   return BsoFlavour::kDirect;
+}
+
+bool BoxHoldsTic(Context& ctx, const Destination& dest, const std::string& tic) {
+  const std::string box = BoxOf(ctx, dest);
+  for (const std::string& name : ctx.disk.List(box, kBoxTicMask)) {
+    FileInfo info;
+    if (ctx.disk.Stat(box + name, &info) && info.size == tic.size() &&
+        FileHoldsText(ctx.disk, box + name, tic)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,

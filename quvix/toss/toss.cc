@@ -289,9 +289,10 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
 }
 
 // The deliveries that earlier runs could not make, made first. One whose TIC a flow file
-// already names (flow_names: a run killed after the append, before it marked the delivery done)
-// was made. One whose link is no longer configured, or whose data file is gone or is no longer
-// the file queued (a run killed before it filed the file: its TIC is tossed again), is dropped.
+// already names (flow_names: a run killed after the append, before it marked the delivery done),
+// or whose TIC lies in the link's box (a run killed after it placed the TIC), was made. One whose
+// link is no longer configured, or whose data file is gone or is no longer the file queued (a run
+// killed before it filed the file: its TIC is tossed again), is dropped.
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   for (const QueuedDelivery& entry : run.queue->Pending()) {
     const std::optional<size_t> found = ctx.config.FindLink(entry.address);
@@ -300,6 +301,9 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_nam
     const std::string& data = entry.source;
     if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
       // A run killed after appending its flow line, before marking it done: the link has it.
+    } else if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
+               BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic)) {
+      // A run killed after placing the box TIC, before marking it done: the link has it.
     } else if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
                    entry.name.c_str());
