@@ -39,15 +39,40 @@ void WarnUnknownLinks(Context& ctx, size_t* count) {
   }
 }
 
+// The busy flag is made in a directory that must be there: one that is missing, and that no
+// configured directory a run creates brings along, stops every run on a fatal error.
+size_t CheckBusyFlagDir(Context& ctx) {
+  const std::string& flag = ctx.config.main.WORKFLAG;
+  const size_t slash = flag.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return 0;
+  if (ctx.disk.FileClass(flag.substr(0, slash)) != 0) return 0;
+  const std::string dir = flag.substr(0, slash + 1);
+  if (ctx.missing_dirs != nullptr) {
+    for (const MissingDirectory& made : *ctx.missing_dirs) {
+      if (made.path.compare(0, dir.size(), dir) == 0) return 0;
+    }
+  }
+  ctx.console.WriteError("error: " + std::string(kMainConfigFileName) + ": busy flag (" + flag +
+                         ") cannot be created, its directory does not exist; every command "
+                         "that changes files would stop\n");
+  return 1;
+}
+
+std::string Counted(size_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
-size_t CheckConfiguration(Context& ctx) {
-  size_t count = 0;
-  WarnMissingDirs(ctx, &count);
-  WarnUnknownLinks(ctx, &count);
-  ctx.console.Write("configuration checked: no errors, " + std::to_string(count) +
-                    (count == 1 ? " warning\n" : " warnings\n"));
-  return count;
+bool CheckConfiguration(Context& ctx) {
+  size_t warnings = 0;
+  WarnMissingDirs(ctx, &warnings);
+  WarnUnknownLinks(ctx, &warnings);
+  const size_t errors = CheckBusyFlagDir(ctx);
+  ctx.console.Write("configuration checked: " +
+                    (errors == 0 ? std::string("no errors") : Counted(errors, "error")) + ", " +
+                    Counted(warnings, "warning") + "\n");
+  return errors == 0;
 }
 
 }  // namespace quvix

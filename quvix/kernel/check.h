@@ -3,15 +3,15 @@
 // an error of the files themselves.
 #pragma once
 
-#include <cstddef>
-
 #include "quvix/run/context.h"
 
 namespace quvix {
 
 // Prints on standard output a warning line for every configured directory that does not
 // exist (ctx.missing_dirs; a run creates it) and for every LINK and READONLY entry of the area
-// file that names no link of the link file, then a summary line. Returns the warnings' count.
-size_t CheckConfiguration(Context& ctx);
+// file that names no link of the link file; on standard error an error line when the busy
+// flag cannot be created (its directory is missing and no setting creates it), which would
+// stop every command that changes files; then a summary line. True when there is no error.
+bool CheckConfiguration(Context& ctx);
 
 }  // namespace quvix

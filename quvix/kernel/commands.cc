@@ -92,10 +92,7 @@ const std::vector<Command>& CommandTable() {
          return true;
        }},
       {"CHECK", 0, false, "--- ( Check ) ---", "", "Check the configuration, change nothing.",
-       [](Context& ctx, const Args&) {
-         CheckConfiguration(ctx);
-         return true;
-       },
+       [](Context& ctx, const Args&) { return CheckConfiguration(ctx); },
        /*checks_configuration=*/true},
   };
   return kCommands;

@@ -27,7 +27,8 @@ struct Command {
   std::function<bool(Context&, const std::vector<std::string>&)> run;
   // Works on the configuration as read and changes nothing: start-up creates no configured
   // directory for it (ctx.missing_dirs lists the missing ones), takes no busy flag, opens no
-  // log and calls run without title or shutdown.
+  // log and calls run without title or shutdown; false from run is an error the check found
+  // (exit code kExitFatal).
   bool checks_configuration = false;
 };
 

@@ -146,7 +146,7 @@ int RunCommandLine(Context& ctx, const std::vector<std::string>& argv, const Com
   AnchorBusyFlag(ctx);
   const std::vector<std::string> args(argv.begin() + 1, argv.end());
   if (command != nullptr && command->checks_configuration) {
-    return command->run(ctx, args) ? kExitOk : kExitUsage;
+    return command->run(ctx, args) ? kExitOk : kExitFatal;
   }
 
   BusyFlag::Outcome outcome;

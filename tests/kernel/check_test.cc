@@ -91,6 +91,19 @@ TEST(Check, WarnsOfMissingDirectoriesAndUnknownLinksAndFailsOnFatalErrors) {
   EXPECT_FALSE(st.Exists("quvix.log"));
   EXPECT_EQ(st.Read("busy.flg"), "\n");
 
+  // A busy flag in a directory that is missing would stop every run; one that a configured
+  // directory brings along would not.
+  const std::string main = st.Read("QUVIX.CTL");
+  st.Write("QUVIX.CTL", main + "WORKFLAG \"flags/busy.flg\"\n");
+  r = st.Run({"CHECK"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "error: QUVIX.CTL: busy flag (" + st.Path("flags/busy.flg") +
+                       ") cannot be created, its directory does not exist; every command that "
+                       "changes files would stop\n");
+  EXPECT_NE(r.out.find("configuration checked: 1 error, 3 warnings\n"), std::string::npos);
+  st.Write("QUVIX.CTL", main + "WORKFLAG \"area/busy.flg\"\n");
+  EXPECT_EQ(st.Run({"CHECK"}).exit_code, 0);
+
   // A passthrough area without its outbound is named where its block is.
   st.Write("areas.ctl", "\nFileArea \"PASS\"\n{\n  Group \"A\"\n  Link 2:5020/2\n}\n");
   r = st.Run({"CHECK"});
