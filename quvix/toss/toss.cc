@@ -288,11 +288,29 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
   return dests.size();
 }
 
+// A queued delivery the link no longer wants: it has become passive, or has left the file's
+// area (or the area is gone). Logs 'A' why it is dropped; false when it still wants it.
+bool NoLongerWanted(Context& ctx, const QueuedDelivery& entry, const LinkRecord& link) {
+  if (link.Status == LinkStatus::kPassive) {
+    ctx.log.Line('A', " link (%s) is passive, queued file (%s) dropped", entry.address.c_str(),
+                 entry.name.c_str());
+    return true;
+  }
+  const std::string tag = ParseTic(entry.tic).area;
+  if (tag.empty()) return false;
+  const std::optional<size_t> area = ctx.config.FindArea(tag);
+  if (area && ListedNoCase(ctx.config.areas[*area].Link, entry.address)) return false;
+  ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
+               tag.c_str(), entry.name.c_str());
+  return true;
+}
+
 // The deliveries that earlier runs could not make, made first. One whose TIC a flow file
 // already names (flow_names: a run killed after the append, before it marked the delivery done),
 // or whose TIC lies in the link's box (a run killed after it placed the TIC), was made. One whose
-// link is no longer configured, or whose data file is gone or is no longer the file queued (a run
-// killed before it filed the file: its TIC is tossed again), is dropped.
+// link is no longer configured, no longer wants it (passive, or out of the area), or whose data
+// file is gone or is no longer the file queued (a run killed before it filed the file: its TIC
+// is tossed again), is dropped.
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   for (const QueuedDelivery& entry : run.queue->Pending()) {
     const std::optional<size_t> found = ctx.config.FindLink(entry.address);
@@ -307,6 +325,7 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_nam
     } else if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
                    entry.name.c_str());
+    } else if (NoLongerWanted(ctx, entry, *link)) {
     } else if (!ctx.disk.Stat(data, &info) || info.size != entry.size ||
                info.mtime != entry.mtime) {
       ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped", data.c_str(),

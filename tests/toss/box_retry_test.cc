@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "quvix/outbound/delivery_queue.h"
 #include "tests/support/toss_fixture.h"
 
@@ -46,6 +48,48 @@ TEST(BoxRetryTest, ADeliveryWhoseTicIsInTheBoxIsNotMadeAgain) {
     EXPECT_EQ(s.Logged(" sending queued file (news.zip) to link: 2:5020/3"), !c.tic_placed);
     EXPECT_FALSE(s.st.Exists("quvix.que"));
     EXPECT_EQ(s.st.Read(std::string(kBox) + "news.zip"), "news data");
+  }
+}
+
+// A delivery queued for a link that has since become passive, or has left the area, is not
+// made: the entry is dropped with an 'A' line.
+TEST(BoxRetryTest, ADeliveryForAPassiveOrDepartedLinkIsDropped) {
+  const std::string passive = std::string(kLinks).replace(
+      std::string(kLinks).find("  Password \"other\"\n"),
+      std::string("  Password \"other\"\n").size(), "  Password \"other\"\n  Status Passive\n");
+  struct Case {
+    const char* name;
+    std::string links;
+    std::string area_links;  // NEWS's Link lines after the toss
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"passive", passive, "  Link 2:5020/2\n  Link 2:5020/3\n",
+       " link (2:5020/3) is passive, queued file (news.zip) dropped"},
+      {"left the area", kLinks, "  Link 2:5020/2\n",
+       " link (2:5020/3) left area (NEWS), queued file (news.zip) dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TossStation s;
+    s.Configure("LOGCHARS \"*!FTA\"\n");
+    s.Put("A1.TIC", TicSpec());
+    // The box link's delivery fails: its box is a file.
+    s.st.Write("boxes/024SS003.00", "in the way");
+    s.Toss();
+    ASSERT_TRUE(s.st.Exists("quvix.que")) << s.Log();
+    s.st.Write("links.ctl", c.links);
+    s.st.Write("areas.ctl", "FileArea \"NEWS\"\n{\n  Path \"" + s.st.Path("area/news") +
+                                "\"\n  Group \"A\"\n" + c.area_links + "}\n");
+    std::remove(s.st.Path("boxes/024SS003.00").c_str());
+    s.Toss();
+    const std::string log = s.Log();
+    const size_t at = log.find(std::string(c.logged) + "\n");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log[log.rfind('\n', at) + 1], 'A');
+    EXPECT_FALSE(s.Logged(" sending queued file (news.zip)"));
+    EXPECT_FALSE(s.st.Exists("quvix.que"));
+    EXPECT_TRUE(s.Tics(kBox).empty());
   }
 }
 
