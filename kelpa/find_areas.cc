@@ -14,21 +14,6 @@ namespace {
 
 constexpr std::string_view kAreaKeyword = "FileArea  ";
 
-// The configuration line for a directory, or an empty text when the path cannot be read back
-// as the same directory: a line end or other control byte would split or change the line, a
-// double quote would end the value early, and a line beyond the text room would be cut.
-std::string AreaLine(const std::string& path) {
-  bool blank = false;
-  for (const char c : path) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '"') return std::string();
-    if (c == ' ') blank = true;
-  }
-  std::string line(kAreaKeyword);
-  line += blank ? "\"" + path + "\"" : path;
-  return line.size() <= kTextRoom ? line : std::string();
-}
-
 // The path with control bytes shown as '?', for a console line.
 std::string Printable(const std::string& path) {
   std::string out = path;
@@ -101,6 +86,26 @@ class AreaFinder {
 };
 
 }  // namespace
+
+std::string AreaLine(const std::string& path) {
+  bool blank = false;
+  for (const char c : path) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '"') return std::string();
+    if (c == ' ') blank = true;
+  }
+  std::string line(kAreaKeyword);
+  line += blank ? "\"" + path + "\"" : path;
+  if (line.size() > kTextRoom) return std::string();
+  // Words of a quoted path count as options when the line is read: a directory named
+  // "old /AGE:1" must not come back as an area whose files are deleted after a day.
+  Config back;
+  std::vector<std::string> warnings;
+  ReadConfigLine(line, &back, &warnings);
+  if (back.areas.size() != 1 || back.areas[0].dir != AddSlash(path) || back.areas[0].HasLimits())
+    return std::string();
+  return line;
+}
 
 int FindNewAreas(const std::string& root, const std::string& config_path, const Config& config,
                  System& system) {

@@ -9,6 +9,12 @@
 
 namespace kelpa {
 
+// The configuration line for a directory (without a final separator), or an empty text when
+// the path cannot be read back as the same directory: a line end or other control byte would
+// split or change the line, a double quote would end the value early, a word of the path
+// would read as a limit, and a line beyond the text room would be cut.
+std::string AreaLine(const std::string& path);
+
 // Searches root depth first. A directory that is already a configured area is skipped with
 // its whole subtree; the root itself is never added. Returns the exit code: kExitFailed when
 // the configuration file could not be written or a directory of the walk could not be read.

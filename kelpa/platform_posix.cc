@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "kelpa/line_source.h"
 #include "kelpa/platform.h"
 
 namespace kelpa {
@@ -51,53 +52,23 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-class FileLineSource : public LineSource {
+// The lines of an open file; the descriptor is closed with the source.
+class FileLineSource : public ByteLineSource {
  public:
-  FileLineSource(int fd, size_t room) : fd_(fd), room_(room) {}
+  FileLineSource(int fd, size_t room) : ByteLineSource(room), fd_(fd) {}
   ~FileLineSource() override { ::close(fd_); }
 
-  bool ReadLine(std::string* line) override {
-    line->clear();
-    size_t seen = 0;  // characters of this line, also those beyond the room
+ protected:
+  size_t ReadBytes(char* buf, size_t n) override {
     for (;;) {
-      if (pos_ == len_ && !Fill()) return seen > 0;
-      const char c = buf_[pos_++];
-      if (c == '\x1a') {
-        ended_ = true;
-        pos_ = len_;
-        return seen > 0;
-      }
-      if (c == '\n') {
-        if (seen <= room_ && !line->empty() && line->back() == '\r') line->pop_back();
-        return true;
-      }
-      ++seen;
-      if (line->size() < room_) line->push_back(c);
+      const ssize_t got = ::read(fd_, buf, n);
+      if (got < 0 && errno == EINTR) continue;
+      return got <= 0 ? 0 : static_cast<size_t>(got);
     }
   }
 
  private:
-  bool Fill() {
-    if (ended_) return false;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ended_ = true;
-        return false;
-      }
-      pos_ = 0;
-      len_ = static_cast<size_t>(n);
-      return true;
-    }
-  }
-
   int fd_;
-  size_t room_;
-  std::vector<char> buf_ = std::vector<char>(65536);
-  size_t pos_ = 0;
-  size_t len_ = 0;
-  bool ended_ = false;
 };
 
 // Collects the text and writes it in large pieces; Close() flushes and reports any failure.

@@ -36,7 +36,8 @@ void Deliver(Context& ctx, AnnounceRun& run, const AnnounceRecord& ann,
   switch (ann.Kind) {
     case AnnounceKind::kNetMail:
       if (!AnnounceNewFiles(ctx, ann, lines))
-        ctx.log.Line('!', " can't write netmail message into (%s)", ann.NETMAILPATH.c_str());
+        ctx.log.Line('!', " can't write netmail message into (%s)",
+                     SettingText(ann.NETMAILPATH).c_str());
       break;
     case AnnounceKind::kText:
       AppendToTextFile(ctx, text_file, lines);  // named in the log as configured

@@ -126,7 +126,7 @@ MacroSet AreaMacros(const Context& ctx, const AreaRecord& area) {
   AddIdentityMacros(set, ctx.config.main.STATION);
   AddMacro(set, "@AREATAG", area.Tag);
   AddMacro(set, "@AREADESC", area.Description);
-  AddMacro(set, "@AREAPATH", area.Path);
+  AddMacro(set, "@AREAPATH", SettingText(area.Path));
   AddMacro(set, "@AREAGROUP", area.Group);
   AddMacro(set, "@AREAAKA", area.Aka);
   return set;

@@ -110,7 +110,7 @@ void SortAnnounce(Context& ctx, const AnnounceRecord& ann, std::vector<NewFileEn
   }
 }
 
-bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const std::string& template_path,
+bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const OptionalSetting& template_path,
                       const std::string& group_filter, const std::string& area_filter,
                       LineList& out) {
   ctx.log.Line('k', " (generatenewfiles)");
@@ -163,7 +163,7 @@ bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
   m.tearline = std::string("--- ") + kProgramName + " " + kVersionLong;
   m.origin_text = ann.ORIGIN;
   m.pid = std::string(kProgramName) + " " + kVersionLong;
-  std::string dir = AbsolutePath(ctx.program_dir, ann.NETMAILPATH);
+  std::string dir = AbsolutePath(ctx.program_dir, SettingText(ann.NETMAILPATH));
   AddBackslash(dir);
   return WriteNewMessage(ctx, m, lines, dir).has_value();
 }

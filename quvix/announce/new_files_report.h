@@ -21,7 +21,7 @@ void SortAnnounce(Context& ctx, const AnnounceRecord& ann, std::vector<NewFileEn
 // Prints the whole new-files report from run.new_files into out: per area a head, one body per
 // file and a tail. Only entries whose group and area pass the filters ("ALL" passes all) are
 // printed; returns whether any did.
-bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const std::string& template_path,
+bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const OptionalSetting& template_path,
                       const std::string& group_filter, const std::string& area_filter,
                       LineList& out);
 

@@ -167,13 +167,13 @@ void ReadTemplateLines(LineReader& reader, TemplateText* t) {
 
 }  // namespace
 
-TemplateText LoadTemplate(Disk& disk, const std::string& path) {
+TemplateText LoadTemplate(Disk& disk, const std::optional<std::string>& path) {
   TemplateText t;
-  if (IsNull(path)) return t;
-  std::unique_ptr<InputFile> file = disk.OpenRead(path);
+  if (!path) return t;
+  std::unique_ptr<InputFile> file = disk.OpenRead(*path);
   if (!file) return t;
   t.opened = true;
-  t.html = IsHtmlTemplate(path);
+  t.html = IsHtmlTemplate(*path);
   LineReader reader(std::move(file));
   ReadTemplateLines(reader, &t);
   return t;

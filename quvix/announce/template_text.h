@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,9 @@ struct TemplateText {
   bool operator==(const TemplateText&) const = default;
 };
 
-// Reads the template (lines cut at kTemplateLineChars). A file that cannot be opened gives
-// opened == false and no lines.
-TemplateText LoadTemplate(Disk& disk, const std::string& path);
+// Reads the template (lines cut at kTemplateLineChars). No path, or a file that cannot be
+// opened, gives opened == false and no lines.
+TemplateText LoadTemplate(Disk& disk, const std::optional<std::string>& path);
 // The same reading of a template's text held in memory (opened is true, html as given). Pure.
 TemplateText ParseTemplate(std::string_view text, bool html = false);
 

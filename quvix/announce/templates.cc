@@ -60,9 +60,9 @@ bool LineList::Add(std::string line) {
   return true;
 }
 
-std::string TemplatePath(const Context& ctx, const std::string& template_path) {
-  if (IsNull(template_path) || template_path.empty()) return template_path;
-  return AbsolutePath(ctx.program_dir, template_path);
+OptionalSetting TemplatePath(const Context& ctx, const OptionalSetting& template_path) {
+  if (!template_path || template_path->empty()) return template_path;
+  return AbsolutePath(ctx.program_dir, *template_path);
 }
 
 void AddPrinted(Context& ctx, LineList& out, std::string line) {
@@ -72,21 +72,21 @@ void AddPrinted(Context& ctx, LineList& out, std::string line) {
     ctx.log.Line('!', " report has more than %zu lines, the rest is left out", out.room());
 }
 
-void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
+void PrintBegin(Context& ctx, const OptionalSetting& template_path, LineList& out,
                 const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintBegin)");
   TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
   PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, /*with_desc=*/true), t.html, out);
 }
 
-void Gener(Context& ctx, const std::string& template_path, LineList& out,
+void Gener(Context& ctx, const OptionalSetting& template_path, LineList& out,
            const PrintSubject& subject, int mode) {
   ctx.log.Line('K', " (Gener)");
   TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
   PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), t.html, out);
 }
 
-void PrintEnd(Context& ctx, const std::string& template_path, LineList& out,
+void PrintEnd(Context& ctx, const OptionalSetting& template_path, LineList& out,
               const PrintSubject& subject) {
   ctx.log.Line('K', " (PrintEnd)");
   TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));

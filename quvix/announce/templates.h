@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quvix/config/setting.h"
+
 namespace quvix {
 
 struct Context;
@@ -73,20 +75,20 @@ inline constexpr int kGenerOldFileMode = 40;  // per old file of the idle-link c
 
 // A template's path as it is read: taken from the program's directory when relative (the
 // manager gives its own absolute); an unset one stays unset.
-std::string TemplatePath(const Context& ctx, const std::string& template_path);
+OptionalSetting TemplatePath(const Context& ctx, const OptionalSetting& template_path);
 
-// The printers. template_path is the full path (TEMPLATEDIR joined by the caller). A template
-// that cannot be opened yields no lines. Each logs its own name with mark 'K' on entry.
+// The printers. template_path is the full path (TEMPLATEDIR joined by the caller). No template,
+// or one that cannot be opened, yields no lines. Each logs its own name with mark 'K' on entry.
 //
 // PrintBegin: the head (the lines before "<begin>").
-void PrintBegin(Context& ctx, const std::string& template_path, LineList& out,
+void PrintBegin(Context& ctx, const OptionalSetting& template_path, LineList& out,
                 const PrintSubject& subject);
 // Gener: the body (between "<begin>" and "<end>") once; nothing when there is no "<begin>".
 // In area mode subject.status_mark fills @S; the caller sets it for the area first.
-void Gener(Context& ctx, const std::string& template_path, LineList& out,
+void Gener(Context& ctx, const OptionalSetting& template_path, LineList& out,
            const PrintSubject& subject, int mode);
 // PrintEnd: the tail (after "<end>"); nothing when there is no "<end>".
-void PrintEnd(Context& ctx, const std::string& template_path, LineList& out,
+void PrintEnd(Context& ctx, const OptionalSetting& template_path, LineList& out,
               const PrintSubject& subject);
 
 }  // namespace quvix

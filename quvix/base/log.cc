@@ -64,12 +64,12 @@ void Log::Configure(const std::string& log_chars, bool write_mode) {
   write_mode_ = write_mode;
 }
 
-Status Log::Open(const std::string& path) {
+Status Log::Open(const std::optional<std::string>& path) {
   Flush();
   file_.reset();
-  if (EqualsNoCase(path, "NULL")) return Status::Ok();
+  if (!path) return Status::Ok();
   Status error;
-  file_ = platform_.disk.OpenWrite(path, WriteMode::kAppend, &error);
+  file_ = platform_.disk.OpenWrite(*path, WriteMode::kAppend, &error);
   return file_ ? Status::Ok() : error;
 }
 

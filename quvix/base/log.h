@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "quvix/platform/platform.h"
@@ -49,9 +50,9 @@ class Log {
   // LOGCHARS as configured (upper-cased by the caller) and WRITEMODE.
   void Configure(const std::string& log_chars, bool write_mode);
 
-  // Opens path for appending; "NULL" in any case means no log file. A path that cannot be
+  // Opens path for appending; without a path the log has no file. A path that cannot be
   // opened leaves the log without a file and returns the reason.
-  [[nodiscard]] Status Open(const std::string& path);
+  [[nodiscard]] Status Open(const std::optional<std::string>& path);
 
   // Writes one line when the mark passes the LOGCHARS filter.
   void Line(char mark, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -34,7 +34,8 @@ bool ReadAddressEntry(ConfigReader& r, const std::string& line, std::string_view
 }
 
 // The body keywords of a FILEAREA block, in their order. True when the line was one of them.
-bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area) {
+// *group_set: the last GROUP line named a group (NULL names none).
+bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area, bool* group_set) {
   std::string v;
   if (GetWordValue(line, "AKA", &v)) {
     if (!IsValidAddress(v)) {
@@ -47,14 +48,17 @@ bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area)
   if (GetQuotedValue(line, "DESCRIPTION", &area.Description)) return true;
   if (GetQuotedValue(line, "PATH", &v)) {
     if (v.empty() || IsNull(v)) {
-      area.Path = "NULL";
+      area.Path.reset();
     } else {
       AddBackslash(v);
       area.Path = v;
     }
     return true;
   }
-  if (GetQuotedValue(line, "GROUP", &area.Group)) return true;
+  if (GetQuotedValue(line, "GROUP", &area.Group)) {
+    *group_set = !IsNull(area.Group);
+    return true;
+  }
   if (GetNumberValue(line, "READSECURITY", &area.ReadSecurity)) return true;
   if (GetNumberValue(line, "WRITESECURITY", &area.WriteSecurity)) return true;
   if (ReadAddressEntry(r, line, "READONLY", &area.ReadOnly)) return true;
@@ -85,6 +89,7 @@ std::string_view AreaFieldKeyword(AreaField field) {
 }
 
 std::optional<AreaValueFault> FindAreaValueFault(const AreaRecord& area) {
+  const std::string path = area.Path.value_or("");
   const struct {
     AreaField field;
     const std::string& value;
@@ -93,7 +98,7 @@ std::optional<AreaValueFault> FindAreaValueFault(const AreaRecord& area) {
       {AreaField::kTag, area.Tag, kAreaTagChars},
       {AreaField::kAka, area.Aka, kAreaAkaChars},
       {AreaField::kDescription, area.Description, kAreaDescriptionChars},
-      {AreaField::kPath, area.Path, kAreaPathChars},
+      {AreaField::kPath, path, kAreaPathChars},
       {AreaField::kGroup, area.Group, kAreaGroupChars},
   };
   for (const auto& t : texts) {
@@ -114,15 +119,16 @@ void ReadAreaFile(ConfigIo& ctx, const std::string& name) {
   while (r.NextSetting(&line)) {
     AreaRecord area;
     if (ReadBlockName(r, line, kAreaBlock, ctx.config.areas.size(), &area.Tag)) {
+      bool group_set = false;
       area.BlockFile = r.name();
       area.BlockLine = r.line_number();
       r.ReadBlockBody(kAreaBlock.keyword, [&](const std::string& body) {
-        if (!ReadAreaSetting(r, body, area)) return false;
+        if (!ReadAreaSetting(r, body, area, &group_set)) return false;
         RefuseValueBeyondRoom(r, area);
         return true;
       });
-      area.Passthrough = IsNull(area.Path);
-      if (IsNull(area.Group)) r.Fail("structure (FILEAREA). (GROUP) not defined");
+      area.Passthrough = !area.Path;
+      if (!group_set) r.Fail("structure (FILEAREA). (GROUP) not defined");
       if (area.Link.empty()) r.Fail("structure (FILEAREA). no one of (LINK) not defined");
       ctx.config.areas.push_back(std::move(area));
       continue;

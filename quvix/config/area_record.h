@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "quvix/config/setting.h"
+
 namespace quvix {
 
 inline constexpr const char* kDefaultAreaDescription = "no description for this area";
 
 struct AreaRecord {
-  std::string Tag;            // as written
-  std::string Aka = "NULL";   // after start-up: the area's AKA or the main ADDRESS
-  std::string Path = "NULL";  // directory ending in "/", or "NULL" (passthrough)
-  std::string Group = "NULL";
+  std::string Tag;       // as written
+  std::string Aka;       // after start-up: the area's AKA or the main ADDRESS
+  OptionalSetting Path;  // directory ending in "/"; not set for a passthrough area
+  std::string Group;
   std::vector<std::string> ReadOnly;  // links whose files for the area are refused
   std::string Description = kDefaultAreaDescription;
   std::vector<std::string> Link;  // subscribers (at most kMaxAreaLinks)

@@ -44,22 +44,25 @@ bool ReadRepackBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
   if (!ReadBlockName(r, line, kRepackBlock, ctx.config.repacks.size(), &rec.Extension)) {
     return false;
   }
+  OptionalSetting archiver;
   r.ReadBlockBody(kRepackBlock.keyword, [&](const std::string& body) {
     std::string name;
-    if (ReadQuoted(r, body, "ARCHIVER", kRepackArchiverChars, &rec.ARCHIVER)) return true;
+    if (ReadSetting(r, body, "ARCHIVER", kRepackArchiverChars, &archiver)) return true;
     if (GetYesNoValue(body, "ADDDIZ", &rec.ADDDIZ)) return true;
     if (GetQuotedValue(body, "DIZTEMPLATE", &name)) {
-      std::string path = ctx.config.main.TEMPLATEDIR + name;
+      // Every name given is a path, NULL included; TEMPLATEDIR not set yet stands as NULL.
+      std::string path = SettingText(ctx.config.main.TEMPLATEDIR) + name;
       r.CheckRoom(path, "DIZTEMPLATE", kRepackTemplateChars);
       rec.DIZTEMPLATE = path;
       return true;
     }
     return false;
   });
-  if (rec.ADDDIZ && IsNull(rec.DIZTEMPLATE)) {
+  if (rec.ADDDIZ && !rec.DIZTEMPLATE) {
     r.Fail("structure (REPACK). (ADDDIZ) allowed, but (DIZTEMPLATE) not defined");
   }
-  if (IsNull(rec.ARCHIVER)) r.Fail("structure (REPACK). (ARCHIVER) not defined");
+  if (!archiver) r.Fail("structure (REPACK). (ARCHIVER) not defined");
+  rec.ARCHIVER = *archiver;
   ctx.config.repacks.push_back(std::move(rec));
   return true;
 }
@@ -105,10 +108,10 @@ bool ReadAnnounceSetting(ConfigIo& ctx, ConfigReader& r, const std::string& body
   }
   if (ReadQuoted(r, body, "TEXTFILENAME", kAnnouncePathChars, &rec.TEXTFILENAME)) return true;
   if (ReadQuoted(r, body, "TEXTFECHONAME", kAnnouncePathChars, &rec.TEXTFECHONAME)) return true;
-  if (ReadQuoted(r, body, "NETMAILPATH", kAnnouncePathChars, &rec.NETMAILPATH)) return true;
+  if (ReadSetting(r, body, "NETMAILPATH", kAnnouncePathChars, &rec.NETMAILPATH)) return true;
   if (GetNumberValue(body, "PKTSIZE", &rec.PKTSIZE)) return true;
   if (ReadDir(ctx, r, body, "PKTPATH", kAnnouncePathChars, &rec.PKTPATH)) return true;
-  if (ReadQuoted(r, body, "PKTPASSWORD", kPktPasswordChars, &rec.PKTPASSWORD)) return true;
+  if (ReadSetting(r, body, "PKTPASSWORD", kPktPasswordChars, &rec.PKTPASSWORD)) return true;
   if (GetQuotedValue(body, "PKTAREA", &word)) {
     CheckCount(r, rec.PKTAREA.size(), kMaxPktAreas, "PKTAREA");
     r.CheckRoom(word, "PKTAREA", kPktAreaChars);
@@ -137,8 +140,8 @@ bool ReadAnnounceBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) 
                   [&](const std::string& body) { return ReadAnnounceSetting(ctx, r, body, rec); });
   if (rec.Kind == AnnounceKind::kPkt) {
     const char* p = "structure (ANNOUNCE). (ANNOUNCE type) == (PKT), but ";
-    if (IsNull(rec.PKTPATH)) r.Fail("%s(PKTPATH) not defined", p);
-    if (IsNull(rec.PKTPASSWORD)) r.Fail("%s(PKTPASSWORD) not defined", p);
+    if (!rec.PKTPATH) r.Fail("%s(PKTPATH) not defined", p);
+    if (!rec.PKTPASSWORD) r.Fail("%s(PKTPASSWORD) not defined", p);
     if (rec.PKTAREA.empty() || IsNull(rec.PKTAREA[0])) {
       r.Fail("%sno one of (PKTAREA) not defined", p);
     }
@@ -146,7 +149,7 @@ bool ReadAnnounceBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) 
     if (NoAddress(rec.TOADDRESS)) r.Fail("%s(TOADDRESS) not defined", p);
   } else if (rec.Kind == AnnounceKind::kNetMail) {
     const char* p = "structure (ANNOUNCE). (ANNOUNCE type) == (NETMAIL), but ";
-    if (IsNull(rec.NETMAILPATH)) r.Fail("%s(NETMAILPATH) not defined", p);
+    if (!rec.NETMAILPATH) r.Fail("%s(NETMAILPATH) not defined", p);
     if (NoAddress(rec.FROMADDRESS)) r.Fail("%s(FROMADDRESS) not defined", p);
     if (NoAddress(rec.TOADDRESS)) r.Fail("%s(TOADDRESS) not defined", p);
   }

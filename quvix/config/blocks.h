@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quvix/config/setting.h"
 #include "quvix/foundation/address.h"
 
 namespace quvix {
@@ -18,10 +19,10 @@ struct AutohatchRecord {
 };
 
 struct RepackRecord {
-  std::string Extension;          // file-name extension without the dot
-  std::string ARCHIVER = "NULL";  // name of an archiver of COMPRESS.CFG
+  std::string Extension;  // file-name extension without the dot
+  std::string ARCHIVER;   // name of an archiver of COMPRESS.CFG
   bool ADDDIZ = false;
-  std::string DIZTEMPLATE = "NULL";  // TEMPLATEDIR followed by the configured name
+  OptionalSetting DIZTEMPLATE;  // TEMPLATEDIR followed by the configured name
 };
 
 enum class AnnounceKind : int { kPkt = 0, kNetMail = 1, kText = 2 };
@@ -49,10 +50,10 @@ struct AnnounceRecord {
   std::string ORIGIN;  // the main ORIGIN as read when the block began, or its own
   std::string TEXTFILENAME = "newfiles.txt";
   std::string TEXTFECHONAME = "newfecho.txt";
-  std::string NETMAILPATH = "NULL";
+  OptionalSetting NETMAILPATH;
   int PKTSIZE = 10400;
-  std::string PKTPATH = "NULL";  // ends in "/" when set
-  std::string PKTPASSWORD = "NULL";
+  OptionalSetting PKTPATH;  // ends in "/"
+  OptionalSetting PKTPASSWORD;
   std::vector<std::string> PKTAREA;  // at most kMaxPktAreas; empty: none
 };
 

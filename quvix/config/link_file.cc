@@ -41,15 +41,15 @@ bool ReadLinkSetting(ConfigIo& ctx, ConfigReader& r, const std::string& line, Li
     return true;
   }
   if (ReadQuoted(r, line, "PASSWORD", kLinkPasswordChars, &link.Password)) return true;
-  if (ReadQuoted(r, line, "AUTOCREATEGROUP", kAutoCreateGroupChars, &link.AutoCreateGroup)) {
+  if (ReadSetting(r, line, "AUTOCREATEGROUP", kAutoCreateGroupChars, &link.AutoCreateGroup)) {
     return true;
   }
   if (GetYesNoValue(line, "ForwardRequests", &link.ForwardRequests)) return true;
-  if (ReadQuoted(r, line, "FORWARDFECHOLIST", kForwardFechoListChars, &link.ForwardFechoList)) {
+  if (ReadSetting(r, line, "FORWARDFECHOLIST", kForwardFechoListChars, &link.ForwardFechoList)) {
     return true;
   }
-  if (ReadQuoted(r, line, "FORWARDRobot", kForwardRobotChars, &link.ForwardRobot)) return true;
-  if (ReadQuoted(r, line, "FORWARDPassword", kForwardPasswordChars, &link.ForwardPassword)) {
+  if (ReadSetting(r, line, "FORWARDRobot", kForwardRobotChars, &link.ForwardRobot)) return true;
+  if (ReadSetting(r, line, "FORWARDPassword", kForwardPasswordChars, &link.ForwardPassword)) {
     return true;
   }
   if (GetNumberValue(line, "SECURITY", &link.Security)) return true;
@@ -80,10 +80,13 @@ bool ReadLinkSetting(ConfigIo& ctx, ConfigReader& r, const std::string& line, Li
                      &link.Status)) {
     return true;
   }
-  if (ReadWord(r, line, "OLDCHECKDAYS", kOldCheckDaysChars, &link.OldCheckDays)) return true;
+  if (ReadWord(r, line, "OLDCHECKDAYS", kOldCheckDaysChars, &v)) {
+    link.OldCheckDays = ParseDecimal(v);
+    return true;
+  }
   if (GetYesNoValue(line, "OLDCHECKSETPASSIVE", &link.OldCheckSetPassive)) return true;
   if (GetYesNoValue(line, "OLDCHECKSENDMESSAGE", &link.OldCheckSendMessage)) return true;
-  if (ReadQuoted(r, line, "OLDCHECKTEMPLATE", kOldCheckTemplateChars, &link.OldCheckTemplate)) {
+  if (ReadSetting(r, line, "OLDCHECKTEMPLATE", kOldCheckTemplateChars, &link.OldCheckTemplate)) {
     link.OldCheckTemplateLine = r.line_number();
     return true;
   }
@@ -91,25 +94,25 @@ bool ReadLinkSetting(ConfigIo& ctx, ConfigReader& r, const std::string& line, Li
 }
 
 void CheckLink(ConfigReader& r, const LinkRecord& link, bool aka_given) {
-  if (link.AutoCreate && IsNull(link.AutoCreateGroup)) {
+  if (link.AutoCreate && !link.AutoCreateGroup) {
     r.Fail("structure (LINK). (AUTOCREATE) == (1), but (AUTOCREATEGROUP) not defined");
   }
-  if (link.OldCheckSendMessage && IsNull(link.OldCheckTemplate)) {
+  if (link.OldCheckSendMessage && !link.OldCheckTemplate) {
     r.Fail("structure (LINK). (OLDCHECKDAYS) > 0, but (OLDCHECKTEMPLATE) not defined");
   }
   if (link.Group.empty()) r.Fail("structure (LINK). no one of (GROUP) not defined");
   if (!aka_given) r.Fail("structure (LINK). (AKA) not defined");
-  if (link.AutoCreate && IsNull(link.Path)) r.Fail("structure (LINK). (PATH) not defined");
+  if (link.AutoCreate && !link.Path) r.Fail("structure (LINK). (PATH) not defined");
   if (link.ForwardRequests) {
-    if (IsNull(link.ForwardFechoList)) {
+    if (!link.ForwardFechoList) {
       r.Fail(
           "structure (LINK). ( ForwardRequests ) enabled, but ( ForwardFechoList ) not "
           "defined");
     }
-    if (IsNull(link.ForwardRobot)) {
+    if (!link.ForwardRobot) {
       r.Fail("structure (LINK). ( ForwardRequests ) enabled, but ( ForwardRobot ) not defined");
     }
-    if (IsNull(link.ForwardPassword)) {
+    if (!link.ForwardPassword) {
       r.Fail(
           "structure (LINK). ( ForwardRequests ) enabled, but ( ForwardPassword ) not "
           "defined");

@@ -1,10 +1,12 @@
 // One link of the link file "links.ctl": a node or point with which file echoes are exchanged.
-// Text fields hold "NULL" (any case, IsNull) for "not set". A link is referred to by its
-// index in Config::links.
+// Settings that may be left unset are OptionalSettings. A link is referred to by its index in
+// Config::links.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "quvix/config/setting.h"
 
 namespace quvix {
 
@@ -14,32 +16,32 @@ enum class BsoFlavourType : int { kNormal = 0, kDirect = 1, kHold = 2, kCrash = 
 enum class LinkStatus : int { kActive = 0, kPassive = 1 };
 
 struct LinkRecord {
-  std::string Link;          // the link's address as written
-  std::string Aka = "NULL";  // this system's address toward the link
-  std::string AutoCreateGroup = "NULL";
+  std::string Link;  // the link's address as written
+  std::string Aka;   // this system's address toward the link
+  OptionalSetting AutoCreateGroup;
   std::vector<std::string> Group;  // groups the link may use (at most kMaxLinkGroups)
   std::string Password;            // empty by default
-  std::string Path = "NULL";       // base of auto-created areas, ends in "/" when set
+  OptionalSetting Path;            // base of auto-created areas, ends in "/"
   OutboundModeType OutboundMode = OutboundModeType::kLBox;
   BoxFlavourType BoxFlavour = BoxFlavourType::kDirect;
   bool AutoCreate = false;
   bool TestCRC32 = true;
   LinkStatus Status = LinkStatus::kActive;
-  std::string OldCheckDays = "0";  // decimal text, read as a number where used
+  int OldCheckDays = 0;  // the idle check is off unless above 0
   bool OldCheckSetPassive = false;
   bool OldCheckSendMessage = false;
   // Full path: TEMPLATEDIR followed by the configured name (joined once QUVIX.CTL is read).
-  std::string OldCheckTemplate = "NULL";
+  OptionalSetting OldCheckTemplate;
   int OldCheckTemplateLine = 0;  // the line of the link file that set it, for messages
   int Security = 0;
   int DefaultReadSecurity = 0;
   int DefaultWriteSecurity = 0;
   bool OverWriteFiles = false;
   BsoFlavourType BSOFlavour = BsoFlavourType::kDirect;
-  std::string ForwardFechoList = "NULL";
+  OptionalSetting ForwardFechoList;
   bool ForwardRequests = false;
-  std::string ForwardRobot = "AllFix";
-  std::string ForwardPassword = "NULL";
+  OptionalSetting ForwardRobot = "AllFix";
+  OptionalSetting ForwardPassword;
 };
 
 }  // namespace quvix

@@ -34,15 +34,16 @@ std::string ApplyDirCase(const std::string& path, NameCase mode) {
 void ApplyMainToTables(ConfigIo& ctx) {
   const MainSettings& m = ctx.config.main;
   for (AreaRecord& area : ctx.config.areas) {
-    if (IsNull(area.Aka)) area.Aka = m.ADDRESS;
-    if (IsNull(area.Path)) continue;
-    area.Path = ApplyDirCase(area.Path, m.DIRCASE);
-    MakeConfiguredDir(ctx, area.Path, area.BlockFile, area.BlockLine);
+    if (area.Aka.empty()) area.Aka = m.ADDRESS;
+    if (!area.Path) continue;
+    area.Path = ApplyDirCase(*area.Path, m.DIRCASE);
+    MakeConfiguredDir(ctx, *area.Path, area.BlockFile, area.BlockLine);
   }
   for (LinkRecord& link : ctx.config.links) {
-    if (IsNull(link.OldCheckTemplate)) continue;
-    link.OldCheckTemplate = m.TEMPLATEDIR + link.OldCheckTemplate;
-    if (link.OldCheckTemplate.size() > kOldCheckTemplateChars) {
+    if (!link.OldCheckTemplate) continue;
+    // Without TEMPLATEDIR its text NULL stands in front of the name, as for every template.
+    link.OldCheckTemplate = SettingText(m.TEMPLATEDIR) + *link.OldCheckTemplate;
+    if (link.OldCheckTemplate->size() > kOldCheckTemplateChars) {
       Fatal(kLinkFileNames.file, link.OldCheckTemplateLine, /*show_line=*/true,
             "value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too long, at most %zu characters",
             kOldCheckTemplateChars);
@@ -55,28 +56,28 @@ void ValidateConfig(ConfigIo& ctx, const std::string& name) {
   auto fail = [&name](const char* message) { Fatal(name, 0, /*show_line=*/false, "%s", message); };
   for (const AreaRecord& area : ctx.config.areas) {
     // The fault is the area's as much as the main file's: it is named where its block is.
-    if (area.Passthrough && IsNull(m.PASSTHROUGHOUTBOUNDDIR)) {
+    if (area.Passthrough && !m.PASSTHROUGHOUTBOUNDDIR) {
       const bool known = !area.BlockFile.empty();
       Fatal(known ? area.BlockFile : name, area.BlockLine, /*show_line=*/known,
             "FileEcho: ( %s ) is passthrough, but (PASSTHROUGHOUTBOUNDDIR) not defined.",
             area.Tag.c_str());
     }
   }
-  if (IsNull(m.HOMEDIR)) fail("(HOMEDIR) not defined");
-  if (IsNull(m.ADDRESS)) fail("(ADDRESS) not defined");
-  if (IsNull(m.INBOUNDDIR)) fail("(INBOUNDDIR) not defined");
-  bool bink_new = !IsNull(m.BINKOUTBOUNDDIR) && m.BinkStyle == BinkStyleType::kNew;
-  if (bink_new && IsNull(m.BINKTICOUTBOUNDDIR)) {
+  if (m.HOMEDIR.empty()) fail("(HOMEDIR) not defined");
+  if (m.ADDRESS.empty()) fail("(ADDRESS) not defined");
+  if (m.INBOUNDDIR.empty()) fail("(INBOUNDDIR) not defined");
+  bool bink_new = m.BINKOUTBOUNDDIR && m.BinkStyle == BinkStyleType::kNew;
+  if (bink_new && !m.BINKTICOUTBOUNDDIR) {
     fail("(BINKOUTBOUNDDIR) defined, but (BINKTICOUTBOUNDDIR) not defined.");
   }
-  if (bink_new && IsNull(m.BINKFILEOUTBOUNDDIR)) {
+  if (bink_new && !m.BINKFILEOUTBOUNDDIR) {
     fail("(BINKBOXBOUNDDIR) defined, but (BINKFILEOUTBOUNDDIR) not defined.");
   }
-  if (m.DUPEOPTION == DupeOptionType::kMove && IsNull(m.DUPEDIR)) {
+  if (m.DUPEOPTION == DupeOptionType::kMove && !m.DUPEDIR) {
     fail("(DUPEOPTION) = (MOVE), but (DUPEDIR) not defined");
   }
   const struct {
-    const std::string& value;
+    const OptionalSetting& value;
     const char* message;
   } templates[] = {
       {m.FILESTEMPLATE, "(FILESTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
@@ -89,9 +90,9 @@ void ValidateConfig(ConfigIo& ctx, const std::string& name) {
       {m.RESUMETEMPLATE, "(RESUMETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
   };
   for (const auto& t : templates) {
-    if (!IsNull(t.value) && IsNull(m.TEMPLATEDIR)) fail(t.message);
+    if (t.value && !m.TEMPLATEDIR) fail(t.message);
   }
-  bool in = !IsNull(m.NETMAILIN), out = !IsNull(m.NETMAILOUT);
+  bool in = m.NETMAILIN.has_value(), out = m.NETMAILOUT.has_value();
   if (in && !out) fail("(NETMAILIN) defined, but (NETMAILOUT) not defined");
   if (out && !in) fail("(NETMAILOUT) defined, but (NETMAILIN) not defined");
   if (in && (m.ROBOTNAME.empty() || IsNull(m.ROBOTNAME[0]))) {

@@ -17,7 +17,7 @@ namespace {
 // Carried from one Limitation line to the next while the file (and its includes) is read.
 struct LimitationState {
   int mode = 0;  // 0 none, 1 passive, 2 active, 3 allowmasks, 4 -allowmasks
-  std::string exclude = "NULL";
+  OptionalSetting exclude;
 };
 
 struct Reading {
@@ -35,11 +35,28 @@ struct Keyword {
 };
 
 using TextField = std::string MainSettings::*;
+using SettingField = OptionalSetting MainSettings::*;
 using ListField = std::vector<std::string> MainSettings::*;
 
-Handler Dir(TextField field) {
+Handler Dir(SettingField field) {
   return [field](Reading& rd, std::string_view kw, const std::string& line) {
     return ReadDir(rd.ctx, rd.r, line, kw, kMainPathChars, &(rd.m().*field));
+  };
+}
+
+// A directory the station must have: empty until it is set (NULL clears it again).
+Handler RequiredDir(TextField field) {
+  return [field](Reading& rd, std::string_view kw, const std::string& line) {
+    OptionalSetting dir;
+    if (!ReadDir(rd.ctx, rd.r, line, kw, kMainPathChars, &dir)) return false;
+    rd.m().*field = dir.value_or("");
+    return true;
+  };
+}
+
+Handler Setting(SettingField field, size_t room) {
+  return [field, room](Reading& rd, std::string_view kw, const std::string& line) {
+    return ReadSetting(rd.r, line, kw, room, &(rd.m().*field));
   };
 }
 
@@ -92,15 +109,17 @@ Handler Choice(Enum MainSettings::*field, std::initializer_list<std::string_view
   };
 }
 
-Handler Template(TextField field, const char* missing_message) {
+// A template setting holds TEMPLATEDIR as read so far followed by the name; while TEMPLATEDIR
+// is not set, its text NULL stands in front of the name.
+Handler Template(SettingField field, const char* missing_message) {
   return [field, missing_message](Reading& rd, std::string_view kw, const std::string& line) {
     std::string name;
     if (!GetQuotedValue(line, kw, &name)) return false;
     if (IsNull(name)) {
-      rd.m().*field = "NULL";
+      (rd.m().*field).reset();
       return true;
     }
-    std::string path = rd.m().TEMPLATEDIR + name;
+    std::string path = SettingText(rd.m().TEMPLATEDIR) + name;
     rd.r.CheckRoom(path, kw, kMainPathChars);
     if (rd.ctx.disk.FileClass(path) == 0) rd.r.Fail(missing_message, path.c_str());
     rd.m().*field = path;
@@ -119,15 +138,13 @@ Handler PolicyValue(Policy MainSettings::*field, const char* unknown_message) {
       if (!GetQuotedValue(value, "MOVETO", &dir)) {
         rd.r.FailAtLine("wrong (MOVETO) type. please correct him");
       }
-      if (IsNull(dir)) {
-        dir = "NULL";
-      } else {
-        AddBackslash(dir);
-        rd.r.CheckRoom(dir, kw, kMainPathChars);
-        MakeConfiguredDir(rd.ctx, dir, rd.r.name(), rd.r.line_number());
-      }
       policy.action = PolicyAction::kMoveTo;
-      policy.dir = dir;
+      policy.dir = SettingValue(dir);
+      if (policy.dir) {
+        AddBackslash(*policy.dir);
+        rd.r.CheckRoom(*policy.dir, kw, kMainPathChars);
+        MakeConfiguredDir(rd.ctx, *policy.dir, rd.r.name(), rd.r.line_number());
+      }
       return true;
     }
     int index = ChoiceIndex(value, {"Move", "Delete", "None"});
@@ -141,7 +158,7 @@ bool ReadHomeDir(Reading& rd, std::string_view kw, const std::string& line) {
   std::string dir;
   if (!GetQuotedValue(line, kw, &dir)) return false;
   if (IsNull(dir)) {
-    rd.m().HOMEDIR = "NULL";
+    rd.m().HOMEDIR.clear();
     return true;
   }
   AddBackslash(dir);
@@ -224,11 +241,11 @@ bool ReadLimitation(Reading& rd, std::string_view kw, const std::string& line) {
     size_t from = rest.find_first_not_of(' ');
     std::string exclude(from == std::string_view::npos ? std::string_view() : rest.substr(from));
     rd.r.CheckRoom(exclude, kw, kLimitationMaskChars);
-    rd.limitation.exclude = exclude;
+    rd.limitation.exclude = SettingValue(exclude);
   }
   for (LinkRecord& link : rd.ctx.config.links) {
     if (!MatchMask(link.Link, mask)) continue;
-    if (!IsNull(rd.limitation.exclude) && MatchMask(link.Link, rd.limitation.exclude)) continue;
+    if (rd.limitation.exclude && MatchMask(link.Link, *rd.limitation.exclude)) continue;
     if (rd.limitation.mode == 1) link.Status = LinkStatus::kPassive;
     if (rd.limitation.mode == 2) link.Status = LinkStatus::kActive;
   }
@@ -248,7 +265,7 @@ const std::vector<Keyword>& MainKeywords() {
       {"HOMEDIR", ReadHomeDir},
       {"ADDRESS", ReadAddress},
       {"AKA", ReadAka},
-      {"INBOUNDDIR", Dir(&M::INBOUNDDIR)},
+      {"INBOUNDDIR", RequiredDir(&M::INBOUNDDIR)},
       {"BOXOUTBOUNDDIR", Dir(&M::BOXOUTBOUNDDIR)},
       {"PASSTHROUGHOUTBOUNDDIR", Dir(&M::PASSTHROUGHOUTBOUNDDIR)},
       {"BINKOUTBOUNDDIR", Dir(&M::BINKOUTBOUNDDIR)},
@@ -283,14 +300,14 @@ const std::vector<Keyword>& MainKeywords() {
                          "unknown (DIRCASE) type. may be (UP | LOW | DONTTOUCH)")},
       {"BinkStyle",
        Choice(&M::BinkStyle, {"New", "Old"}, "unknown ( BinkStyle ) type. may be ( New | Old )")},
-      {"LOGFILE", Quoted(&M::LOGFILE, kMainPathChars)},
+      {"LOGFILE", Setting(&M::LOGFILE, kMainPathChars)},
       {"STATION", Quoted(&M::STATION, kStationChars)},
       {"LOGCHARS", ReadLogChars},
-      {"EVENTSFILE", Quoted(&M::EVENTSFILE, kEventsFileChars)},
-      {"CREATEFLAGAFTERTOSS", Quoted(&M::CREATEFLAGAFTERTOSS, kMainPathChars)},
-      {"CREATEFLAGAFTERHATCH", Quoted(&M::CREATEFLAGAFTERHATCH, kMainPathChars)},
-      {"CREATEFLAGAFTERFIX", Quoted(&M::CREATEFLAGAFTERFIX, kMainPathChars)},
-      {"CREATEFLAGAFTERAUTOHATCH", Quoted(&M::CREATEFLAGAFTERAUTOHATCH, kMainPathChars)},
+      {"EVENTSFILE", Setting(&M::EVENTSFILE, kEventsFileChars)},
+      {"CREATEFLAGAFTERTOSS", Setting(&M::CREATEFLAGAFTERTOSS, kMainPathChars)},
+      {"CREATEFLAGAFTERHATCH", Setting(&M::CREATEFLAGAFTERHATCH, kMainPathChars)},
+      {"CREATEFLAGAFTERFIX", Setting(&M::CREATEFLAGAFTERFIX, kMainPathChars)},
+      {"CREATEFLAGAFTERAUTOHATCH", Setting(&M::CREATEFLAGAFTERAUTOHATCH, kMainPathChars)},
       {"BACKUPLINKS", YesNo(&M::BACKUPLINKS)},
       {"BACKUPAREAS", YesNo(&M::BACKUPAREAS)},
       {"WRITEMODE", YesNo(&M::WRITEMODE)},
@@ -306,7 +323,7 @@ const std::vector<Keyword>& MainKeywords() {
       {"KEEPDAYS", Number(&M::KEEPDAYS)},
       {"SENDAREA", QuotedList(&M::SENDAREA, kMaxSendAreas, kSendAreaChars)},
       {"PROGRESSBAR", YesNo(&M::PROGRESSBAR)},
-      {"DESCFILE", Quoted(&M::DESCFILE, kDescFileChars)},
+      {"DESCFILE", Setting(&M::DESCFILE, kDescFileChars)},
       {"DLC", YesNo(&M::DLC)},
       {"DLCCHARS", Quoted(&M::DLCCHARS, kDlcCharsChars)},
       {"DLCDIGITS", Number(&M::DLCDIGITS)},

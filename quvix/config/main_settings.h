@@ -1,12 +1,14 @@
 // The single-line settings of the main configuration file "QUVIX.CTL". Fields are named after
-// their keywords and listed in the order of the file's keyword table. Text settings hold the
-// text "NULL" (any case) for "not set" (IsNull, quvix/foundation/text.h); directory settings end in
-// "/" when set. Filled once at start-up (SetDefaults, then ReadMainConfig) and read by every
-// command.
+// their keywords and listed in the order of the file's keyword table. A text setting that may
+// be left out is an OptionalSetting (quvix/config/setting.h); HOMEDIR, ADDRESS and INBOUNDDIR
+// must be set, so they are plain texts once the configuration is loaded. Directory settings end
+// in "/". Filled once at start-up (SetDefaults, then ReadMainConfig) and read by every command.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "quvix/config/setting.h"
 
 namespace quvix {
 
@@ -20,65 +22,67 @@ enum class PolicyAction : int { kMoveTo = 0, kMove = 1, kDelete = 2, kNone = 3 }
 
 struct Policy {
   PolicyAction action = PolicyAction::kMove;
-  std::string dir = "NULL";  // the MoveTo directory, ending in "/"; "NULL" unless kMoveTo
+  OptionalSetting dir;  // the MoveTo directory, ending in "/"; set only for kMoveTo
 };
 
 struct MainSettings {
-  std::string PASSTHROUGHOUTBOUNDDIR = "NULL";
+  OptionalSetting PASSTHROUGHOUTBOUNDDIR;
   std::string STATION = "Tovo";
-  std::string HOMEDIR = "NULL";  // ends in "/"; holds the program file
-  std::string ADDRESS = "NULL";
+  std::string HOMEDIR;  // ends in "/"; holds the program file
+  std::string ADDRESS;
   std::vector<std::string> AKA;  // further addresses in the order given (at most kMaxAkas)
-  std::string INBOUNDDIR = "NULL";
-  std::string BOXOUTBOUNDDIR = "NULL";
+  std::string INBOUNDDIR;
+  OptionalSetting BOXOUTBOUNDDIR;
   BinkStyleType BinkStyle = BinkStyleType::kOld;
-  std::string BINKOUTBOUNDDIR = "NULL";
-  std::string BINKFILEOUTBOUNDDIR = "NULL";
-  std::string BINKTICOUTBOUNDDIR = "NULL";
-  std::string NETMAILIN = "NULL";
-  std::string NETMAILOUT = "NULL";
+  OptionalSetting BINKOUTBOUNDDIR;
+  OptionalSetting BINKFILEOUTBOUNDDIR;
+  OptionalSetting BINKTICOUTBOUNDDIR;
+  OptionalSetting NETMAILIN;
+  OptionalSetting NETMAILOUT;
   std::vector<std::string> ROBOTNAME;  // at most kMaxRobotNames; empty: none defined
   std::string ANSWERNAME = "Quvix Tic";
   std::string ORIGIN;  // SetDefaults: "Quvix Tic " + VersionLong; macros already expanded
-  std::string REQDIR = "NULL";
-  std::string TEMPLATEDIR = "NULL";
+  OptionalSetting REQDIR;
+  OptionalSetting TEMPLATEDIR;
   std::string TemplateChars = "wr*x";  // marks: passive, read-only, subscribed, not subscribed
   // Template settings hold TEMPLATEDIR followed by the configured file name.
-  std::string FILESTEMPLATE = "NULL";
-  std::string FECHOTEMPLATE = "NULL";
-  std::string HELPTEMPLATE = "NULL";
-  std::string BADTEMPLATE = "NULL";
-  std::string LISTTEMPLATE = "NULL";
-  std::string QUERYTEMPLATE = "NULL";
-  std::string PAUSETEMPLATE = "NULL";
-  std::string RESUMETEMPLATE = "NULL";
-  std::string BADDIR = "NULL";
+  OptionalSetting FILESTEMPLATE;
+  OptionalSetting FECHOTEMPLATE;
+  OptionalSetting HELPTEMPLATE;
+  OptionalSetting BADTEMPLATE;
+  OptionalSetting LISTTEMPLATE;
+  OptionalSetting QUERYTEMPLATE;
+  OptionalSetting PAUSETEMPLATE;
+  OptionalSetting RESUMETEMPLATE;
+  OptionalSetting BADDIR;
   NameCase DIRCASE = NameCase::kDontTouch;
-  std::string LOGFILE = "NULL";
+  OptionalSetting LOGFILE;
   std::string LOGCHARS = "*!";  // stored in upper case
   bool EXTRACTDIZ = true;
   bool WRITEMODE = false;
   bool QUIETARC = true;
   int UTC = 0;                         // SetDefaults: LocalUtcOffset()
   std::vector<std::string> FECHOLIST;  // at most kMaxFechoLists
-  std::string TICSDIR = "NULL";
+  OptionalSetting TICSDIR;
+  // The busy flag's file. Not an unset setting: a station that names none (or names NULL)
+  // uses a file called NULL.
   std::string WORKFLAG = "NULL";
   DupeOptionType DUPEOPTION = DupeOptionType::kForce;
-  std::string DUPEDIR = "NULL";
+  OptionalSetting DUPEDIR;
   int KEEPDAYS = 0;
   std::vector<std::string> SENDAREA;  // at most kMaxSendAreas
-  std::string CREATEFLAGAFTERTOSS = "NULL";
-  std::string CREATEFLAGAFTERHATCH = "NULL";
-  std::string CREATEFLAGAFTERFIX = "NULL";
-  std::string CREATEFLAGAFTERAUTOHATCH = "NULL";
+  OptionalSetting CREATEFLAGAFTERTOSS;
+  OptionalSetting CREATEFLAGAFTERHATCH;
+  OptionalSetting CREATEFLAGAFTERFIX;
+  OptionalSetting CREATEFLAGAFTERAUTOHATCH;
   Policy UNKNOWNLINK;
-  std::string EVENTSFILE = "NULL";
+  OptionalSetting EVENTSFILE;
   Policy NOAUTOCREATE;
   Policy BADPASSWORD;
   Policy BADFIXPASSWORD;
   Policy BADCRC;
   bool PROGRESSBAR = false;
-  std::string DESCFILE = "NULL";
+  OptionalSetting DESCFILE;
   bool DLC = true;
   int DLCDIGITS = 3;
   std::string DLCCHARS = "[]";

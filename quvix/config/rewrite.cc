@@ -42,7 +42,7 @@ void PutLink(std::string& out, const LinkRecord& l, const std::string& template_
   for (const std::string& group : l.Group) Put(out, "  Group " + Quoted(group));
   Put(out, "  Password " + Quoted(l.Password));
   Put(out, l.Status == LinkStatus::kPassive ? "  Status Passive" : "  Status Active");
-  if (!IsNull(l.Path)) Put(out, "  Path " + Quoted(l.Path));
+  if (l.Path) Put(out, "  Path " + Quoted(*l.Path));
   Put(out, std::string("  OutboundMode ") + kModes[static_cast<int>(l.OutboundMode)]);
   if (l.OutboundMode == OutboundModeType::kBso) {
     Put(out, std::string("  BSOFlavour ") + kBsoFlavours[static_cast<int>(l.BSOFlavour)]);
@@ -59,28 +59,30 @@ void PutLink(std::string& out, const LinkRecord& l, const std::string& template_
   }
   if (l.AutoCreate) {
     Put(out, "  AutoCreate Yes");
-    Put(out, "  AutoCreateGroup " + Quoted(l.AutoCreateGroup));
+    Put(out, "  AutoCreateGroup " + Quoted(SettingText(l.AutoCreateGroup)));
   } else {
     Put(out, "  AutoCreate No");
   }
   if (l.OverWriteFiles) Put(out, "  OverWriteFiles Yes");
-  if (ParseDecimal(l.OldCheckDays) > 0) {
-    Put(out, "  OldCheckDays " + l.OldCheckDays);
+  if (l.OldCheckDays > 0) {
+    Put(out, "  OldCheckDays " + std::to_string(l.OldCheckDays));
     Put(out, std::string("  OldCheckSetPassive ") + YesNoWord(l.OldCheckSetPassive));
     Put(out, std::string("  OldCheckSendMessage ") + YesNoWord(l.OldCheckSendMessage));
-    if (!IsNull(l.OldCheckTemplate)) {
-      Put(out, "  OldCheckTemplate " + Quoted(TemplateName(l.OldCheckTemplate, template_dir)));
+    if (l.OldCheckTemplate) {
+      Put(out, "  OldCheckTemplate " + Quoted(TemplateName(*l.OldCheckTemplate, template_dir)));
     }
   }
   // Forwarding settings, written only where they differ from the reader's defaults.
   if (l.ForwardRequests) Put(out, "  ForwardRequests Yes");
   const LinkRecord defaults;
   if (l.ForwardFechoList != defaults.ForwardFechoList) {
-    Put(out, "  ForwardFechoList " + Quoted(l.ForwardFechoList));
+    Put(out, "  ForwardFechoList " + Quoted(SettingText(l.ForwardFechoList)));
   }
-  if (l.ForwardRobot != defaults.ForwardRobot) Put(out, "  ForwardRobot " + Quoted(l.ForwardRobot));
+  if (l.ForwardRobot != defaults.ForwardRobot) {
+    Put(out, "  ForwardRobot " + Quoted(SettingText(l.ForwardRobot)));
+  }
   if (l.ForwardPassword != defaults.ForwardPassword) {
-    Put(out, "  ForwardPassword " + Quoted(l.ForwardPassword));
+    Put(out, "  ForwardPassword " + Quoted(SettingText(l.ForwardPassword)));
   }
   Put(out, " }");
   Put(out, "");
@@ -104,7 +106,7 @@ std::string FormatAreaBlock(const AreaRecord& a, ZeroSecurity zero_security) {
   Put(out, " {");
   Put(out, "  AKA " + a.Aka);
   Put(out, "  Description " + Quoted(a.Description));
-  if (!IsNull(a.Path)) Put(out, "  Path " + Quoted(a.Path));
+  if (a.Path) Put(out, "  Path " + Quoted(*a.Path));
   Put(out, "  Group " + Quoted(a.Group));
   // Any security other than 0, negative ones included, is kept so that a rewrite never
   // changes what the area allows.
@@ -130,7 +132,9 @@ std::string FormatAreas(const Config& config) {
 
 std::string FormatLinks(const Config& config) {
   std::string out = Header();
-  for (const LinkRecord& l : config.links) PutLink(out, l, config.main.TEMPLATEDIR);
+  // The prefix that loading put in front of each OldCheckTemplate.
+  const std::string template_dir = SettingText(config.main.TEMPLATEDIR);
+  for (const LinkRecord& l : config.links) PutLink(out, l, template_dir);
   return out;
 }
 

@@ -33,12 +33,20 @@ bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keywo
   return true;
 }
 
+bool ReadSetting(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
+                 OptionalSetting* value) {
+  std::string v;
+  if (!ReadQuoted(r, line, keyword, room, &v)) return false;
+  *value = SettingValue(std::move(v));
+  return true;
+}
+
 bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
-             size_t room, std::string* dir) {
+             size_t room, OptionalSetting* dir) {
   std::string v;
   if (!GetQuotedValue(line, keyword, &v)) return false;
   if (IsNull(v)) {
-    *dir = "NULL";
+    dir->reset();
     return true;
   }
   AddBackslash(v);

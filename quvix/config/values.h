@@ -8,6 +8,7 @@
 #include "quvix/base/log.h"
 #include "quvix/config/config.h"
 #include "quvix/config/reader.h"
+#include "quvix/config/setting.h"
 
 namespace quvix {
 
@@ -17,15 +18,19 @@ bool ReadWord(ConfigReader& r, const std::string& line, std::string_view keyword
 bool ReadQuoted(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
                 std::string* value);
 
+// A quoted setting that may be unset: checked against room as written, then NULL (any case)
+// is the same as leaving the setting out.
+bool ReadSetting(ConfigReader& r, const std::string& line, std::string_view keyword, size_t room,
+                 OptionalSetting* value);
+
 // A configured directory, named at line of file: created with all its parents (fatal when it
 // cannot be), or, while ctx.missing_dirs is set, recorded there when it does not exist.
 void MakeConfiguredDir(ConfigIo& ctx, const std::string& path, const std::string& file, int line);
 
 // A quoted directory: "/" appended, checked against room, made by MakeConfiguredDir. The
-// value NULL (any case) is the same as leaving the setting out: stored as "NULL", nothing
-// created.
+// value NULL (any case) is the same as leaving the setting out: nothing is created.
 bool ReadDir(ConfigIo& ctx, ConfigReader& r, const std::string& line, std::string_view keyword,
-             size_t room, std::string* dir);
+             size_t room, OptionalSetting* dir);
 
 // A block that begins with its keyword and a name: `FILEAREA "tag"`, `LINK 2:5020/1`.
 enum class BlockNameForm { kQuoted, kWord };

@@ -53,13 +53,13 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
   const AreaRecord* area = &ctx.config.areas[*found];
   ctx.log.Line('*', " Coincidence found. (%s) <-> (%s)", block.AreaTag.c_str(), area->Tag.c_str());
   ctx.log.Line('*', " Changing (%s) Directory to (%s)", ctx.config.main.HOMEDIR.c_str(),
-               area->Path.c_str());
+               SettingText(area->Path).c_str());
   if (area->Passthrough) {
     ctx.log.Line('!', " FileArea (%s) has no directory", area->Tag.c_str());
     return;
   }
   const std::string dir =
-      AbsoluteDir(ctx.program_dir.empty() ? run.home : ctx.program_dir, area->Path);
+      AbsoluteDir(ctx.program_dir.empty() ? run.home : ctx.program_dir, *area->Path);
   FileInfo info;
   if (!ctx.disk.Stat(dir, &info) || !info.is_dir) {
     ctx.log.Line('!', " couldn't change to directory (%s)", dir.c_str());
@@ -140,8 +140,8 @@ void AutoHatch(Context& ctx) {
                ctx.config.autohatches.size());
   int index = 0;
   for (const AutohatchRecord& block : ctx.config.autohatches) RunBlock(ctx, run, block, index++);
-  if (!IsNull(ctx.config.main.CREATEFLAGAFTERAUTOHATCH))
-    TouchFile(ctx.disk, AbsolutePath(run.home, ctx.config.main.CREATEFLAGAFTERAUTOHATCH));
+  if (ctx.config.main.CREATEFLAGAFTERAUTOHATCH)
+    TouchFile(ctx.disk, AbsolutePath(run.home, *ctx.config.main.CREATEFLAGAFTERAUTOHATCH));
   CreateNewFilesReport(ctx, run.announce);
 }
 

@@ -255,8 +255,8 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     ctx.log.Line('*', " building announces");
     CreateNewFilesReport(ctx, run.announce);
   }
-  if (!IsNull(m.CREATEFLAGAFTERHATCH)) {
-    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERHATCH));
+  if (m.CREATEFLAGAFTERHATCH) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, *m.CREATEFLAGAFTERHATCH));
   }
 }
 

@@ -164,7 +164,7 @@ int RunCommandLine(Context& ctx, const std::vector<std::string>& argv, const Com
   if (!opened.ok()) {
     // A station that logs nothing must not look like one that did nothing.
     const std::string message =
-        "couldn't open log file (" + ctx.config.main.LOGFILE + "): " + opened.message();
+        "couldn't open log file (" + *ctx.config.main.LOGFILE + "): " + opened.message();
     platform.console.WriteError("[(tovo)->(error)] " + message + "\n");
     AppendErrorLog(platform, ctx.program_dir, message);
   }

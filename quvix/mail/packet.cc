@@ -46,7 +46,7 @@ std::string PacketHeader(const AnnounceRecord& ann, const std::tm& local) {
   AppendWord(h, d.net);
   h += '\xFE';  // product code, low byte
   h += '\x01';  // revision, major
-  std::string password = IsNull(ann.PKTPASSWORD) ? std::string() : ann.PKTPASSWORD;
+  std::string password = ann.PKTPASSWORD.value_or("");
   password.resize(8, '\0');
   h += password;
   AppendWord(h, o.zone);
@@ -85,7 +85,9 @@ PacketWriter::~PacketWriter() {
   }
 }
 
-std::string PacketWriter::PacketDir() const { return AbsolutePath(ctx_.program_dir, ann_.PKTPATH); }
+std::string PacketWriter::PacketDir() const {
+  return AbsolutePath(ctx_.program_dir, *ann_.PKTPATH);
+}
 
 void PacketWriter::OpenPkt() {
   ctx_.log.Line('K', " (OpenPkt)");

@@ -34,6 +34,7 @@ std::string PackedMessageDate(const std::tm& local);
 class PacketWriter {
  public:
   // serial is PacketSerial: every OpenPkt and WriteMsgHeader advances it before use.
+  // REQUIRES: ann has a PKTPATH (loading refuses a Pkt announcement without one).
   PacketWriter(Context& ctx, const AnnounceRecord& ann, uint32_t& serial);
   ~PacketWriter();
   PacketWriter(const PacketWriter&) = delete;

@@ -98,9 +98,9 @@ bool NamesPlainFile(Context& ctx, const TicRecord& tic, const std::string& upper
   return false;
 }
 
-std::optional<std::string> DirSetting(const std::string& base, const std::string& setting) {
-  if (IsNull(setting)) return std::nullopt;
-  return AbsoluteDir(base, setting);
+std::optional<std::string> DirSetting(const std::string& base, const OptionalSetting& setting) {
+  if (!setting) return std::nullopt;
+  return AbsoluteDir(base, *setting);
 }
 
 bool Listed(const std::vector<std::string>& dirs, const std::string& dir) {
@@ -128,15 +128,15 @@ BsoDirs DirsFor(Context& ctx, const std::string& base, const std::string& node_d
   const MainSettings& m = ctx.config.main;
   BsoDirs dirs;
   dirs.tics.push_back(node_dir);
-  for (const std::string* s : {&m.BINKTICOUTBOUNDDIR, &m.PASSTHROUGHOUTBOUNDDIR}) {
+  for (const OptionalSetting* s : {&m.BINKTICOUTBOUNDDIR, &m.PASSTHROUGHOUTBOUNDDIR}) {
     if (auto d = DirSetting(base, *s)) dirs.tics.push_back(*d);
   }
-  for (const std::string* s : {&m.BINKFILEOUTBOUNDDIR, &m.PASSTHROUGHOUTBOUNDDIR}) {
+  for (const OptionalSetting* s : {&m.BINKFILEOUTBOUNDDIR, &m.PASSTHROUGHOUTBOUNDDIR}) {
     auto d = DirSetting(base, *s);
     if (!d) continue;
     bool area = false;
     for (const AreaRecord& a : ctx.config.areas) {
-      if (!a.Passthrough && AbsoluteDir(base, a.Path) == *d) area = true;
+      if (!a.Passthrough && AbsoluteDir(base, SettingText(a.Path)) == *d) area = true;
     }
     if (!area) dirs.files.push_back(*d);
   }
@@ -168,12 +168,12 @@ void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const DroppedTic& d,
 int64_t AgeInDays(int64_t now, int64_t mtime) { return (now - mtime) / kSecondsPerDay; }
 
 void CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bool long_box) {
-  const std::string& boxes = ctx.config.main.BOXOUTBOUNDDIR;
+  const OptionalSetting& boxes = ctx.config.main.BOXOUTBOUNDDIR;
   const std::string name =
       MakeFileBox(ctx.log, check.link.Link, flavour == BoxFlavourType::kDirect, long_box);
   ctx.log.Line('*', " FileBoxName: %s", name.c_str());
-  if (IsNull(boxes)) return;
-  const std::string box = AbsoluteDir(check.base, boxes) + name + "/";
+  if (!boxes) return;
+  const std::string box = AbsoluteDir(check.base, *boxes) + name + "/";
   if (ctx.disk.FileClass(box) != 7) return;
   for (const std::string& listed : ctx.disk.List(box, kBoxTicMask)) {
     const std::string path = box + listed;
@@ -194,8 +194,8 @@ void CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bo
 
 void CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
   const MainSettings& m = ctx.config.main;
-  if (IsNull(m.BINKOUTBOUNDDIR)) return;
-  const std::string base = BsoBasePath(AbsoluteDir(check.base, m.BINKOUTBOUNDDIR),
+  if (!m.BINKOUTBOUNDDIR) return;
+  const std::string base = BsoBasePath(AbsoluteDir(check.base, *m.BINKOUTBOUNDDIR),
                                        ParseAddress(m.ADDRESS).zone, ParseAddress(check.link.Link));
   const std::vector<std::string> flows = NodeFlowFiles(ctx.disk, base);
   if (flows.empty()) return;
@@ -244,7 +244,7 @@ void CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
   // Queued anywhere in the outbound once this node's flow files have lost their old lines, or
   // the source of a delivery that the toss has still to make.
   std::vector<FlowLine> queued;
-  if (!IsNull(m.HOMEDIR)) {
+  if (!m.HOMEDIR.empty()) {
     const DeliveryQueue deliveries(ctx.disk,
                                    AbsoluteDir(check.base, m.HOMEDIR) + kDeliveryQueueFile);
     for (const QueuedDelivery& d : deliveries.Pending()) {
@@ -254,7 +254,7 @@ void CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
     }
   }
   for (const std::string& flow :
-       OutboundFlowFiles(ctx.disk, AbsoluteDir(check.base, m.BINKOUTBOUNDDIR))) {
+       OutboundFlowFiles(ctx.disk, AbsoluteDir(check.base, *m.BINKOUTBOUNDDIR))) {
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
       if (line.Queued()) queued.push_back(line);
     });
@@ -269,7 +269,7 @@ void CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
 void GenerateAnswer(Context& ctx, const std::vector<std::string>& lines, const LinkRecord& link) {
   ctx.log.Line('K', " (GenerateAnswer)");
   const MainSettings& m = ctx.config.main;
-  if (IsNull(m.NETMAILOUT)) {
+  if (!m.NETMAILOUT) {
     ctx.log.Line('!', " warning for link ( %s ) not written: (NETMAILOUT) not defined",
                  link.Link.c_str());
     return;
@@ -284,7 +284,7 @@ void GenerateAnswer(Context& ctx, const std::vector<std::string>& lines, const L
   msg.tearline = std::string("--- ") + kProgramName + " " + kVersionLong;
   msg.origin_text = m.ORIGIN;
   msg.pid = std::string(kProgramName) + " " + kVersionLong;
-  const std::string dir = AbsoluteDir(BaseDir(ctx), m.NETMAILOUT);
+  const std::string dir = AbsoluteDir(BaseDir(ctx), *m.NETMAILOUT);
   if (!WriteNewMessage(ctx, msg, lines, dir)) {
     ctx.log.Line('!', " warning for link ( %s ) can't be written to ( %s )", link.Link.c_str(),
                  dir.c_str());
@@ -297,7 +297,7 @@ void OldCheck(Context& ctx) {
   LineList warning(kFilesLinesRoom);
   for (LinkRecord& link : ctx.config.links) {
     ctx.log.Line('*', " Link: %s", link.Link.c_str());
-    const int64_t days = ParseDecimal(link.OldCheckDays);
+    const int64_t days = link.OldCheckDays;
     // A negative number would make every file old at once; it switches the check off too.
     if (days <= 0) {
       ctx.log.Line('*', " OldCheckDays = 0, Link skipped.");

@@ -97,16 +97,16 @@ void PurgeFiles(Context& ctx, const std::string& file_dir, const Chain& chain,
 QueuedFiles QueuedFlowLines(Context& ctx, const std::string& base) {
   QueuedFiles queued;
   const MainSettings& m = ctx.config.main;
-  if (!IsNull(m.HOMEDIR)) {
+  if (!m.HOMEDIR.empty()) {
     const DeliveryQueue deliveries(ctx.disk, AbsoluteDir(base, m.HOMEDIR) + kDeliveryQueueFile);
     for (const QueuedDelivery& d : deliveries.Pending()) {
       queued.delivery_sources.insert(ToUpperAscii(d.source));
       queued.delivery_sources.insert(ToUpperAscii(d.sent_from));
     }
   }
-  const std::string& bink = m.BINKOUTBOUNDDIR;
-  if (IsNull(bink)) return queued;
-  for (const std::string& flow : OutboundFlowFiles(ctx.disk, AbsoluteDir(base, bink))) {
+  if (!m.BINKOUTBOUNDDIR) return queued;
+  for (const std::string& flow :
+       OutboundFlowFiles(ctx.disk, AbsoluteDir(base, *m.BINKOUTBOUNDDIR))) {
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
       if (!line.Queued()) return;
       if (line.path[0] == '/')
@@ -119,18 +119,18 @@ QueuedFiles QueuedFlowLines(Context& ctx, const std::string& base) {
 }
 
 void PurgeDirectory(Context& ctx, const std::string& base, const char* tic_key,
-                    const std::string& tic_setting, const char* file_key,
-                    const std::string& file_setting) {
+                    const OptionalSetting& tic_setting, const char* file_key,
+                    const OptionalSetting& file_setting) {
   std::string dirs[2];
   const char* keys[2] = {tic_key, file_key};
-  const std::string* settings[2] = {&tic_setting, &file_setting};
+  const OptionalSetting* settings[2] = {&tic_setting, &file_setting};
   for (int i = 0; i < 2; ++i) {
-    if (IsNull(*settings[i])) {
+    if (!*settings[i]) {
       // A station that has no such outbound has nothing to purge there: no trouble.
       ctx.log.Line('*', " purge skipped: (%s) not defined", keys[i]);
       return;
     }
-    dirs[i] = AbsoluteDir(base, *settings[i]);
+    dirs[i] = AbsoluteDir(base, **settings[i]);
     FileInfo info;
     if (!ctx.disk.Stat(dirs[i], &info) || !info.is_dir) {
       ctx.log.Line('!', " purge skipped: can't enter directory (%s)", dirs[i].c_str());
@@ -146,7 +146,7 @@ void PurgeDirectory(Context& ctx, const std::string& base, const char* tic_key,
 void PurgePassthrough(Context& ctx) {
   const std::string base = BaseDir(ctx);
   ctx.log.Line('*', " Purging sent passthrough files.");
-  const std::string& dir = ctx.config.main.PASSTHROUGHOUTBOUNDDIR;
+  const OptionalSetting& dir = ctx.config.main.PASSTHROUGHOUTBOUNDDIR;
   PurgeDirectory(ctx, base, "PASSTHROUGHOUTBOUNDDIR", dir, "PASSTHROUGHOUTBOUNDDIR", dir);
 }
 

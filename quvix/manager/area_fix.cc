@@ -27,13 +27,14 @@ void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
       break;
     case PolicyAction::kMove:
       d.kind = Disposal::Kind::kMove;
-      d.to_dir = run.InWorkDir(m.BADDIR);
+      d.to_dir = SettingText(run.InWorkDir(m.BADDIR));
       d.log_line = " msg (" + name + ") moved to bad directory";
       break;
     case PolicyAction::kMoveTo:
       d.kind = Disposal::Kind::kMove;
-      d.to_dir = run.InWorkDir(m.BADFIXPASSWORD.dir);
-      d.log_line = " msg (" + name + ") moved to (" + m.BADFIXPASSWORD.dir + ") directory";
+      d.to_dir = SettingText(run.InWorkDir(m.BADFIXPASSWORD.dir));
+      d.log_line =
+          " msg (" + name + ") moved to (" + SettingText(m.BADFIXPASSWORD.dir) + ") directory";
       break;
     case PolicyAction::kNone:
       return;
@@ -84,9 +85,9 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
 
   Disposal d;
   d.file = name;
-  if (!IsNull(m.REQDIR)) {
+  if (m.REQDIR) {
     d.kind = Disposal::Kind::kMove;
-    d.to_dir = run.InWorkDir(m.REQDIR);
+    d.to_dir = run.InWorkDir(*m.REQDIR);
   }
   run.disposals.push_back(std::move(d));
   CreateAnswer(ctx, run, run.answer.Finished());
@@ -146,8 +147,8 @@ void AreaFix(Context& ctx) {
 
   for (const std::string& name : names) HandleMessage(ctx, run, name);
 
-  if (SaveAndDeliver(ctx, run) && !IsNull(m.CREATEFLAGAFTERFIX)) {
-    TouchFile(ctx.disk, run.InWorkDir(m.CREATEFLAGAFTERFIX));
+  if (SaveAndDeliver(ctx, run) && m.CREATEFLAGAFTERFIX) {
+    TouchFile(ctx.disk, run.InWorkDir(*m.CREATEFLAGAFTERFIX));
   }
 }
 

@@ -16,13 +16,13 @@ const AreaRecord* FirstArea(const Context& ctx) {
 // readable), logs '!' naming it and answers with a line saying that the text is not available,
 // so that the link never gets an empty message.
 bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
-                      const std::string& template_path) {
-  if (IsNull(template_path)) {
+                      const OptionalSetting& template_path) {
+  if (!template_path) {
     ctx.log.Line('!', " (%s) not defined, the answer says its text is not available", key);
-  } else if (!ctx.disk.OpenRead(template_path)) {
+  } else if (!ctx.disk.OpenRead(*template_path)) {
     ctx.log.Line('!',
                  " template (%s) of (%s) can't be read, the answer says its text is not available",
-                 template_path.c_str(), key);
+                 template_path->c_str(), key);
   } else {
     return true;
   }
@@ -32,8 +32,8 @@ bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
 
 enum class ListKind { kList, kQuery };
 
-void ListAnswer(Context& ctx, ManagerRun& run, const char* key, const std::string& template_path,
-                ListKind kind) {
+void ListAnswer(Context& ctx, ManagerRun& run, const char* key,
+                const OptionalSetting& template_path, ListKind kind) {
   if (!TemplateReadable(ctx, run, key, template_path)) return;
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();
@@ -59,7 +59,7 @@ void ListAnswer(Context& ctx, ManagerRun& run, const char* key, const std::strin
 }  // namespace
 
 void TemplateAnswer(Context& ctx, ManagerRun& run, const char* key,
-                    const std::string& template_path) {
+                    const OptionalSetting& template_path) {
   if (!TemplateReadable(ctx, run, key, template_path)) return;
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();

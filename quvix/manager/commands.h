@@ -20,7 +20,7 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command);
 // A template that cannot be read is logged '!' and the answer is the one line
 // kTextNotAvailable.
 void TemplateAnswer(Context& ctx, ManagerRun& run, const char* key,
-                    const std::string& template_path);
+                    const OptionalSetting& template_path);
 
 // The answer of a command whose template cannot be read.
 inline constexpr char kTextNotAvailable[] =

@@ -35,8 +35,8 @@ const LinkRecord* FindUplink(Context& ctx, ManagerRun& run, const std::string& t
   const std::string upper = ToUpperAscii(tag);
   for (size_t i = 0; i < ctx.config.links.size(); ++i) {
     const LinkRecord& link = ctx.config.links[i];
-    if (i == run.request_link || !link.ForwardRequests || IsNull(link.ForwardFechoList)) continue;
-    if (ListedTags(ctx, run, link.ForwardFechoList).count(upper)) return &link;
+    if (i == run.request_link || !link.ForwardRequests || !link.ForwardFechoList) continue;
+    if (ListedTags(ctx, run, *link.ForwardFechoList).count(upper)) return &link;
   }
   return nullptr;
 }
@@ -71,10 +71,10 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
   // The area will be created with the uplink's settings; a link that could not join it is
   // told so now instead of waiting in vain.
   const LinkRecord& link = ctx.config.links[run.request_link];
-  if (uplink->AutoCreate && !HasGroup(link, uplink->AutoCreateGroup)) {
-    run.answer.Add(ctx,
-                   StringPrintf(" it's not your group (%s)\r\n", uplink->AutoCreateGroup.c_str()));
-    ctx.log.Line('A', " group (%s) incorrect", uplink->AutoCreateGroup.c_str());
+  const std::string group = SettingText(uplink->AutoCreateGroup);
+  if (uplink->AutoCreate && !HasGroup(link, group)) {
+    run.answer.Add(ctx, StringPrintf(" it's not your group (%s)\r\n", group.c_str()));
+    ctx.log.Line('A', " group (%s) incorrect", group.c_str());
     return true;
   }
   if (uplink->AutoCreate && link.Security < uplink->DefaultReadSecurity) {
@@ -87,14 +87,14 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
   PendingMessage m{ManagerMessage(ctx), {"+" + ToUpperAscii(word) + "\r"}};
   m.header.origin = ParseAddress(uplink->Aka);
   m.header.destination = ParseAddress(uplink->Link);
-  m.header.to = uplink->ForwardRobot;
-  m.header.subject = uplink->ForwardPassword;
+  m.header.to = SettingText(uplink->ForwardRobot);
+  m.header.subject = SettingText(uplink->ForwardPassword);
   run.outgoing.push_back(std::move(m));
   AddWaitingRequest(run.waiting,
                     {ToUpperAscii(word), run.request_addr, uplink->Link, ctx.clock.Now()});
   AnswerForwarded(ctx, run, word, uplink->Link);
   ctx.log.Line('A', " request for area (%s) forwarded to (%s) robot (%s)", word.c_str(),
-               uplink->Link.c_str(), uplink->ForwardRobot.c_str());
+               uplink->Link.c_str(), SettingText(uplink->ForwardRobot).c_str());
   return true;
 }
 

@@ -8,9 +8,9 @@ namespace {
 
 // A configured directory as an absolute path ending in "/"; "" when it is not set. Relative
 // directories are taken from the program's directory, whatever directory a command is in.
-std::string SettingDir(const std::string& base, const std::string& dir) {
-  if (IsNull(dir) || dir.empty()) return "";
-  return AbsoluteDir(base, dir);
+std::string SettingDir(const std::string& base, const OptionalSetting& dir) {
+  if (!dir || dir->empty()) return "";
+  return AbsoluteDir(base, *dir);
 }
 
 }  // namespace

@@ -84,7 +84,11 @@ struct ManagerRun {
   std::string work_dir;
   // A setting that names a file or directory, as an absolute path (see work_dir).
   std::string InWorkDir(const std::string& setting) const {
-    return IsNull(setting) || setting.empty() ? setting : AbsolutePath(work_dir, setting);
+    return setting.empty() ? setting : AbsolutePath(work_dir, setting);
+  }
+  OptionalSetting InWorkDir(const OptionalSetting& setting) const {
+    if (!setting) return std::nullopt;
+    return InWorkDir(*setting);
   }
 
   // The request being carried out.

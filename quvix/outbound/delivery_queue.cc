@@ -1,6 +1,7 @@
 #include "quvix/outbound/delivery_queue.h"
 
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "quvix/platform/line_reader.h"
@@ -74,11 +75,16 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
+// *value is left as it was when the text is no number: a line that is no change must not
+// change the ids either.
 template <typename T>
 bool ParseNumber(const std::string& text, T* value) {
   if (text.empty()) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
+  T parsed{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  *value = parsed;
+  return true;
 }
 
 bool ParseDone(const std::string& line, uint64_t* id) {
@@ -115,7 +121,7 @@ bool ParseQueuedDelivery(const std::string& line, QueuedDelivery* e) {
 DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {
   std::unique_ptr<InputFile> in = disk_.OpenRead(path_);
   if (!in) return;
-  LineReader reader(std::move(in));
+  LineReader reader(std::move(in), LineReader::Format::kRaw);
   std::string line;
   while (reader.Next(&line)) {
     QueuedDelivery entry;
@@ -130,7 +136,8 @@ DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(
       auto placed = pending_.find(id);
       if (placed != pending_.end()) placed->second.placed_tic = std::move(tic);
     }
-    if (id >= next_id_) next_id_ = id + 1;
+    // The largest id is never given, so the next one cannot wrap round to ids in use.
+    if (id >= next_id_ && id != std::numeric_limits<uint64_t>::max()) next_id_ = id + 1;
   }
 }
 
@@ -187,15 +194,23 @@ Status DeliveryQueue::DoneAll(const std::vector<uint64_t>& ids) {
   return Append(lines);
 }
 
+std::string DeliveryQueue::PlacedLine(uint64_t id, const std::string& tic) {
+  return std::string(kPlaced) + "\t" + std::to_string(id) + "\t" + Escape(tic) + "\t" + kEnd;
+}
+
 Status DeliveryQueue::Placed(const std::vector<std::pair<uint64_t, std::string>>& tics) {
   std::string lines;
   for (const auto& [id, tic] : tics) {
-    if (pending_.count(id) != 0)
-      lines += FrameLine(std::string(kPlaced) + "\t" + std::to_string(id) + "\t" + Escape(tic) +
-                         "\t" + kEnd);
+    if (pending_.count(id) != 0) lines += FrameLine(PlacedLine(id, tic));
   }
   if (lines.empty()) return Status::Ok();
-  return Append(lines);
+  Status s = Append(lines);
+  if (!s.ok()) return s;
+  for (const auto& [id, tic] : tics) {
+    auto placed = pending_.find(id);
+    if (placed != pending_.end()) placed->second.placed_tic = tic;
+  }
+  return s;
 }
 
 Status DeliveryQueue::Compact() {
@@ -213,7 +228,11 @@ Status DeliveryQueue::Compact() {
   std::unique_ptr<OutputFile> out = disk_.OpenWrite(temp, WriteMode::kTruncate, &error);
   if (!out) return error;
   std::string text;
-  for (const auto& [id, entry] : pending_) text += FormatQueuedDelivery(entry) + "\n";
+  for (const auto& [id, entry] : pending_) {
+    text += FormatQueuedDelivery(entry) + "\n";
+    // The TIC an earlier run placed for the entry stays known: it may be in place already.
+    if (!entry.placed_tic.empty()) text += PlacedLine(id, entry.placed_tic) + "\n";
+  }
   Status s = out->Write(text);
   Status closed = out->Close();
   if (s.ok()) s = closed;

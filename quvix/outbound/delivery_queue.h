@@ -73,16 +73,17 @@ class DeliveryQueue {
   // The same for several entries, with one write.
   Status DoneAll(const std::vector<uint64_t>& ids);
   // Records, with one write, the TIC (absolute path) placed for each entry, before the flow
-  // lines naming them are appended.
+  // lines naming them are appended; the entry's placed_tic becomes it.
   Status Placed(const std::vector<std::pair<uint64_t, std::string>>& tics);
-  // Writes the file anew with the pending entries only (a complete file renamed over the old
-  // one), or removes it when none is left.
+  // Writes the file anew with the pending entries only, each with the TIC recorded as placed for
+  // it (a complete file renamed over the old one), or removes it when none is left.
   Status Compact();
 
  private:
   // Appends the lines (each already framed by FrameLine) with one write.
   Status Append(const std::string& lines);
   static std::string FrameLine(const std::string& line);
+  static std::string PlacedLine(uint64_t id, const std::string& tic);
 
   Disk& disk_;
   std::string path_;

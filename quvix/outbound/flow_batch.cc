@@ -165,7 +165,8 @@ const std::string& FlowBatch::BaseFor(const std::string& address) {
   auto known = bases_.find(address);
   if (known != bases_.end()) return known->second;
   const MainSettings& main = ctx_.config.main;
-  std::string base = BsoBaseName(ctx_.disk, ctx_.log, main.BINKOUTBOUNDDIR,
+  // A station without BINKOUTBOUNDDIR has its text NULL as the outbound's name.
+  std::string base = BsoBaseName(ctx_.disk, ctx_.log, SettingText(main.BINKOUTBOUNDDIR),
                                  ParseAddress(main.ADDRESS).zone, ParseAddress(address));
   return bases_.emplace(address, std::move(base)).first->second;
 }

@@ -29,9 +29,8 @@ std::string WithSlash(std::string dir) {
 // sends whatever appears in one; in the target's own directory otherwise (a BSO mailer sends
 // only what a flow file names).
 std::string StagingDirFor(const Context& ctx, const std::string& to) {
-  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR);
-  if (!IsNull(ctx.config.main.BOXOUTBOUNDDIR) && to.compare(0, boxes.size(), boxes) == 0)
-    return boxes;
+  const std::string boxes = WithSlash(ctx.config.main.BOXOUTBOUNDDIR.value_or(""));
+  if (ctx.config.main.BOXOUTBOUNDDIR && to.compare(0, boxes.size(), boxes) == 0) return boxes;
   return DirectoryOf(to);
 }
 
@@ -105,7 +104,8 @@ std::string StartBsoTic(TicNamer& namer, ForwardedFile& file, const Destination&
 
 // Where the BSO writer puts the TIC for dest (not passthrough), given the node's base name.
 std::string BsoTicDir(const MainSettings& main, const std::string& base) {
-  return main.BinkStyle == BinkStyleType::kNew ? main.BINKTICOUTBOUNDDIR : DirectoryOf(base);
+  return main.BinkStyle == BinkStyleType::kNew ? SettingText(main.BINKTICOUTBOUNDDIR)
+                                               : DirectoryOf(base);
 }
 
 // Passthrough areas keep one data file for all destinations: the first takes it out of the
@@ -250,12 +250,12 @@ QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest,
 }
 
 Status StagedBoxCopy(Context& ctx, const std::string& from, const std::string& to) {
-  return CopyIntoPlace(ctx.disk, from, to, ctx.config.main.BOXOUTBOUNDDIR, CopySync::kNone,
-                       OnExisting::kReplace);
+  return CopyIntoPlace(ctx.disk, from, to, SettingText(ctx.config.main.BOXOUTBOUNDDIR),
+                       CopySync::kNone, OnExisting::kReplace);
 }
 
 bool MoveIntoBox(Context& ctx, const std::string& from, const std::string& to) {
-  return MyMoveFile(ctx.disk, ctx.log, from, to, ctx.config.main.BOXOUTBOUNDDIR);
+  return MyMoveFile(ctx.disk, ctx.log, from, to, SettingText(ctx.config.main.BOXOUTBOUNDDIR));
 }
 
 void RemoveUnplacedTics(Disk& disk, const std::string& dir) {
@@ -308,7 +308,7 @@ bool BoxHoldsTic(Context& ctx, const Destination& dest, const std::string& tic) 
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box) {
   const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
-  const std::string box = WithSlash(ctx.config.main.BOXOUTBOUNDDIR +
+  const std::string box = WithSlash(SettingText(ctx.config.main.BOXOUTBOUNDDIR) +
                                     MakeFileBox(ctx.log, dest.address, direct, long_box));
   MyMkDir(ctx.disk, ctx.log, box);
 
@@ -342,12 +342,12 @@ bool PlaceInBatch(Context& ctx, TicNamer& namer, ForwardedFile& file, const Dest
 
   std::string file_path, tic_dir;
   if (auto* pass = std::get_if<PassthroughData>(&file.data)) {
-    tic_dir = main.PASSTHROUGHOUTBOUNDDIR;
-    file_path = main.PASSTHROUGHOUTBOUNDDIR + file.name;
+    tic_dir = SettingText(main.PASSTHROUGHOUTBOUNDDIR);
+    file_path = tic_dir + file.name;
     if (!PlaceSharedFile(ctx, file.name, *pass, file_path)) return false;
   } else if (main.BinkStyle == BinkStyleType::kNew) {
     tic_dir = BsoTicDir(main, base);
-    file_path = main.BINKFILEOUTBOUNDDIR + file.name;
+    file_path = SettingText(main.BINKFILEOUTBOUNDDIR) + file.name;
     if (!CopyDataFile(ctx, std::get<FiledData>(file.data).path, file_path)) return false;
   } else {
     tic_dir = BsoTicDir(main, base);

@@ -51,8 +51,8 @@ bool FlowNames::Names(Disk& disk, const std::string& path) const {
 FlowNames RemoveStrandedTics(Context& ctx) {
   const MainSettings& m = ctx.config.main;
   FlowNames named;
-  if (IsNull(m.BINKOUTBOUNDDIR)) return named;
-  std::vector<std::string> tic_dirs = OutboundNodeDirs(ctx.disk, WithSlash(m.BINKOUTBOUNDDIR));
+  if (!m.BINKOUTBOUNDDIR) return named;
+  std::vector<std::string> tic_dirs = OutboundNodeDirs(ctx.disk, WithSlash(*m.BINKOUTBOUNDDIR));
   for (const std::string& dir : tic_dirs) {
     for (const std::string& flow : ctx.disk.List(dir, kFlowFileMask)) {
       if (!ReadFlowLines(ctx.disk, dir + flow, &named)) {
@@ -63,8 +63,8 @@ FlowNames RemoveStrandedTics(Context& ctx) {
     }
   }
   named.complete = true;
-  if (!IsNull(m.BINKTICOUTBOUNDDIR)) tic_dirs.push_back(WithSlash(m.BINKTICOUTBOUNDDIR));
-  if (!IsNull(m.PASSTHROUGHOUTBOUNDDIR)) tic_dirs.push_back(WithSlash(m.PASSTHROUGHOUTBOUNDDIR));
+  if (m.BINKTICOUTBOUNDDIR) tic_dirs.push_back(WithSlash(*m.BINKTICOUTBOUNDDIR));
+  if (m.PASSTHROUGHOUTBOUNDDIR) tic_dirs.push_back(WithSlash(*m.PASSTHROUGHOUTBOUNDDIR));
   std::set<std::pair<uint64_t, uint64_t>> seen_dirs;
   for (const std::string& dir : tic_dirs) {
     FileInfo dir_info;

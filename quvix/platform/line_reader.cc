@@ -6,7 +6,8 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
-LineReader::LineReader(std::unique_ptr<InputFile> file) : file_(std::move(file)) {
+LineReader::LineReader(std::unique_ptr<InputFile> file, Format format)
+    : file_(std::move(file)), text_(format == Format::kText) {
   if (!file_) eof_ = true;
 }
 
@@ -35,7 +36,7 @@ bool LineReader::Next(std::string* line, size_t room) {
   bool any = !line->empty();
   while (Fill()) {
     char c = data_[pos_];
-    if (c == kCtrlZ) {
+    if (c == kCtrlZ && text_) {
       eof_ = true;
       data_ = {};
       pos_ = 0;
@@ -49,7 +50,7 @@ bool LineReader::Next(std::string* line, size_t room) {
     ++pos_;
     any = true;
     if (c == '\n') {
-      if (!line->empty() && line->back() == '\r') line->pop_back();
+      if (text_ && !line->empty() && line->back() == '\r') line->pop_back();
       return true;
     }
     line->push_back(c);

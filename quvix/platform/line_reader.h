@@ -13,7 +13,12 @@ namespace quvix {
 
 class LineReader {
  public:
-  explicit LineReader(std::unique_ptr<InputFile> file);
+  // kText: the rules above. kRaw, for files of the program's own whose writer escapes every
+  // control byte: only LF ends a line, and a CR or a Ctrl-Z is a byte of the line like any other
+  // (so a stray one neither hides the rest of the file nor changes a line once another follows).
+  enum class Format { kText, kRaw };
+
+  explicit LineReader(std::unique_ptr<InputFile> file, Format format = Format::kText);
   // Reads text held in memory by the caller (it must outlive the reader), with exactly the
   // rules of a file: the pure parsers of files read through this.
   explicit LineReader(std::string_view text);
@@ -33,6 +38,7 @@ class LineReader {
   size_t pos_ = 0;
   bool eof_ = false;
   bool failed_ = false;
+  bool text_ = true;
 };
 
 }  // namespace quvix

@@ -27,7 +27,7 @@ class SettingDirs {
 
  private:
   // Each setting made absolute and its text as configured.
-  std::vector<std::pair<std::string*, std::string>> configured_;
+  std::vector<std::pair<OptionalSetting*, std::string>> configured_;
 };
 
 }  // namespace quvix

@@ -33,8 +33,10 @@ AreaRecord NewArea(const std::string& tag, const LinkRecord& link, const std::st
   AreaRecord area;
   area.Tag = tag;
   area.Aka = link.Aka;
-  area.Path = link.Path + tag;
-  area.Group = link.AutoCreateGroup;
+  // A link may create areas only with a Path and an AutoCreateGroup (loading refuses it
+  // otherwise).
+  area.Path = SettingText(link.Path) + tag;
+  area.Group = SettingText(link.AutoCreateGroup);
   area.Description = description;
   area.ReadSecurity = link.DefaultReadSecurity;
   area.WriteSecurity = link.DefaultWriteSecurity;
@@ -93,7 +95,7 @@ std::string AutoCreateRefusal(const Context& ctx, const std::string& tag, const 
   // checks the room, so that counts too. The description is cut to its room when the area is
   // created, and the sending link's address fits the room of a link entry.
   AreaRecord area = NewArea(tag, link, "", "");
-  AddBackslash(area.Path);
+  AddBackslash(*area.Path);
   if (std::optional<AreaValueFault> fault = FindAreaValueFault(area)) return TooLong(fault->field);
   if (ctx.config.areas.size() >= kMaxAreas) return "area table is full";
   return "";
@@ -136,11 +138,11 @@ size_t AutoCreateArea(Context& ctx, const std::string& home, AnnounceRun& run, T
   }
 
   // In the table the directory follows DIRCASE and ends in "/", as a start would read it.
-  area.Path = ApplyDirCase(area.Path, m.DIRCASE);
-  AddBackslash(area.Path);
+  area.Path = ApplyDirCase(*area.Path, m.DIRCASE);
+  AddBackslash(*area.Path);
   ctx.config.areas.push_back(area);
 
-  MyMkDir(ctx.disk, ctx.log, AbsoluteDir(home, area.Path));
+  MyMkDir(ctx.disk, ctx.log, AbsoluteDir(home, *area.Path));
 
   TicValues values;
   values.area = tic->area;

@@ -38,18 +38,18 @@ void DeleteBoth(Context& ctx, const RefusedTic& r, bool touch_file) {
 }
 
 void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_file) {
-  const std::string& bad_dir = ctx.config.main.BADDIR;
+  const OptionalSetting& bad_dir = ctx.config.main.BADDIR;
   if (!touch_file) {
     // Nothing may be formed from the File text: only the TIC goes.
     ctx.log.Line('F', " tic (%s) unlinked", r.tic_name.c_str());
     (void)ctx.disk.Remove(r.tic);
     return;
   }
-  if (IsNull(bad_dir)) {
+  if (!bad_dir) {
     ctx.log.Line('!', " (BADDIR) not defined, file (%s) left in inbound", r.file.c_str());
     return;
   }
-  MoveThenUnlink(ctx, r, bad_dir,
+  MoveThenUnlink(ctx, r, *bad_dir,
                  use == PolicyUse::kBadCrc ? " file (%s) moved to BadDir"
                                            : " file (%s) moved to bad directory",
                  "");
@@ -68,7 +68,9 @@ uint32_t ReceivedCrc::Get() {
 void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const RefusedTic& refused) {
   switch (policy.action) {
     case PolicyAction::kMoveTo:
-      MoveThenUnlink(ctx, refused, policy.dir, " file (%s) moved to (%s) directory", policy.dir);
+      // MoveTo "NULL" names no directory; the text NULL stands in its place.
+      MoveThenUnlink(ctx, refused, SettingText(policy.dir), " file (%s) moved to (%s) directory",
+                     SettingText(policy.dir));
       break;
     case PolicyAction::kMove:
       MoveToBadDir(ctx, use, refused, /*touch_file=*/true);
@@ -83,7 +85,7 @@ void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const Refuse
 }
 
 void DisposeBadTic(Context& ctx, const RefusedTic& refused, bool touch_file) {
-  if (!IsNull(ctx.config.main.BADDIR)) {
+  if (ctx.config.main.BADDIR) {
     MoveToBadDir(ctx, PolicyUse::kOther, refused, touch_file);
   } else {
     DeleteBoth(ctx, refused, touch_file);
@@ -101,14 +103,17 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
   ctx.log.Line('*', " dupe catched");
   const MainSettings& m = ctx.config.main;
   switch (m.DUPEOPTION) {
-    case DupeOptionType::kMove:
-      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), m.DUPEDIR + current.file)) {
+    case DupeOptionType::kMove: {
+      // Loading refuses DUPEOPTION MOVE without DUPEDIR.
+      const std::string dupe_dir = SettingText(m.DUPEDIR);
+      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), dupe_dir + current.file)) {
         ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
-                     current.file.c_str(), m.DUPEDIR.c_str(), current.tic_name.c_str());
+                     current.file.c_str(), dupe_dir.c_str(), current.tic_name.c_str());
         return true;
       }
-      MyMoveFile(ctx.disk, ctx.log, current.tic, m.DUPEDIR + current.tic_name);
+      MyMoveFile(ctx.disk, ctx.log, current.tic, dupe_dir + current.tic_name);
       return true;
+    }
     case DupeOptionType::kKill:
       (void)ctx.disk.Remove(current.FilePath());
       (void)ctx.disk.Remove(current.tic);

@@ -41,8 +41,8 @@ bool WriteDizFromTemplate(Context& ctx, const std::string& dir, const std::strin
   subject.area = area;
   subject.link = link;
   subject.tic = &values;
-  const std::string& templ = block.DIZTEMPLATE;
-  PrintBegin(ctx, IsNull(templ) ? templ : AbsolutePath(dir, templ), lines, subject);
+  const OptionalSetting& templ = block.DIZTEMPLATE;
+  PrintBegin(ctx, templ ? AbsolutePath(dir, *templ) : templ, lines, subject);
 
   auto out = ctx.disk.OpenWrite(scratch + kDizFileName, WriteMode::kExclusive);
   if (!out) return false;

@@ -32,7 +32,8 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
   const std::string inbound = AbsoluteDir(ctx.program_dir, m.INBOUNDDIR);
   const std::string file_at = inbound + tic.file;
   const std::string tic_at = inbound + tic_name;
-  const std::string box_at = m.BOXOUTBOUNDDIR + opt.box;
+  // Without BOXOUTBOUNDDIR its text NULL stands in front of the box name.
+  const std::string box_at = SettingText(m.BOXOUTBOUNDDIR) + opt.box;
   const bool file_there = ctx.disk.FileClass(file_at) != 0;
   if (!file_there) {
     ctx.log.Line('!', "file %s not found (tic: %s)", file_path.c_str(), tic_name.c_str());
@@ -89,7 +90,7 @@ void SendCommand(Context& ctx, const std::string& address, const std::string& fl
   SendOptions opt;
   opt.move = EqualsNoCase(mode, "move");
   opt.with_tic = EqualsNoCase(tic_word, "no");
-  opt.boxes = main.BOXOUTBOUNDDIR;
+  opt.boxes = SettingText(main.BOXOUTBOUNDDIR);
   // Every path of SEND is absolute from here on: INBOUNDDIR and BOXOUTBOUNDDIR are taken from
   // the program's directory when relative.
   const SettingDirs dirs(ctx.config.main, ctx.program_dir);

@@ -238,16 +238,16 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
 // after the filing leaves them to the next run) and taken back when the filing fails, so a
 // file that cannot be filed is handed to nobody. False when the filing failed.
 bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaRecord& area) {
-  ForwardedFile forwarded =
-      ForwardedFile::Filed(cur.tic.file, AbsoluteDir(run.inbound, area.Path) + cur.tic.file,
-                           ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
+  ForwardedFile forwarded = ForwardedFile::Filed(
+      cur.tic.file, AbsoluteDir(run.inbound, SettingText(area.Path)) + cur.tic.file,
+      ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
   const FileDigest* read = cur.crc ? cur.crc->digest() : nullptr;
   const std::vector<QueuedDelivery> entries =
       QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath(), read ? &read->info : nullptr);
   // A received TIC that is not kept in TICSDIR is handed to the outbound with the file.
   std::optional<ReceivedTic> received;
-  if (cur.opened && IsNull(ctx.config.main.TICSDIR)) received = ReceivedTic{cur.path, *cur.opened};
+  if (cur.opened && !ctx.config.main.TICSDIR) received = ReceivedTic{cur.path, *cur.opened};
   if (!FileIntoArea(ctx, run, cur, area, received.has_value())) {
     for (const QueuedDelivery& entry : entries) {
       if (entry.id != 0) (void)run.queue->Done(entry.id);
@@ -362,9 +362,10 @@ CurrentTic TakeUpTic(Context& ctx, const TossRun& run, const std::string& listed
 
 // The area's description file, which a received file must never replace.
 bool IsDescFileName(const MainSettings& m, const std::string& name) {
-  if (IsNull(m.DESCFILE)) return false;
-  const size_t slash = m.DESCFILE.find_last_of('/');
-  return EqualsNoCase(name, slash == std::string::npos ? m.DESCFILE : m.DESCFILE.substr(slash + 1));
+  if (!m.DESCFILE) return false;
+  const std::string& desc_file = *m.DESCFILE;
+  const size_t slash = desc_file.find_last_of('/');
+  return EqualsNoCase(name, slash == std::string::npos ? desc_file : desc_file.substr(slash + 1));
 }
 
 // A refusal that acts on the TIC only: its File names nothing the toss may touch.
@@ -504,7 +505,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   // archive's signature.
   ReceivedCrc& crc = cur.crc.emplace(ctx.disk, cur.DataPath());
   if (!area.Passthrough &&
-      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, area.Path), cur.Refused(), crc)) {
+      DupeCheck(ctx, link, AbsoluteDir(cur.inbound, SettingText(area.Path)), cur.Refused(), crc)) {
     return false;
   }
 
@@ -577,11 +578,12 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (m.EXTRACTDIZ) {
     ExtractDiz(ctx, run.inbound, tic, &run.diz_lines, cur.crc ? cur.crc->digest() : nullptr);
   }
-  if (!IsNull(m.EVENTSFILE)) RunEvents(ctx, run.home, m.EVENTSFILE, tic.file);
+  if (m.EVENTSFILE) RunEvents(ctx, run.home, *m.EVENTSFILE, tic.file);
 
   // Logged as configured; moved to the same place taken from the inbound.
-  const std::string dest = area.Path + tic.file;
-  const std::string filed = AbsoluteDir(run.inbound, area.Path) + tic.file;
+  const std::string area_dir = SettingText(area.Path);
+  const std::string dest = area_dir + tic.file;
+  const std::string filed = AbsoluteDir(run.inbound, area_dir) + tic.file;
   const std::string existing = ctx.disk.Resolve(filed);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
@@ -596,10 +598,10 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
   if (keep_tic) return true;
-  if (IsNull(m.TICSDIR)) {
+  if (!m.TICSDIR) {
     (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.path, m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, *m.TICSDIR + cur.lower);
   }
   return true;
 }
@@ -620,11 +622,12 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
   entry.from = tic.from;
   AddNewFile(ctx, run.announce, std::move(entry));
 
-  if (!IsNull(m.DESCFILE) && !area.Passthrough) {
+  if (m.DESCFILE && !area.Passthrough) {
     ctx.log.Line('*', " description added");
     if (!lines.empty()) {
-      (void)WriteDescFile(ctx.disk, ctx.log, m, AbsoluteDir(run.inbound, area.Path) + m.DESCFILE,
-                          tic.file, lines);
+      (void)WriteDescFile(ctx.disk, ctx.log, m,
+                          AbsoluteDir(run.inbound, SettingText(area.Path)) + *m.DESCFILE, tic.file,
+                          lines);
     }
   }
 }
@@ -690,8 +693,8 @@ void Toss(Context& ctx) {
                   ctx.tic_writer_thread ? TicWrites::kOnThread : TicWrites::kInline);
   run.flows = &flows;
   run.tic_staging = run.inbound;
-  if (!IsNull(m.BOXOUTBOUNDDIR)) {
-    run.tic_staging = m.BOXOUTBOUNDDIR;
+  if (m.BOXOUTBOUNDDIR) {
+    run.tic_staging = *m.BOXOUTBOUNDDIR;
     AddBackslash(run.tic_staging);
   }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
@@ -749,8 +752,8 @@ void Toss(Context& ctx) {
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);
-  if (!IsNull(m.CREATEFLAGAFTERTOSS)) {
-    TouchFile(ctx.disk, AbsolutePath(run.home, m.CREATEFLAGAFTERTOSS));
+  if (m.CREATEFLAGAFTERTOSS) {
+    TouchFile(ctx.disk, AbsolutePath(run.home, *m.CREATEFLAGAFTERTOSS));
   }
 }
 

@@ -69,10 +69,9 @@ TEST_F(LogTest, EchoesOnlyWrittenLinesAndCutsLongMessages) {
   log.Line('*', "nothing at all");
   EXPECT_EQ(console.out, "");
   log.Configure("*", true);
-  (void)log.Open("null");  // no file, but still echoed
+  (void)log.Open(std::nullopt);  // no file, but still echoed
   log.Line('*', "%s", std::string(400, 'x').c_str());
   EXPECT_EQ(console.out, "* 7 Apr 09:05:03 QUVX " + std::string(299, 'x') + "\n");
-  EXPECT_FALSE(st.Exists("null"));
 }
 
 TEST_F(LogTest, FatalGoesToStandardErrorTheOpenLogAndTheDatedErrorLog) {

@@ -36,6 +36,8 @@ TEST(AreaFileTest, Errors) {
        "(zone:net/node[.point])"},
       {Block("  SIZE 10\n"), "areas.ctl|5|unknown keyword (SIZE 10)"},
       {"FILEAREA \"X\"\n{\n}\n", "areas.ctl|-1|structure (FILEAREA). (GROUP) not defined"},
+      // NULL names no group, also after a group was named.
+      {Block("  GROUP \"null\"\n"), "areas.ctl|-1|structure (FILEAREA). (GROUP) not defined"},
       {"FILEAREA \"X\"\n{\nGROUP \"A\"\n}\n",
        "areas.ctl|-1|structure (FILEAREA). no one of (LINK) not defined"},
       {"FILEAREA \"X\"\n" + std::string(22, ';') + "\n",
@@ -96,8 +98,8 @@ TEST(AreaFileTest, PassthroughAndDefaults) {
   ASSERT_EQ(env.config.areas.size(), 3u);
   const AreaRecord& a = env.config.areas[0];
   EXPECT_TRUE(a.Passthrough);
-  EXPECT_EQ(a.Path, "NULL");
-  EXPECT_EQ(a.Aka, "NULL");  // ADDRESS is filled in once QUVIX.CTL is read
+  EXPECT_EQ(a.Path, std::nullopt);
+  EXPECT_EQ(a.Aka, "");  // ADDRESS is filled in once QUVIX.CTL is read
   EXPECT_EQ(a.Description, "no description for this area");
   EXPECT_EQ(a.ReadSecurity, 0);
   EXPECT_EQ(a.WriteSecurity, 0);

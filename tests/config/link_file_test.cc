@@ -137,10 +137,36 @@ TEST(LinkFileTest, DefaultsOfAMinimalBlock) {
   EXPECT_TRUE(l.TestCRC32);
   EXPECT_EQ(l.Status, LinkStatus::kActive);
   EXPECT_EQ(l.Security, 0);
-  EXPECT_EQ(l.OldCheckDays, "0");
+  EXPECT_EQ(l.OldCheckDays, 0);
   EXPECT_EQ(l.ForwardRobot, "AllFix");
-  EXPECT_EQ(l.ForwardFechoList, "NULL");
-  EXPECT_EQ(l.Path, "NULL");
+  EXPECT_EQ(l.ForwardFechoList, std::nullopt);
+  EXPECT_EQ(l.Path, std::nullopt);
+}
+
+// NULL in any case leaves a setting unset, also over a value given before; other texts are
+// kept as written.
+TEST(LinkFileTest, NullUnsetsASetting) {
+  ConfigEnv env;
+  ASSERT_EQ(ReadLinks(env, Block("  FORWARDROBOT \"FileFix\"\n  FORWARDROBOT \"null\"\n"
+                                 "  FORWARDFECHOLIST \"NuLl\"\n  FORWARDPASSWORD \"NULL \"\n")),
+            "no error");
+  const LinkRecord& l = env.config.links[0];
+  EXPECT_EQ(l.ForwardRobot, std::nullopt);
+  EXPECT_EQ(l.ForwardFechoList, std::nullopt);
+  EXPECT_EQ(l.ForwardPassword, "NULL ");
+}
+
+// OldCheckDays is read as a number the way atoi reads it.
+TEST(LinkFileTest, OldCheckDaysIsANumber) {
+  const struct {
+    const char* text;
+    int days;
+  } cases[] = {{"30", 30}, {"007", 7}, {"12days", 12}, {"none", 0}, {"-4", -4}};
+  for (const auto& c : cases) {
+    ConfigEnv env;
+    ASSERT_EQ(ReadLinks(env, Block(std::string("  OLDCHECKDAYS ") + c.text + "\n")), "no error");
+    EXPECT_EQ(env.config.links[0].OldCheckDays, c.days) << c.text;
+  }
 }
 
 TEST(LinkFileTest, EveryKeyword) {
@@ -180,7 +206,7 @@ TEST(LinkFileTest, EveryKeyword) {
   EXPECT_TRUE(l.AutoCreate);
   EXPECT_TRUE(l.OverWriteFiles);
   EXPECT_EQ(l.Status, LinkStatus::kPassive);
-  EXPECT_EQ(l.OldCheckDays, "30");
+  EXPECT_EQ(l.OldCheckDays, 30);
   EXPECT_TRUE(l.OldCheckSetPassive);
   EXPECT_TRUE(l.OldCheckSendMessage);
   EXPECT_EQ(l.OldCheckTemplate, "idle.tpl");  // TEMPLATEDIR comes with the main file

@@ -304,7 +304,7 @@ TEST_F(ReaderTest, DirectoryChoiceAndRoom) {
   ConfigReader reader(PosixDisk(), t_.log, "test.ctl");
   std::string line;
   ASSERT_TRUE(reader.Next(&line));
-  std::string dir;
+  OptionalSetting dir;
   // A reading that creates no directory records the missing one with its file and line.
   Config config;
   ConfigIo io(PosixDisk(), t_.clock, t_.log, config);

@@ -68,7 +68,7 @@ TEST(FormatLinksTest, Layout) {
   bso.AutoCreate = true;
   bso.AutoCreateGroup = "NEW";
   bso.OverWriteFiles = true;
-  bso.OldCheckDays = "30";
+  bso.OldCheckDays = 30;
   bso.OldCheckSetPassive = true;
   bso.OldCheckTemplate = "tpl/idle.tpl";
   bso.ForwardRequests = true;
@@ -81,7 +81,7 @@ TEST(FormatLinksTest, Layout) {
   idle_off.BoxFlavour = BoxFlavourType::kHold;
   idle_off.BSOFlavour = BsoFlavourType::kImmediate;  // no effect for a box link
   idle_off.AutoCreateGroup = "NEW";                  // no effect without AutoCreate
-  idle_off.OldCheckDays = "0";                       // the idle check is off: all left out
+  idle_off.OldCheckDays = 0;                         // the idle check is off: all left out
   idle_off.OldCheckSetPassive = true;
   idle_off.OldCheckSendMessage = true;
   idle_off.OldCheckTemplate = "tpl/idle.tpl";
@@ -167,32 +167,33 @@ TEST(FormatAreasTest, Layout) {
 
 // Every field of a record, for comparisons that show what differs.
 std::string Describe(const LinkRecord& l) {
-  std::string s =
-      "Link=" + l.Link + " Aka=" + l.Aka + " AutoCreateGroup=" + l.AutoCreateGroup + " Group=";
+  std::string s = "Link=" + l.Link + " Aka=" + l.Aka +
+                  " AutoCreateGroup=" + SettingText(l.AutoCreateGroup) + " Group=";
   for (const std::string& g : l.Group) s += "[" + g + "]";
-  s += " Password=" + l.Password + " Path=" + l.Path;
+  s += " Password=" + l.Password + " Path=" + SettingText(l.Path);
   s += " OutboundMode=" + std::to_string(static_cast<int>(l.OutboundMode));
   s += " BoxFlavour=" + std::to_string(static_cast<int>(l.BoxFlavour));
   s += " AutoCreate=" + std::to_string(l.AutoCreate) + " TestCRC32=" + std::to_string(l.TestCRC32);
   s += " Status=" + std::to_string(static_cast<int>(l.Status));
-  s += " OldCheckDays=" + l.OldCheckDays +
+  s += " OldCheckDays=" + std::to_string(l.OldCheckDays) +
        " OldCheckSetPassive=" + std::to_string(l.OldCheckSetPassive) +
        " OldCheckSendMessage=" + std::to_string(l.OldCheckSendMessage) +
-       " OldCheckTemplate=" + l.OldCheckTemplate;
+       " OldCheckTemplate=" + SettingText(l.OldCheckTemplate);
   s += " Security=" + std::to_string(l.Security) +
        " DefaultReadSecurity=" + std::to_string(l.DefaultReadSecurity) +
        " DefaultWriteSecurity=" + std::to_string(l.DefaultWriteSecurity);
   s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) +
        " BSOFlavour=" + std::to_string(static_cast<int>(l.BSOFlavour));
-  s += " ForwardFechoList=" + l.ForwardFechoList +
-       " ForwardRequests=" + std::to_string(l.ForwardRequests) + " ForwardRobot=" + l.ForwardRobot +
-       " ForwardPassword=" + l.ForwardPassword;
+  s += " ForwardFechoList=" + SettingText(l.ForwardFechoList) +
+       " ForwardRequests=" + std::to_string(l.ForwardRequests) +
+       " ForwardRobot=" + SettingText(l.ForwardRobot) +
+       " ForwardPassword=" + SettingText(l.ForwardPassword);
   return s;
 }
 
 std::string Describe(const AreaRecord& a) {
-  std::string s = "Tag=" + a.Tag + " Aka=" + a.Aka + " Path=" + a.Path + " Group=" + a.Group +
-                  " Description=" + a.Description + " ReadOnly=";
+  std::string s = "Tag=" + a.Tag + " Aka=" + a.Aka + " Path=" + SettingText(a.Path) +
+                  " Group=" + a.Group + " Description=" + a.Description + " ReadOnly=";
   for (const std::string& e : a.ReadOnly) s += "[" + e + "]";
   s += " Link=";
   for (const std::string& e : a.Link) s += "[" + e + "]";
@@ -212,7 +213,7 @@ LinkRecord Expected(LinkRecord l) {
     l.BSOFlavour = d.BSOFlavour;
   }
   if (!l.AutoCreate) l.AutoCreateGroup = d.AutoCreateGroup;
-  if (ParseDecimal(l.OldCheckDays) <= 0) {
+  if (l.OldCheckDays <= 0) {
     l.OldCheckDays = d.OldCheckDays;
     l.OldCheckSetPassive = d.OldCheckSetPassive;
     l.OldCheckSendMessage = d.OldCheckSendMessage;
@@ -290,21 +291,20 @@ class Generator {
     l.Security = Security();
     l.DefaultReadSecurity = Security();
     l.DefaultWriteSecurity = Security();
-    l.AutoCreate = !IsNull(l.Path) && Chance(50);
+    l.AutoCreate = l.Path && Chance(50);
     if (l.AutoCreate || Chance(30)) l.AutoCreateGroup = NonNullText(kAutoCreateGroupChars);
     l.OverWriteFiles = Chance(50);
-    static const char* const kDays[] = {"0", "1", "30", "007", "12days", "-4", "none"};
+    static const int kDays[] = {0, 1, 30, 7, 12, -4, 2147483647};
     l.OldCheckDays = kDays[Number(0, 6)];
     l.OldCheckSetPassive = Chance(50);
     if (Chance(60)) {
       l.OldCheckTemplate = template_dir + NonNullText(kOldCheckTemplateChars - template_dir.size());
     }
-    l.OldCheckSendMessage = !IsNull(l.OldCheckTemplate) && Chance(50);
+    l.OldCheckSendMessage = l.OldCheckTemplate && Chance(50);
     if (Chance(40)) l.ForwardFechoList = NonNullText(kForwardFechoListChars);
     if (Chance(40)) l.ForwardRobot = Text(kForwardRobotChars);
     if (Chance(40)) l.ForwardPassword = NonNullText(kForwardPasswordChars);
-    l.ForwardRequests = !IsNull(l.ForwardFechoList) && !IsNull(l.ForwardRobot) &&
-                        !IsNull(l.ForwardPassword) && Chance(60);
+    l.ForwardRequests = l.ForwardFechoList && l.ForwardRobot && l.ForwardPassword && Chance(60);
     return l;
   }
 
@@ -314,7 +314,7 @@ class Generator {
     a.Aka = Address();
     a.Description = Text(kAreaDescriptionChars);
     if (Chance(60)) a.Path = Dir(kAreaPathChars);
-    a.Passthrough = IsNull(a.Path);
+    a.Passthrough = !a.Path;
     a.Group = NonNullText(kAreaGroupChars);
     a.ReadSecurity = Security();
     a.WriteSecurity = Security();
@@ -352,7 +352,7 @@ TEST(RewriteRoundTripTest, GeneratedTablesReadBackTheSame) {
         << "seed " << seed;
     // The template directory is added again once the main file is read.
     for (LinkRecord& l : env.config.links) {
-      if (!IsNull(l.OldCheckTemplate)) l.OldCheckTemplate = "tpl/" + l.OldCheckTemplate;
+      if (l.OldCheckTemplate) l.OldCheckTemplate = "tpl/" + *l.OldCheckTemplate;
     }
     ASSERT_EQ(env.config.links.size(), written.links.size()) << "seed " << seed;
     ASSERT_EQ(env.config.areas.size(), written.areas.size()) << "seed " << seed;
@@ -433,7 +433,7 @@ class ReplaceTest : public ::testing::Test {
   ReplaceTest() : disk_(PosixDisk()), env_(disk_) {
     env_.config.main.HOMEDIR = env_.dir;
     env_.config.main.NETMAILIN = env_.dir + "netmail/";
-    std::filesystem::create_directory(env_.config.main.NETMAILIN);
+    std::filesystem::create_directory(*env_.config.main.NETMAILIN);
     env_.config.links = {BasicLink("2:5020/10")};
     env_.config.areas = {BasicArea("PASS.FILES")};
     env_.log.Configure("all", false);

@@ -215,17 +215,23 @@ TEST(FindModeTest, NamesThatCannotBeWrittenBackAreSkipped) {
   s.Dir("root/evil\nKILL-FILE *.*/sub");
   s.Dir("root/quote\" x");
   s.Dir("root/ok");
+  // Read back, the quoted path's words would give the area an age limit of one day.
+  s.Dir("root/a /AGE:1 b");
   s.Write("k.cfg", "; areas\n");
   const RunResult r = s.Run({"-f", s.Path("root"), "k.cfg"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.Lines(),
             (std::vector<std::string>{"reading confiduration file...", "searching directories...",
+                                      "warning! directory \"" + s.Path("root/a /AGE:1 b") +
+                                          "\" can't be written to the config, skipped",
                                       "warning! directory \"" + s.Path("root/evil?KILL-FILE *.*") +
                                           "\" can't be written to the config, skipped",
                                       "warning! directory \"" + s.Path("root/quote\" x") +
                                           "\" can't be written to the config, skipped",
-                                      "done. new 1 filearea(s) found"}));
+                                      "done. new 2 filearea(s) found"}));
   const std::string after = s.Read("k.cfg");
+  EXPECT_EQ(after.find("AGE"), std::string::npos) << after;
+  EXPECT_NE(after.find("FileArea  \"" + s.Path("root/a ") + "\"\n"), std::string::npos) << after;
   EXPECT_EQ(after.find("KILL-FILE"), std::string::npos) << after;
   EXPECT_EQ(after.find("quote"), std::string::npos) << after;
   EXPECT_NE(after.find("FileArea  " + s.Path("root/ok") + "\n"), std::string::npos) << after;

@@ -96,6 +96,32 @@ TEST(DeliveryQueue, KeepsWhatIsNotDoneAcrossRunsAndIgnoresACutLine) {
   EXPECT_FALSE(st.Exists("quvix.que"));
 }
 
+// Stray bytes change no entry: a Ctrl-Z hides nothing after it, a CR does not turn a line
+// that is no entry into one once the next line is appended, and an id that is no number or the
+// largest one does not make the next id wrap round to one in use.
+TEST(DeliveryQueue, StrayBytesChangeNoEntry) {
+  Station st;
+  Disk& disk = PosixDisk();
+  const std::string path = st.Path("quvix.que");
+  QueuedDelivery kept = Entry("2:5020/8", "kept"), stray = Entry("2:5020/9", "stray");
+  kept.id = 3;
+  stray.id = 5;
+  st.Write("quvix.que", "garbage \x1a here\n" + FormatQueuedDelivery(kept) +
+                            "\nD\t18446744073709551615x\t.\nD\t18446744073709551615\t.\n" +
+                            FormatQueuedDelivery(stray) + "\r");
+  QueuedDelivery a = Entry("2:5020/2", "first");
+  {
+    DeliveryQueue q(disk, path);
+    ASSERT_TRUE(q.Add(&a).ok());
+  }
+  EXPECT_EQ(a.id, 4u);
+  const std::vector<QueuedDelivery> pending = DeliveryQueue(disk, path).Pending();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[0].tic, "kept");
+  EXPECT_EQ(pending[1].id, a.id);
+  EXPECT_EQ(pending[1].tic, "first");
+}
+
 // AddAll and DoneAll write their lines at once; a TIC recorded as placed comes back with its
 // entry in the next run, unless the entry was done or the record was cut.
 TEST(DeliveryQueue, PlacedTicsComeBackWithTheirPendingEntries) {
@@ -123,6 +149,15 @@ TEST(DeliveryQueue, PlacedTicsComeBackWithTheirPendingEntries) {
   EXPECT_EQ(pending[1].placed_tic, "/out/QX00\t03.TIC");
   EXPECT_EQ(pending[2].placed_tic, "");
   EXPECT_EQ(pending[2].tic, "d");
+
+  // Written anew, the queue still knows the TICs placed, also one recorded in this run.
+  ASSERT_TRUE(q.Placed({{entries[3].id, "/out/QX000005.TIC"}}).ok());
+  ASSERT_TRUE(q.Compact().ok());
+  const std::vector<QueuedDelivery> compacted = DeliveryQueue(disk, path).Pending();
+  ASSERT_EQ(compacted.size(), 3u);
+  EXPECT_EQ(compacted[0].placed_tic, "/out/QX000001.TIC");
+  EXPECT_EQ(compacted[1].placed_tic, "/out/QX00\t03.TIC");
+  EXPECT_EQ(compacted[2].placed_tic, "/out/QX000005.TIC");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ class FlowBatchTest : public RunFixture {
 
   // The received file tic_.file, filed in the area.
   ForwardedFile Filed() {
-    return ForwardedFile::Filed(tic_.file, area_.Path + tic_.file,
+    return ForwardedFile::Filed(tic_.file, *area_.Path + tic_.file,
                                 ReceivedTicText(bctx_, tic_, area_), station_.Path("in/"));
   }
 
@@ -125,7 +125,7 @@ class FlowBatchTest : public RunFixture {
           if (seen_.insert(t).second) fresh.push_back(t);
         EXPECT_EQ(fresh.size(), 1u);
         for (const std::string& t : fresh)
-          flows[l] += Crlf({area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
+          flows[l] += Crlf({*area_.Path + tic_.file, "^" + station_.Path("out/" + t)});
       }
     }
     return flows;
@@ -272,7 +272,7 @@ TEST_F(FlowBatchTest, TicsOfTheWriterThatFailAreWrittenAnewOrLeftQueued) {
   const std::vector<std::string> tics = Tics("out");
   ASSERT_EQ(tics.size(), 1u);
   EXPECT_EQ(station_.Read("out/139c0002.flo"),
-            Crlf({area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
+            Crlf({*area_.Path + "F0.ZIP", "^" + station_.Path("out/" + tics[0])}));
   EXPECT_NE(station_.Read("out/" + tics[0]).find("To 2:5020/2"), std::string::npos);
   EXPECT_FALSE(station_.Exists("out/139c0003.flo"));
   const std::vector<QueuedDelivery> pending = queue.Pending();

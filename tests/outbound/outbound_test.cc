@@ -73,7 +73,7 @@ class OutboundTest : public RunFixture {
                                         station_.Path("in/RECEIVED.TIC"), text,
                                         station_.Path("in/"));
     station_.Write("files/nodediff/" + tic_.file, "hello");
-    return ForwardedFile::Filed(tic_.file, area_.Path + tic_.file, text, station_.Path("in/"));
+    return ForwardedFile::Filed(tic_.file, *area_.Path + tic_.file, text, station_.Path("in/"));
   }
 
   std::vector<std::string> Tics(const std::string& rel) {
@@ -133,13 +133,13 @@ TEST_F(OutboundTest, ABoxNeverHoldsAPartOfAFile) {
   EXPECT_EQ(disk.copied_to.size(), 2u);
   EXPECT_TRUE(station_.List("boxes/024SS003.00").empty());
   EXPECT_EQ(station_.List("boxes").size(), 2u);
-  EXPECT_NE(LogText().find("!  can't copy file (" + area_.Path + "NEWS.ZIP)"), std::string::npos)
+  EXPECT_NE(LogText().find("!  can't copy file (" + *area_.Path + "NEWS.ZIP)"), std::string::npos)
       << LogText();
 }
 
 TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   link_.OutboundMode = OutboundModeType::kLBox;
   const std::string a = "2:5020/2", b = "2:5020/3";
   ForwardedFile file = Received();
@@ -159,7 +159,7 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
   Platform platform{disk, clock_, console_};
   Context ctx(platform, log_, config_);
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   ForwardedFile file = Received();
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/2"}, true));
   ASSERT_TRUE(SendToBox(ctx, namer_, file, {link_, "2:5020/3"}, true));
@@ -189,7 +189,7 @@ TEST_F(OutboundTest, BsoOldStyleQueuesTheAreaFileAndTheTic) {
   std::vector<std::string> tics = Tics("out");
   ASSERT_EQ(tics.size(), 2u);
   const std::string flo = station_.Read("out/139c0002.flo");
-  const std::string data = area_.Path + "NEWS.ZIP";
+  const std::string data = *area_.Path + "NEWS.ZIP";
   const std::string expect_a = Crlf(
       {data, "^" + station_.Path("out/" + tics[0]), data, "^" + station_.Path("out/" + tics[1])});
   const std::string expect_b = Crlf(
@@ -233,7 +233,7 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
 
 TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   area_.Passthrough = true;
-  area_.Path = "NULL";
+  area_.Path.reset();
   config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
   station_.MakeDir("pass");
   station_.Write("in/RECEIVED.TIC", "Area NODEDIFF\r\n");

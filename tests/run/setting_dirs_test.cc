@@ -8,12 +8,12 @@ namespace {
 // Relative directory settings are taken from the base while the object lives; absolute and
 // unset ones are left alone, and every text as configured comes back afterwards.
 TEST(SettingDirsTest, RelativeDirectoriesForOneCommandOnly) {
-  MainSettings m;
+  MainSettings m{};
   m.BINKOUTBOUNDDIR = "out/";
   m.BOXOUTBOUNDDIR = "/ftn/boxes/";
   m.BADDIR = "bad";
   m.BADCRC.dir = "../crc/";
-  m.TICSDIR = "NULL";
+  m.TICSDIR.reset();
   m.NETMAILIN = "netmail/";  // the manager's: not the toss's to resolve
   const MainSettings configured = m;
   {
@@ -22,7 +22,7 @@ TEST(SettingDirsTest, RelativeDirectoriesForOneCommandOnly) {
     EXPECT_EQ(m.BOXOUTBOUNDDIR, "/ftn/boxes/");
     EXPECT_EQ(m.BADDIR, "/st/in/bad/");
     EXPECT_EQ(m.BADCRC.dir, "/st/in/../crc/");
-    EXPECT_EQ(m.TICSDIR, "NULL");
+    EXPECT_EQ(m.TICSDIR, std::nullopt);
     EXPECT_EQ(m.NETMAILIN, "netmail/");
   }
   EXPECT_EQ(m.BINKOUTBOUNDDIR, configured.BINKOUTBOUNDDIR);

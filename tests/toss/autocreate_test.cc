@@ -81,14 +81,14 @@ TEST(AutoCreateTest, RefusesWhatTheAreaFileCannotHold) {
   link.Aka = "2:5020/1";
   link.Path = std::string(kAreaPathChars - 10, 'p') + "/";
   link.AutoCreateGroup = std::string(kAreaGroupChars, 'g');
-  const std::string fits(kAreaPathChars - link.Path.size() - 1, 't');
+  const std::string fits(kAreaPathChars - link.Path->size() - 1, 't');
   EXPECT_EQ(AutoCreateRefusal(t.ctx, fits, link), "");
   EXPECT_EQ(AutoCreateRefusal(t.ctx, fits + "t", link), "path is too long");
 
   link.Path = "p/";
   EXPECT_EQ(AutoCreateRefusal(t.ctx, std::string(kAreaTagChars, 't'), link), "");
   EXPECT_EQ(AutoCreateRefusal(t.ctx, std::string(kAreaTagChars + 1, 't'), link), "tag is too long");
-  link.AutoCreateGroup += "g";
+  *link.AutoCreateGroup += "g";
   EXPECT_EQ(AutoCreateRefusal(t.ctx, "TAG", link), "group is too long");
 }
 

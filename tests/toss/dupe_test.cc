@@ -50,8 +50,9 @@ TEST_F(DispositionTest, EachPolicy) {
     t.Write("a.zip", "data");
     (void)t.ctx.disk.Remove(t.Path("bad/a.zip"));
     (void)t.ctx.disk.Remove(t.Path("moveto/a.zip"));
-    t.config.main.BADDIR = c.set_bad_dir ? t.Path("bad/") : "NULL";
-    Policy p{c.action, c.action == PolicyAction::kMoveTo ? t.Path("moveto/") : "NULL"};
+    t.config.main.BADDIR = c.set_bad_dir ? OptionalSetting(t.Path("bad/")) : std::nullopt;
+    Policy p{c.action,
+             c.action == PolicyAction::kMoveTo ? OptionalSetting(t.Path("moveto/")) : std::nullopt};
     ApplyPolicy(t.ctx, p, c.use, refused);
     SCOPED_TRACE(c.log_text);
     EXPECT_EQ(Has("a.tic"), c.tic_left);
@@ -66,7 +67,7 @@ TEST_F(DispositionTest, EachPolicy) {
 
 TEST_F(DispositionTest, FailedMoveKeepsTicAndFile) {
   t.config.main.BADDIR = t.Path("no/such/dir/");
-  ApplyPolicy(t.ctx, Policy{PolicyAction::kMove, "NULL"}, PolicyUse::kOther, refused);
+  ApplyPolicy(t.ctx, Policy{PolicyAction::kMove, std::nullopt}, PolicyUse::kOther, refused);
   EXPECT_TRUE(Has("a.tic"));
   EXPECT_TRUE(Has("a.zip"));
   EXPECT_EQ(t.LogText().find(" tic (a.tic) unlinked"), std::string::npos);
@@ -80,7 +81,7 @@ TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
 
   t.Write("a.tic", "tic");
   t.Write("a.zip", "data");
-  t.config.main.BADDIR = "NULL";
+  t.config.main.BADDIR.reset();
   DisposeBadTic(t.ctx, refused);
   EXPECT_FALSE(Has("a.tic"));
   EXPECT_FALSE(Has("a.zip"));

@@ -101,7 +101,7 @@ class TossFaultSweep : public ::testing::Test {
     news.Link = {"2:5020/2", "2:5020/3", "2:5020/4", "2:5020/5"};
     AreaRecord pass = news;
     pass.Tag = "PASS";
-    pass.Path = "NULL";
+    pass.Path.reset();
     pass.Passthrough = true;
     config_.areas = {news, pass};
     AnnounceRecord announce;

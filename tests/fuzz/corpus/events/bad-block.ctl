@@ -1,0 +1,2 @@
+EVENT "NODELIST.ZIP"
+LOGWRITE "no brace"

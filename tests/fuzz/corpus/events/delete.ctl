@@ -1,0 +1,5 @@
+EVENT "NODELIST.ZIP"
+{
+DELETE "EVENT"
+DELETE "missing.flg"
+}

@@ -1,0 +1,4 @@
+EVENT "NODELIST.ZIP"
+{
+EXECUET "typo"
+}
