@@ -159,7 +159,7 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
 std::string BoxOf(Context& ctx, const Destination& dest) {
   const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
   const bool long_box = dest.link.OutboundMode == OutboundModeType::kLBox;
-  return WithSlash(ctx.config.main.BOXOUTBOUNDDIR +
+  return WithSlash(SettingText(ctx.config.main.BOXOUTBOUNDDIR) +
                    MakeFileBox(ctx.log, dest.address, direct, long_box));
 }
 

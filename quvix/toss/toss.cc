@@ -105,12 +105,12 @@ void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
   int64_t age_days = 0;
   if (ctx.disk.Stat(cur.path, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
   if (age_days < m.KEEPDAYS) return;
-  if (IsNull(m.BADDIR)) {
+  if (!m.BADDIR) {
     ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
     (void)ctx.disk.Remove(cur.path);
     return;
   }
-  const std::string dest = m.BADDIR + cur.lower;
+  const std::string dest = *m.BADDIR + cur.lower;
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.path, dest, "", &error)) {
     ctx.log.Line('!', " tic (%s) is too old, couldn't move it to (%s), left in inbound: %s",
