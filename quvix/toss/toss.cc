@@ -288,10 +288,11 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
   return dests.size();
 }
 
-// A queued delivery the link no longer wants: it has become passive, or has left the file's
-// area (or the area is gone). Logs 'A' why it is dropped; false when it still wants it.
+// A queued delivery the link no longer wants: it has become passive (a hatched file goes to
+// passive links as well), or has left the file's area (or the area is gone). Logs 'A' why it
+// is dropped; false when it still wants it.
 bool NoLongerWanted(Context& ctx, const QueuedDelivery& entry, const LinkRecord& link) {
-  if (link.Status == LinkStatus::kPassive) {
+  if (link.Status == LinkStatus::kPassive && !entry.hatched) {
     ctx.log.Line('A', " link (%s) is passive, queued file (%s) dropped", entry.address.c_str(),
                  entry.name.c_str());
     return true;
