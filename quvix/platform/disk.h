@@ -10,6 +10,7 @@
 // Creating a new file, a hard link or a rename's destination uses the name as given.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ class OutputFile {
   virtual Status Write(std::string_view data) = 0;
   virtual Status Sync() = 0;
   virtual Status Close() = 0;
+  // Cuts the file back to size bytes (what it held before a write that failed half-way).
+  virtual Status Truncate(uint64_t size) {
+    (void)size;
+    return Status::Error("truncate: not supported", ENOTSUP);
+  }
 };
 
 enum class WriteMode {

@@ -111,6 +111,12 @@ class PosixOutputFile : public OutputFile {
     if (::fsync(fd_) != 0) return PosixError("fsync", path_, errno);
     return Status::Ok();
   }
+  Status Truncate(uint64_t size) override {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return PosixError("truncate", path_, errno);
+    }
+    return Status::Ok();
+  }
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
