@@ -261,29 +261,54 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
   return true;
 }
 
+// Removes the passthrough files held in the inbound for queued deliveries once no pending
+// delivery needs them any more.
+void RemoveHeldPassthroughFiles(Context& ctx, TossRun& run, const std::vector<std::string>& held) {
+  if (held.empty()) return;
+  std::unordered_set<std::string> needed;
+  for (const QueuedDelivery& entry : run.queue->Pending()) {
+    if (entry.passthrough) needed.insert(entry.source);
+  }
+  for (const std::string& path : held) {
+    if (needed.count(path) != 0 || path.compare(0, run.inbound.size(), run.inbound) != 0) continue;
+    Status removed = ctx.disk.Remove(path);
+    if (!removed.ok() && removed.code() != ENOENT) {
+      ctx.log.Line('!', " passed file (%s) not deleted from inbound: %s", path.c_str(),
+                   removed.message().c_str());
+    }
+  }
+}
+
 // Hands a passthrough file from the inbound to every other link of its area that may read it
-// and has not seen it; the first takes it out of the inbound. A link that did not get it is
-// queued for the next run once another one has it (with its shared copy); when none got it,
-// the file and its TIC stay in the inbound and are tossed again. Returns how many
-// destinations were chosen.
+// and has not seen it. Every delivery is queued first and the received TIC goes then: from
+// there on the queue answers for the file, and a run killed in the middle leaves the rest to
+// the next one. Each link gets a link (or copy) of the inbound file, which stays there until
+// every delivery is made, so a link that fails gets the file later even when the others' mailers
+// have sent and deleted their copies. When the queue cannot take the deliveries, the file and
+// its TIC stay in the inbound unless a link got it. Returns how many destinations were chosen.
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedFile::Passthrough(
-      cur.tic.file, cur.DataPath(), cur.path, ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
+      cur.tic.file, cur.DataPath(), "", ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
-  std::vector<Destination> failed;
-  for (const Destination& dest : dests) {
-    ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
-    if (!SendToLink(ctx, run.namer, forwarded, dest)) failed.push_back(dest);
+  if (dests.empty()) return 0;
+  const std::vector<QueuedDelivery> entries =
+      QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath());
+  const bool queued = entries.empty() || entries[0].id != 0;
+  if (queued) (void)ctx.disk.Remove(cur.path);
+  bool any = false;
+  for (size_t i = 0; i < dests.size(); ++i) {
+    ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str());
+    const Handed handed =
+        HandToLink(ctx, run.namer, forwarded, dests[i], *run.flows, entries[i].id);
+    any = any || handed == Handed::kSent;
+    Delivered(ctx, run, entries[i], handed);
   }
-  const std::string& shared_copy = std::get<PassthroughData>(forwarded.data).shared_copy;
-  if (!failed.empty() && !shared_copy.empty()) {
-    for (const QueuedDelivery& entry : QueueDeliveries(ctx, run, forwarded, failed, shared_copy)) {
-      if (entry.id != 0) {
-        ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
-                     entry.name.c_str(), entry.address.c_str());
-      }
-    }
+  if (queued) {
+    RemoveHeldPassthroughFiles(ctx, run, {cur.DataPath()});
+  } else if (any) {
+    (void)ctx.disk.Remove(cur.path);
+    (void)ctx.disk.Remove(cur.DataPath());
   }
   return dests.size();
 }
@@ -313,7 +338,8 @@ bool NoLongerWanted(Context& ctx, const QueuedDelivery& entry, const LinkRecord&
 // file is gone or is no longer the file queued (a run killed before it filed the file: its TIC
 // is tossed again), is dropped.
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
-  for (const QueuedDelivery& entry : run.queue->Pending()) {
+  const std::vector<QueuedDelivery> retried = run.queue->Pending();
+  for (const QueuedDelivery& entry : retried) {
     const std::optional<size_t> found = ctx.config.FindLink(entry.address);
     const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
     FileInfo info;
@@ -340,6 +366,11 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_nam
     (void)run.queue->Done(entry.id);
   }
   run.flows->FlushAll();
+  std::vector<std::string> held;
+  for (const QueuedDelivery& entry : retried) {
+    if (entry.passthrough) held.push_back(entry.source);
+  }
+  RemoveHeldPassthroughFiles(ctx, run, held);
   CompactQueue(ctx, run);
 }
 
