@@ -6,6 +6,7 @@
 #include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/local_file.h"
 #include "quvix/outbound/outbound.h"
@@ -108,25 +109,52 @@ struct Sent {
   int queued = 0;
 };
 
-// Queues the delivery that just failed, with the TIC the link was to get. False (logged) when
-// the queue could not take it.
-bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
-                         const LocalFile& local, const Destination& dest) {
+// Queues every delivery of the file before the first is made, with the TIC each link is to
+// get, so that a run killed in the middle of the sends leaves the rest to the next toss. The
+// entries come back in the order of dests; when the queue cannot take them (logged) their ids
+// are 0 and the sends go ahead unqueued.
+std::vector<QueuedDelivery> QueueHatchedFile(Context& ctx, HatchRun& run, const ForwardedFile& file,
+                                             const LocalFile& local,
+                                             const std::vector<Destination>& dests) {
   const std::string path = run.home + kDeliveryQueueFile;
   if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
   FileInfo info;
   (void)ctx.disk.Stat(local.path, &info);
-  QueuedDelivery entry = DeliveryOf(file, dest, info);
-  entry.hatched = true;
-  Status added = run.queue->Add(&entry);
+  std::vector<QueuedDelivery> entries;
+  for (const Destination& dest : dests) {
+    entries.push_back(DeliveryOf(file, dest, info));
+    entries.back().hatched = true;
+  }
+  Status added = run.queue->AddAll(&entries);
   if (!added.ok()) {
-    ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
-                 entry.address.c_str(), added.message().c_str());
-    return false;
+    for (QueuedDelivery& entry : entries) {
+      ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
+                   entry.address.c_str(), added.message().c_str());
+      entry.id = 0;
+    }
+  }
+  return entries;
+}
+
+// Makes one queued delivery; true when the link has the file. One that failed stays queued
+// (logged) for the next toss; flow lines are appended at once, marking the entry done.
+bool MakeHatchDelivery(Context& ctx, HatchRun& run, const QueuedDelivery& entry,
+                       const Destination& dest) {
+  FlowBatch batch(ctx, run.queue.get(), run.namer, TicWrites::kInline);
+  const Handed handed = SendQueued(ctx, run.namer, entry, dest.link, run.home, batch);
+  // A batch whose append failed has said so itself.
+  if (handed == Handed::kPending) return batch.FlushAll() > 0;
+  if (handed == Handed::kSent) {
+    Status done = run.queue->Done(entry.id);
+    if (!done.ok()) {
+      ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
+                   done.message().c_str());
+    }
+    return true;
   }
   ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
                entry.address.c_str());
-  return true;
+  return false;
 }
 
 // Hands one accepted file to every configured link of the area, whatever its status and
@@ -143,15 +171,21 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
   local.crc = sum.crc;
   ForwardedFile file = ForwardedLocalFile(ctx, area, local, run.home);
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
+  const std::vector<Destination> dests = ChooseDestinations(ctx, file, area, keep);
+  const std::vector<QueuedDelivery> entries = QueueHatchedFile(ctx, run, file, local, dests);
   Sent sent;
-  for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
+  for (size_t i = 0; i < dests.size(); ++i) {
+    const Destination& dest = dests[i];
+    const QueuedDelivery& entry = entries[i];
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
-    if (SendLocalFile(ctx, run.namer, area, local, dest, run.home)) {
+    const bool got = entry.id != 0 ? MakeHatchDelivery(ctx, run, entry, dest)
+                                   : SendLocalFile(ctx, run.namer, area, local, dest, run.home);
+    if (got) {
       ++sent.got;
       ctx.log.Line('*', " hatch complete");
-    } else if (QueueFailedDelivery(ctx, run, file, local, dest)) {
+    } else if (entry.id != 0) {
       ++sent.queued;
     }
   }
