@@ -47,6 +47,11 @@ Link 2:5020/10
   ; Default Direct. BSO: Normal (.flo), Direct (.dlo), Hold (.hlo), Crash (.clo) or
   ; Immediate (.ilo).
   BSOFLAVOUR Normal
+  ; Default No. Yes: the TICs it is sent carry, after File (the name the file travels under),
+  ; an LFile line with the file's long name. htick 1.9 refuses a TIC with any keyword it does
+  ; not know, LFile among them, unless its link for us has FileFixFSC87Subset set: leave it
+  ; No for such a peer.
+  LFILE No
 
   ; ---- areas the link creates ----
   ; Default No. Its TICs for an unknown area create the area.

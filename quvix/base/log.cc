@@ -55,8 +55,18 @@ Log::~Log() { Flush(); }
 
 void Log::Flush() {
   if (held_.empty()) return;
-  if (file_) (void)file_->Write(held_);  // a failed log write does not stop the run
+  if (file_) Written(file_->Write(held_));
   held_.clear();
+}
+
+// A failed log write does not stop the run, but the run must not look like one that did its
+// work silently: the first failure is told on standard error, and failed() is set for the
+// exit code.
+void Log::Written(const Status& status) {
+  if (status.ok() || write_failed_) return;
+  write_failed_ = true;
+  platform_.console.WriteError("[(tovo)->(error)] couldn't write log file: " + status.message() +
+                               "\n");
 }
 
 void Log::Configure(const std::string& log_chars, bool write_mode) {
@@ -70,6 +80,7 @@ Status Log::Open(const std::optional<std::string>& path) {
   if (!path) return Status::Ok();
   Status error;
   file_ = platform_.disk.OpenWrite(*path, WriteMode::kAppend, &error);
+  if (!file_) open_failed_ = true;
   return file_ ? Status::Ok() : error;
 }
 
@@ -97,7 +108,7 @@ void Log::LineV(char mark, const char* format, va_list args) {
     held_ += line;
     if (held_.size() >= kHeldRoom) Flush();
   } else if (file_) {
-    (void)file_->Write(line);  // a failed log write does not stop the run
+    Written(file_->Write(line));
   }
   if (write_mode_) platform_.console.Write(line);
 }
@@ -105,8 +116,8 @@ void Log::LineV(char mark, const char* format, va_list args) {
 void Log::Close() {
   Flush();
   if (!file_) return;
-  (void)file_->Write("\n");
-  (void)file_->Close();
+  Written(file_->Write("\n"));
+  Written(file_->Close());
   file_.reset();
 }
 

@@ -63,12 +63,20 @@ class Log {
 
   bool Passes(char mark) const;
 
+  // True when the configured log file could not be opened, or a line could not be written to
+  // it: the run's log is incomplete. The first failed write is reported on standard error.
+  bool failed() const { return open_failed_ || write_failed_; }
+
  private:
+  void Written(const Status& status);
+
   Platform& platform_;
   std::string log_chars_ = "*!";
   bool write_mode_ = false;
   std::unique_ptr<OutputFile> file_;
   int batches_ = 0;
+  bool open_failed_ = false;
+  bool write_failed_ = false;
   std::string held_;
   static constexpr size_t kHeldRoom = 64 * 1024;
 };

@@ -75,6 +75,7 @@ bool ReadLinkSetting(ConfigIo& ctx, ConfigReader& r, const std::string& line, Li
   if (GetYesNoValue(line, "TESTCRC32", &link.TestCRC32)) return true;
   if (GetYesNoValue(line, "AUTOCREATE", &link.AutoCreate)) return true;
   if (GetYesNoValue(line, "OVERWRITEFILES", &link.OverWriteFiles)) return true;
+  if (GetYesNoValue(line, "LFILE", &link.LFile)) return true;
   if (ReadLinkChoice(r, line, "STATUS", {"ACTIVE", "PASSIVE"},
                      "structure (LINK). unknown (STATUS) type. may be (ACTIVE | PASSIVE)",
                      &link.Status)) {

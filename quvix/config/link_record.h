@@ -37,6 +37,7 @@ struct LinkRecord {
   int DefaultReadSecurity = 0;
   int DefaultWriteSecurity = 0;
   bool OverWriteFiles = false;
+  bool LFile = false;  // its TICs carry an LFile line beside File
   BsoFlavourType BSOFlavour = BsoFlavourType::kDirect;
   OptionalSetting ForwardFechoList;
   bool ForwardRequests = false;

@@ -1,5 +1,6 @@
 #include "quvix/config/rewrite.h"
 
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/foundation/text.h"
 
 namespace quvix {
@@ -64,6 +65,7 @@ void PutLink(std::string& out, const LinkRecord& l, const std::string& template_
     Put(out, "  AutoCreate No");
   }
   if (l.OverWriteFiles) Put(out, "  OverWriteFiles Yes");
+  if (l.LFile) Put(out, "  LFile Yes");
   if (l.OldCheckDays > 0) {
     Put(out, "  OldCheckDays " + std::to_string(l.OldCheckDays));
     Put(out, std::string("  OldCheckSetPassive ") + YesNoWord(l.OldCheckSetPassive));
@@ -141,7 +143,7 @@ std::string FormatLinks(const Config& config) {
 bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNames& names,
                        OldFile old_file, const std::string& content) {
   const std::string target = InDir(dir, names.file);
-  const std::string temp_path = InDir(dir, names.temp);
+  std::string temp_path = InDir(dir, names.temp);
   const std::string backup_path = InDir(dir, names.backup);
   auto give_up = [&](const Status& why) {
     (void)ctx.disk.Remove(temp_path);
@@ -157,14 +159,9 @@ bool ReplaceConfigFile(ConfigIo& ctx, const std::string& dir, const TableFileNam
   // old file allowed; bits the sysop took away stay away.
   const unsigned allowed = names.holds_passwords ? kPrivateFileBits : 07777;
   Status status;
-  std::unique_ptr<OutputFile> file;
-  if (names.holds_passwords) {
-    // Created afresh, so that it is private from its first moment.
-    (void)ctx.disk.Remove(temp_path);
-    file = ctx.disk.OpenWrite(temp_path, WriteMode::kExclusivePrivate, &status);
-  } else {
-    file = ctx.disk.OpenWrite(temp_path, WriteMode::kTruncate, &status);
-  }
+  std::unique_ptr<OutputFile> file =
+      CreateTemporary(ctx.disk, InDir(dir, names.temp), &temp_path, &status,
+                      names.holds_passwords ? WriteMode::kExclusivePrivate : WriteMode::kExclusive);
   if (!file) {
     if (status.ok()) status = Status::Error("can't create (" + temp_path + ")");
     return give_up(status);

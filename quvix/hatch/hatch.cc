@@ -180,8 +180,10 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
+    // The file as chosen for all its links: each TIC names every destination in its SeenBy
+    // (the queued TICs were made from it).
     const bool got = entry.id != 0 ? MakeHatchDelivery(ctx, run, entry, dest)
-                                   : SendLocalFile(ctx, run.namer, area, local, dest, run.home);
+                                   : SendToLink(ctx, run.namer, file, dest);
     if (got) {
       ++sent.got;
       ctx.log.Line('*', " hatch complete");

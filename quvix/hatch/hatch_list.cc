@@ -4,6 +4,7 @@
 
 #include "quvix/config/reader.h"
 #include "quvix/foundation/files.h"
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/foundation/text.h"
 #include "quvix/platform/line_reader.h"
 
@@ -87,10 +88,10 @@ bool LimitStillHolds(const HatchListState& state, const std::tm& today) {
 }
 
 Status WriteFileAtomically(Disk& disk, const std::string& path, const std::string& text) {
-  const std::string temp = PartialCopyName(path);
+  std::string temp;
   Status error;
-  std::unique_ptr<OutputFile> out = disk.OpenWrite(temp, WriteMode::kTruncate, &error);
-  if (!out) return error.ok() ? Status::Error("can't create " + temp) : error;
+  std::unique_ptr<OutputFile> out = CreateTemporary(disk, PartialCopyName(path), &temp, &error);
+  if (!out) return error.ok() ? Status::Error("can't create a copy of " + path) : error;
   Status s = out->Write(text);
   if (s.ok()) s = out->Sync();
   Status closed = out->Close();

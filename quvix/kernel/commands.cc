@@ -42,56 +42,62 @@ bool RunSend(Context& ctx, const Args& a) {
 
 const std::vector<Command>& CommandTable() {
   static const std::vector<Command> kCommands = {
-      {"TOSS", 0, true, "--- ( Toss ) ---", "", "Toss files.",
+      {"TOSS", 0, /*changes_files=*/true, "--- ( Toss ) ---", "", "Toss files.",
        [](Context& ctx, const Args&) {
          Toss(ctx);
          return true;
        }},
-      {"MGR", 0, true, "--- ( Mgr ) ---", "", "Subcribe manager.",
+      {"MGR", 0, /*changes_files=*/true, "--- ( Mgr ) ---", "", "Subcribe manager.",
        [](Context& ctx, const Args&) {
          AreaFix(ctx);
          return true;
        }},
-      {"TOSSMGR", 0, true, "--- ( TossMgr ) ---", "", "TOSS & MGR",
+      {"TOSSMGR", 0, /*changes_files=*/true, "--- ( TossMgr ) ---", "", "TOSS & MGR",
        [](Context& ctx, const Args&) {
          Toss(ctx);
          AreaFix(ctx);
          return true;
        }},
-      {"HAND", 2, true, "--- ( Hand ) ---", "<link> <command>", "Hand subscribe manager.",
+      {"HAND", 2, /*changes_files=*/true, "--- ( Hand ) ---", "<link> <command>",
+       "Hand subscribe manager.",
        [](Context& ctx, const Args& a) {
          HandFix(ctx, a[1], a[2]);
          return true;
        }},
       // SEND is not listed in the usage text.
-      {"SEND", 5, true, "--- ( Send ) ---", "", nullptr, RunSend},
-      {"SORT", 1, true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.", RunSort},
-      {"HATCH", 3, true, "--- ( Hatch ) ---", "<area> <file:mask> <desc>", "hatch files.",
+      {"SEND", 5, /*changes_files=*/true, "--- ( Send ) ---", "", nullptr, RunSend},
+      {"SORT", 1, /*changes_files=*/true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.",
+       RunSort},
+      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---", "<area> <file:mask> <desc>",
+       "hatch files.",
        [](Context& ctx, const Args& a) {
          HatchCommand(ctx, a[1], a[2], a[3]);
          return true;
        }},
-      {"AUTOHATCH", 0, true, "--- ( AutoHatch ) ---", "", "Autohatching",
+      {"AUTOHATCH", 0, /*changes_files=*/true, "--- ( AutoHatch ) ---", "", "Autohatching",
        [](Context& ctx, const Args&) {
          AutoHatch(ctx);
          return true;
        }},
-      {"OLDCHECK", 0, true, "--- ( OldCheck ) ---", "", "Oldcheck",
+      {"OLDCHECK", 0, /*changes_files=*/true, "--- ( OldCheck ) ---", "", "Oldcheck",
        [](Context& ctx, const Args&) {
          OldCheck(ctx);
          return true;
        }},
-      {"PURGE", 0, true, "--- ( Purge ) ---", "", "Delete files from passthrough fileechos.",
+      {"PURGE", 0, /*changes_files=*/true, "--- ( Purge ) ---", "",
+       "Delete files from passthrough fileechos.",
        [](Context& ctx, const Args&) {
          Purge(ctx);
          return true;
        }},
-      {"EXPORT", 1, false, "--- ( Export ) ---", "<filename>", "Export from <filename>.",
+      {"EXPORT", 1, /*changes_files=*/false, "--- ( Export ) ---", "<filename>",
+       "Export from <filename>.",
        [](Context& ctx, const Args& a) {
          Export(ctx, a[1]);
          return true;
        }},
-      {"CHECK", 0, false, "--- ( Check ) ---", "", "Check the configuration, change nothing.",
+      {"CHECK", 0, /*changes_files=*/false, "--- ( Check ) ---", "",
+       "Check the configuration, change nothing.",
        [](Context& ctx, const Args&) { return CheckConfiguration(ctx); },
        /*checks_configuration=*/true},
   };

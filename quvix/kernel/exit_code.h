@@ -4,7 +4,7 @@
 namespace quvix {
 
 inline constexpr int kExitOk = 0;     // the command ran, also when it found nothing to do
-inline constexpr int kExitFatal = 1;  // a fatal error stopped the run
+inline constexpr int kExitFatal = 1;  // a fatal error stopped the run, or its log was lost
 inline constexpr int kExitUsage = 2;  // unknown command word or option, wrong arguments
 // Another copy holds the busy flag: nothing was done, the next run catches up (EX_TEMPFAIL).
 inline constexpr int kExitBusy = 75;

@@ -12,6 +12,7 @@
 #include "quvix/kernel/commands.h"
 #include "quvix/kernel/dispatch.h"
 #include "quvix/kernel/exit_code.h"
+#include "quvix/outbound/busy_file.h"
 #include "quvix/platform/process.h"
 #include "quvix/run/context.h"
 
@@ -73,6 +74,22 @@ void LogBusyFlag(Context& ctx, BusyFlag::Outcome outcome) {
     ctx.log.Line('!', " busy flag (%s) of process %d, which no longer runs, replaced",
                  flag.path().c_str(), flag.stale_owner().pid);
   }
+}
+
+// A run killed while it took the busy flag or a node's busy file leaves the working file it
+// wrote first. The run that holds the flag removes those of processes that are gone.
+void RemoveOrphanedWorkingFiles(Context& ctx) {
+  if (!ctx.busy_flag->held()) return;
+  for (const std::string& path : ctx.busy_flag->RemoveOrphans()) {
+    ctx.log.Line('!', " working file (%s) of a run that no longer runs, removed", path.c_str());
+  }
+  // A relative outbound is taken from the directory of the command that uses it; only an
+  // absolute one names the same directory for every command.
+  const OptionalSetting& setting = ctx.config.main.BINKOUTBOUNDDIR;
+  if (!setting || setting->empty() || (*setting)[0] != '/') return;
+  std::string outbound = *setting;
+  AddBackslash(outbound);
+  RemoveOrphanedBusyWorkingNames(ctx, outbound);
 }
 
 // The environment variable that names the station directory of an installed program.
@@ -171,7 +188,10 @@ int RunCommandLine(Context& ctx, const std::vector<std::string>& argv, const Com
   ctx.log.Line('K', "tovo online.");
   ctx.log.Line('*', "- Quvix %s -", kVersionShort);
   LogBusyFlag(ctx, outcome);
-  return DispatchCommand(ctx, *command, args);
+  RemoveOrphanedWorkingFiles(ctx);
+  const int code = DispatchCommand(ctx, *command, args);
+  // A run whose log could not be written did not finish as the sysop can see.
+  return code == kExitOk && ctx.log.failed() ? kExitFatal : code;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string>
 #include <thread>
 
+#include "quvix/foundation/fresh_file.h"
+#include "quvix/foundation/text.h"
+#include "quvix/outbound/node_dirs.h"
 #include "quvix/platform/process.h"
 
 namespace quvix {
@@ -60,8 +63,10 @@ bool BusyFile::TryCreate(Status* error) {
   // The busy file appears with our process id already in it: written under a name of its own
   // and linked to the busy file's name, which fails when another program holds the node. A
   // run killed at any moment never leaves an empty busy file, which nobody could tell stale.
-  const std::string own = path_ + "." + std::to_string(CurrentProcessId());
-  auto out = ctx_.disk.OpenWrite(own, WriteMode::kTruncate, error);
+  std::string own;
+  auto out = CreateFresh(
+      ctx_.disk, [this](int attempt) { return WorkingName(path_, CurrentProcessId(), attempt); },
+      &own, error);
   if (!out) return false;
   Status written = out->Write(std::to_string(CurrentProcessId()) + "\n");
   Status closed = out->Close();
@@ -93,7 +98,7 @@ BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
     if (!TryCreate(&error) && error.code() == EEXIST && RemoveIfStale()) (void)TryCreate(&error);
     return;
   }
-  const int64_t deadline = ctx_.clock.NowMillis() + wait_millis;
+  const int64_t deadline = ctx_.clock.MonotonicMillis() + wait_millis;
   bool stale_checked = false;
   for (;;) {
     if (TryCreate(&error)) return;
@@ -102,7 +107,7 @@ BusyFile::BusyFile(Context& ctx, const std::string& path, int wait_millis)
       stale_checked = true;
       if (RemoveIfStale()) continue;
     }
-    if (ctx_.clock.NowMillis() >= deadline) break;
+    if (ctx_.clock.MonotonicMillis() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMillis));
   }
   ctx_.busy_files_waited.insert(path_);
@@ -113,4 +118,21 @@ BusyFile::~BusyFile() {
   if (held_) (void)ctx_.disk.Remove(path_);
 }
 
+void RemoveOrphanedBusyWorkingNames(Context& ctx, const std::string& bink_outbound_dir) {
+  constexpr std::string_view kBsy = ".bsy";
+  const int self = CurrentProcessId();
+  for (const std::string& dir : OutboundNodeDirs(ctx.disk, bink_outbound_dir)) {
+    for (const std::string& name : ctx.disk.List(dir, "*.bsy.*")) {
+      // The busy file's name is the name up to its ".bsy" (a base name holds no dot).
+      const size_t bsy = FindNoCase(name, kBsy);
+      if (bsy == std::string::npos) continue;
+      const int pid = WorkingNameOwner(std::string_view(name).substr(0, bsy + kBsy.size()), name);
+      if (pid == 0 || pid == self || ProcessRunning(pid)) continue;
+      if (ctx.disk.Remove(dir + name).ok()) {
+        ctx.log.Line('!', " working file (%s) of process %d, which no longer runs, removed",
+                     (dir + name).c_str(), pid);
+      }
+    }
+  }
+}
 }  // namespace quvix

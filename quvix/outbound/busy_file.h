@@ -40,4 +40,9 @@ class BusyFile {
   bool held_ = false;
 };
 
+// Removes the working names of node busy files (<base>.bsy.<pid>) throughout the outbound whose
+// process no longer runs: a run killed between writing one and linking it leaves it behind.
+// Logged with '!'. bink_outbound_dir ends in "/".
+void RemoveOrphanedBusyWorkingNames(Context& ctx, const std::string& bink_outbound_dir);
+
 }  // namespace quvix

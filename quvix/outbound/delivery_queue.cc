@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {
@@ -160,7 +161,7 @@ std::string DeliveryQueue::FrameLine(const std::string& line) {
 Status DeliveryQueue::Append(const std::string& lines) {
   if (!out_) {
     Status error;
-    out_ = disk_.OpenWrite(path_, WriteMode::kAppend, &error);
+    out_ = disk_.OpenWrite(path_, WriteMode::kAppendNoLink, &error);
     if (!out_) return error;
   }
   return out_->Write(lines);
@@ -227,9 +228,9 @@ Status DeliveryQueue::Compact() {
     if (disk_.FileClass(path_) == 0) return Status::Ok();
     return disk_.Remove(path_);
   }
-  const std::string temp = path_ + ".new";
+  std::string temp;
   Status error;
-  std::unique_ptr<OutputFile> out = disk_.OpenWrite(temp, WriteMode::kTruncate, &error);
+  std::unique_ptr<OutputFile> out = CreateTemporary(disk_, path_ + ".new", &temp, &error);
   if (!out) return error;
   std::string text;
   for (const auto& [id, entry] : pending_) {

@@ -35,7 +35,7 @@ FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWri
 FlowBatch::~FlowBatch() { FlushAll(); }
 
 void FlowBatch::Add(const std::string& flow, const std::string& busy, Lines lines) {
-  if (waiting_ == 0) oldest_millis_ = ctx_.clock.NowMillis();
+  if (waiting_ == 0) oldest_millis_ = ctx_.clock.MonotonicMillis();
   Pending& pending = flows_[flow];
   pending.busy = busy;
   pending.lines.push_back(std::move(lines));
@@ -44,7 +44,8 @@ void FlowBatch::Add(const std::string& flow, const std::string& busy, Lines line
 
 void FlowBatch::FlushIfDue() {
   if (waiting_ == 0) return;
-  if (waiting_ >= kFlowBatchLines || ctx_.clock.NowMillis() - oldest_millis_ >= kFlowBatchMillis)
+  if (waiting_ >= kFlowBatchLines ||
+      ctx_.clock.MonotonicMillis() - oldest_millis_ >= kFlowBatchMillis)
     FlushAll();
 }
 
@@ -137,7 +138,7 @@ bool FlowBatch::Flush(const std::string& flow, const Pending& pending,
     if (ended_.insert(flow).second && !EndsWithLineEnd(ctx_.disk, flow)) text.insert(0, "\r\n");
     FileInfo before;
     const uint64_t old_size = ctx_.disk.Stat(flow, &before) ? before.size : 0;
-    auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppend, &written);
+    auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppendNoLink, &written);
     if (out) {
       written = out->Write(text);
       // A write that failed half-way (a full file system) would leave a part of a line, which

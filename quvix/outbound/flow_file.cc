@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "quvix/foundation/files.h"
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/node_dirs.h"
@@ -165,10 +166,11 @@ FlowRewrite RewriteFlowFile(Disk& disk, const std::string& path, const FlowLineF
     *error = Status::Error("can't read (" + path + ")");
     return FlowRewrite::kFailed;
   }
-  const std::string temp = PartialCopyName(disk.Resolve(path));
-  std::unique_ptr<OutputFile> out = disk.OpenWrite(temp, WriteMode::kTruncate, error);
+  std::string temp;
+  std::unique_ptr<OutputFile> out =
+      CreateTemporary(disk, PartialCopyName(disk.Resolve(path)), &temp, error);
   if (!out) {
-    if (error->ok()) *error = Status::Error("can't create (" + temp + ")");
+    if (error->ok()) *error = Status::Error("can't create a copy of (" + path + ")");
     return FlowRewrite::kFailed;
   }
   auto give_up = [&](Status why) {

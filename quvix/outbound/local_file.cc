@@ -15,11 +15,13 @@ ForwardedFile ForwardedLocalFile(Context& ctx, const AreaRecord& area, const Loc
   tic.area_description = area.Description;
   tic.desc = file.description;
   tic.utc = ctx.config.main.UTC;
-  TicText text = [&ctx, tic](const Destination& dest, const std::vector<std::string>&) mutable {
+  TicText text = [&ctx, tic](const Destination& dest, const std::vector<std::string>& run) mutable {
+    tic.from = dest.link.Aka;
     tic.to = dest.address;
     tic.password = dest.link.Password;
+    tic.lfile = dest.link.LFile;
     const int64_t now = ctx.clock.Now();
-    return FormatHatchTic(tic, now, TicDateOf(ctx.clock, now));
+    return FormatHatchTic(tic, run, now, TicDateOf(ctx.clock, now));
   };
   return ForwardedFile::Filed(file.name, file.path, std::move(text), std::move(scratch_dir));
 }

@@ -234,6 +234,7 @@ TicText ReceivedTicText(Context& ctx, const TicRecord& tic, const AreaRecord& ar
     d.password = dest.link.Password;
     d.area_description = description;
     d.utc = ctx.config.main.UTC;
+    d.lfile = dest.link.LFile;
     const int64_t now = ctx.clock.Now();
     return FormatTic(tic, d, run, now, TicDateOf(ctx.clock, now));
   };
@@ -276,11 +277,11 @@ std::string MakeFileBox(Log& log, const std::string& address, bool direct, bool 
   log.Line('K', " (MakeFileBox)");
   int16_t zone = 0, net = 0, node = 0, point = 0;
   if (!StrToAddr(log, address, &zone, &net, &node, &point)) {
-    Fatal("FILEBOX", 0, false, "invalid address (%s)", address.c_str());
+    Fatal("FILEBOX", 0, /*show_line=*/false, "invalid address (%s)", address.c_str());
   }
   if (long_box) return LongFileBoxName(zone, net, node, point, !direct);
   const std::string refusal = ShortFileBoxRefusal(zone, point);
-  if (!refusal.empty()) Fatal("FILEBOX", 0, false, "%s", refusal.c_str());
+  if (!refusal.empty()) Fatal("FILEBOX", 0, /*show_line=*/false, "%s", refusal.c_str());
   if (!direct) log.Line('K', " (GetHoldFileBoxName)");
   log.Line('K', " (GetFileBoxName)");
   for (int i = 0; i < 4; ++i) log.Line('K', " (Duotricenary)");

@@ -309,7 +309,7 @@ void DirIndexes::Bound(Index& index) {
   if (index.mode == Mode::kHashed &&
       (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total)) {
     hashed_total_ -= index.names.size();
-    index.names.DropHashes(true);
+    index.names.DropHashes(/*filter=*/true);
     filter_bytes_ += index.names.filter_bytes();
     index.mode = Mode::kMixedOnly;
   }
@@ -371,7 +371,7 @@ DirIndexes::Index* DirIndexes::Build(const std::string& dir) {
 }
 
 DirIndexes::Index* DirIndexes::IndexOf(const std::string& dir) {
-  ReadNotices(false);
+  ReadNotices(/*now=*/false);
   auto alias = aliases_.find(dir);
   if (alias != aliases_.end()) {
     auto it = indexes_.find(alias->second.wd);
@@ -494,7 +494,7 @@ void DirIndexes::Removed(const std::string& dir, const std::string& name) {
   if (it != indexes_.end()) RemoveFrom(it->second, name);
 }
 
-void DirIndexes::Refresh() { ReadNotices(true); }
+void DirIndexes::Refresh() { ReadNotices(/*now=*/true); }
 
 // One reading takes every notice pending, unless the buffer came back (nearly) full.
 void DirIndexes::ReadNotices(bool now) {

@@ -60,10 +60,15 @@ class OutputFile {
   }
 };
 
+// kTruncate and kAppend follow a symbolic link at the name: they are for the sysop's own files
+// (the log, the tables, description files, templates' output). In a directory that others may
+// write (the outbound, the inbound) a file is made with kExclusive, or appended to with
+// kAppendNoLink, so that a link planted there never steers a write elsewhere.
 enum class WriteMode {
-  kTruncate,   // create or replace
-  kAppend,     // create or append
-  kExclusive,  // create; fail when the name exists
+  kTruncate,      // create or replace
+  kAppend,        // create or append
+  kAppendNoLink,  // create or append; a symbolic link at the name is refused (ELOOP)
+  kExclusive,     // create; fail when the name exists in any letter case (also as a link)
   // As kExclusive, for a file that holds passwords: it is created readable by its owner and
   // group only (kPrivateFileBits less the umask), whatever the umask allows.
   kExclusivePrivate,
@@ -142,7 +147,9 @@ class Disk {
   virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // A hard link to an existing file.
   virtual Status HardLink(const std::string& from, const std::string& to) = 0;
-  // Copies a file, replacing the destination and giving it the source's modification time.
+  // Copies a file, replacing the destination and giving it the source's modification time. The
+  // copy is a new file: whatever the destination's name held (a link too) is replaced, never
+  // written through.
   // With sync the copy is flushed to disk before success is reported. A failed copy leaves
   // no destination behind.
   virtual Status CopyFile(const std::string& from, const std::string& to, bool sync) = 0;

@@ -59,6 +59,33 @@ bool LineReader::Next(std::string* line, size_t room) {
   return any;
 }
 
+bool LineReader::NextCut(std::string* line, size_t room) {
+  line->clear();
+  bool any = false;
+  while (Fill()) {
+    char c = data_[pos_];
+    if (c == kCtrlZ) {
+      eof_ = true;
+      data_ = {};
+      pos_ = 0;
+      break;
+    }
+    ++pos_;
+    if (lf_ends_nothing_) {
+      lf_ends_nothing_ = false;
+      if (c == '\n') continue;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      lf_ends_nothing_ = true;
+      return true;
+    }
+    if (line->size() < room) line->push_back(c);
+  }
+  return any;
+}
+
 void LineReader::SplitAt(std::string* line, size_t room) {
   if (line->size() > room) {
     carry_ = line->substr(room);

@@ -1,6 +1,7 @@
 // Reads a file as text, line by line: LF ends a line, a CR before it is dropped, a Ctrl-Z
 // byte ends the file. Lines longer than the room given are cut there and the rest comes as
-// the next line. Streams through a small buffer; never holds more than one line.
+// the next line (Next), or is skipped (NextCut, which also ends a line at a lone CR). Streams
+// through a small buffer; never holds more than one line.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,11 @@ class LineReader {
   // Reads the next line into *line (without its end). room 0 means no limit. Returns false at
   // the end of the file; a last line without a line end is still returned.
   bool Next(std::string* line, size_t room = 0);
+  // Reads the next line for a reader that must never see a piece of one line as a line of
+  // its own: LF, CR LF and a lone CR each end a line, the first `room` characters are kept
+  // and the rest of a longer line is skipped up to its end. Returns false at the end of the
+  // file. Not to be mixed with Next on one reader.
+  bool NextCut(std::string* line, size_t room);
   // True once a read error was met (the reader then behaves as at the end of the file).
   bool failed() const { return failed_; }
 
@@ -36,6 +42,7 @@ class LineReader {
   std::string_view data_;  // the bytes being read: part of buf_, or the caller's text
   std::string carry_;      // the start of the next line, cut off a full one
   size_t pos_ = 0;
+  bool lf_ends_nothing_ = false;  // NextCut: the last line ended at a CR; an LF next is its end
   bool eof_ = false;
   bool failed_ = false;
   bool text_ = true;

@@ -420,13 +420,16 @@ class PosixDiskImpl : public Disk {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     mode_t bits = 0666;
     // The open finds or makes the exact spelling itself; only a variant needs the index.
-    Found f = Find(path, false);
+    Found f = Find(path, /*probe=*/false);
     switch (mode) {
       case WriteMode::kTruncate:
         flags |= O_TRUNC;
         break;
       case WriteMode::kAppend:
         flags |= O_APPEND;
+        break;
+      case WriteMode::kAppendNoLink:
+        flags |= O_APPEND | O_NOFOLLOW;
         break;
       case WriteMode::kExclusivePrivate:
         bits = kPrivateFileBits;
@@ -438,7 +441,7 @@ class PosixDiskImpl : public Disk {
           return nullptr;
         }
         f = Exact(path);
-        flags |= O_EXCL;
+        flags |= O_EXCL | O_NOFOLLOW;
         break;
     }
     int fd = ::open(f.abs.c_str(), flags, bits);
@@ -463,7 +466,7 @@ class PosixDiskImpl : public Disk {
   }
 
   Status RenameNoReplace(const std::string& from, const std::string& to) override {
-    const Found taken = Find(to, false);
+    const Found taken = Find(to, /*probe=*/false);
     const Found dst = Exact(to);
     if (taken.variant) {
       if (Present(taken.abs)) return PosixError("rename", to, EEXIST);
@@ -506,7 +509,7 @@ class PosixDiskImpl : public Disk {
     }
     // A copy is readable by no more users than its source, as the source moved by a rename
     // would be: a TIC that holds a password stays private on another file system too.
-    int out = ::open(dst.abs.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666);
+    int out = CreateReplacing(dst.abs, st.st_mode & 0666);
     if (out < 0) {
       int err = errno;
       ::close(in);
@@ -573,6 +576,19 @@ class PosixDiskImpl : public Disk {
   Status SetMode(const std::string& path, unsigned mode) override {
     if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
+  }
+
+  // A new file at abs: an entry there (a file of another name's inode, a planted link) is
+  // unlinked first, so the copy never writes into what the name pointed at. -1 with errno.
+  static int CreateReplacing(const std::string& abs, mode_t bits) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int fd = ::open(abs.c_str(), kFlags, bits);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      if (::unlink(abs.c_str()) != 0 && errno != ENOENT) return -1;
+    }
+    errno = EEXIST;
+    return -1;
   }
 
   int RunCommand(const std::string& command, const std::string& dir, std::string* output) override {
@@ -646,7 +662,7 @@ class PosixDiskImpl : public Disk {
     if (call(used->abs)) return true;
     if (errno != ENOENT) return false;
     // The exact spelling was just found missing: only a variant is asked for.
-    Found f = Find(path, false);
+    Found f = Find(path, /*probe=*/false);
     if (!f.variant) {
       errno = ENOENT;
       return false;

@@ -7,9 +7,9 @@
 // own), and an OutputFile may be written on another thread than the one that opened it. The
 // disk's one lock guards its directory indexes and nothing else: it is held only while an index
 // is looked up or told of a change, never while the file system works (a lookup lets go of it
-// for each look at the disk it needs). A change reaches the index after the system call that
-// made it; the index's notices of other programs' changes make up for the moment between, as
-// they do for every change not made through this disk.
+// for each look at the disk it needs). A change is told to the index once the system call that
+// made it has returned: a lookup of the other thread in between answers as if it had been made
+// just before the change.
 #pragma once
 
 #include <memory>

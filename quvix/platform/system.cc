@@ -22,6 +22,11 @@ class SystemClockImpl : public Clock {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   }
+  int64_t MonotonicMillis() override {
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
   std::tm Local(int64_t t) override {
     time_t tt = static_cast<time_t>(t);
     std::tm out{};

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "quvix/foundation/fresh_file.h"
 #include "quvix/platform/line_reader.h"
 
 namespace quvix {
@@ -44,15 +45,19 @@ BusyFlag::BusyFlag(Disk& disk, std::string path, BusyFlagOwner self,
     : disk_(disk), path_(std::move(path)), self_(std::move(self)), running_(std::move(running)) {}
 
 bool BusyFlag::Create() {
-  // The flag appears with its owner already in it: written under a name of its own and linked
-  // to the flag's name, which fails when the flag exists. A run killed at any moment never
-  // leaves an empty flag, which would block every later start.
-  const std::string own = path_ + "." + std::to_string(self_.pid);
-  if (auto out = disk_.OpenWrite(own, WriteMode::kTruncate, &error_)) {
+  // The flag appears with its owner already in it: written under a working name and linked to
+  // the flag's name, which fails when the flag exists. A run killed at any moment never leaves
+  // an empty flag, which would block every later start. The flag is found in any letter case,
+  // so the link goes to the spelling a flag already has (and fails on it).
+  const std::string flag = disk_.Resolve(path_);
+  std::string own;
+  auto out = CreateFresh(
+      disk_, [this](int attempt) { return WorkingName(path_, self_.pid, attempt); }, &own, &error_);
+  if (out) {
     Status written = out->Write(FormatBusyFlag(self_));
     Status closed = out->Close();
     if (written.ok() && closed.ok()) {
-      error_ = disk_.HardLink(own, path_);
+      error_ = disk_.HardLink(own, flag);
       (void)disk_.Remove(own);
       if (error_.ok()) {
         held_ = true;
@@ -64,14 +69,19 @@ bool BusyFlag::Create() {
     }
   }
   // Where no file can be written beside the flag, or the file system has no hard links: an
-  // exclusive create.
-  auto out = disk_.OpenWrite(path_, WriteMode::kExclusive, &error_);
+  // exclusive create (which also counts a namesake in another letter case as the flag).
+  out = disk_.OpenWrite(path_, WriteMode::kExclusive, &error_);
   if (!out) return false;
   Status written = out->Write(FormatBusyFlag(self_));
   Status closed = out->Close();
   held_ = true;  // the file is ours even when its text could not be written
   error_ = written.ok() ? closed : written;
   return true;
+}
+
+std::vector<std::string> BusyFlag::RemoveOrphans() {
+  if (!held_) return {};
+  return RemoveOrphanedWorkingNames(disk_, path_, self_.pid, running_);
 }
 
 namespace {

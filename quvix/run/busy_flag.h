@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quvix/platform/disk.h"
 
@@ -47,6 +48,9 @@ class BusyFlag {
   [[nodiscard]] Outcome Take();
   // For commands that change nothing: true when a flag is there that is not stale.
   [[nodiscard]] bool HeldByAnother();
+  // Once the flag is held: removes the working names of the flag that runs killed while they
+  // took it left behind (their processes gone). Returns the paths removed.
+  std::vector<std::string> RemoveOrphans();
   // Deletes the flag, only when this run made it.
   void Release();
 

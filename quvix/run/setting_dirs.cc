@@ -7,9 +7,7 @@ namespace quvix {
 SettingDirs::SettingDirs(MainSettings& main, const std::string& base) {
   for (OptionalSetting* dir :
        {&main.PASSTHROUGHOUTBOUNDDIR, &main.BOXOUTBOUNDDIR, &main.BINKOUTBOUNDDIR,
-        &main.BINKFILEOUTBOUNDDIR, &main.BINKTICOUTBOUNDDIR, &main.TICSDIR, &main.BADDIR,
-        &main.DUPEDIR, &main.UNKNOWNLINK.dir, &main.NOAUTOCREATE.dir, &main.BADPASSWORD.dir,
-        &main.BADCRC.dir}) {
+        &main.BINKFILEOUTBOUNDDIR, &main.BINKTICOUTBOUNDDIR}) {
     if (!*dir || (*dir)->empty()) continue;
     configured_.emplace_back(dir, **dir);
     *dir = AbsoluteDir(base, **dir);

@@ -1,9 +1,8 @@
-// The directory settings of the main configuration as absolute paths, for the life of one
-// command. The toss and the hatch hand received and local files to the outbound writers, the
-// disposals and the dupe check, which read these settings from the configuration; a relative
-// one is taken from the directory the command works in (see Toss and HatchRun), and the texts
-// as configured come back when the command ends, so that the next command of the same run
-// (TOSSMGR's manager) takes them from its own directory.
+// The outbound directories of the main configuration as absolute paths, for the life of one
+// command. The toss, the hatch and SEND hand files to the outbound writers, which read these
+// settings from the configuration throughout; a relative one is taken from the directory the
+// command works in (see Toss, HatchRun and SendCommand), and the texts as configured come back
+// when the command ends, so that the next command of the same run takes them from its own.
 #pragma once
 
 #include <string>
@@ -16,10 +15,9 @@ namespace quvix {
 
 class SettingDirs {
  public:
-  // Makes PASSTHROUGHOUTBOUNDDIR, BOXOUTBOUNDDIR, BINKOUTBOUNDDIR, BINKFILEOUTBOUNDDIR,
-  // BINKTICOUTBOUNDDIR, TICSDIR, BADDIR, DUPEDIR and the MoveTo directories of the toss's
-  // refusals absolute, taken from base (absolute, ending in "/") when relative; unset ones
-  // stay unset.
+  // Makes PASSTHROUGHOUTBOUNDDIR, BOXOUTBOUNDDIR, BINKOUTBOUNDDIR, BINKFILEOUTBOUNDDIR and
+  // BINKTICOUTBOUNDDIR absolute, taken from base (absolute, ending in "/") when relative;
+  // unset ones stay unset.
   SettingDirs(MainSettings& main, const std::string& base);
   ~SettingDirs();
   SettingDirs(const SettingDirs&) = delete;

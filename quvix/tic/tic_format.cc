@@ -1,5 +1,6 @@
 #include "quvix/tic/tic_format.h"
 
+#include <cctype>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -19,11 +20,14 @@ struct TicLines {
   std::string to;
   std::string area;
   std::string file;
+  std::string lfile;  // empty: no LFile line
   std::string pw;
   std::string size;
   std::string crc;
+  std::string date;  // empty: no Date line
   std::string area_desc;
   const std::vector<std::string>* desc = nullptr;     // the Desc lines
+  const std::vector<std::string>* ldesc = nullptr;    // the LDesc lines (nullptr: none)
   const std::vector<std::string>* path = nullptr;     // received Path lines (nullptr: none)
   std::string own_path;                               // our own Path line's value
   const std::vector<std::string>* seen_by = nullptr;  // received, written "SeenBy"
@@ -47,12 +51,17 @@ std::string WriteTicLines(const TicLines& t) {
   line("To ", t.to);
   line("Area ", t.area);
   line("File ", t.file);
+  if (!t.lfile.empty()) line("LFile ", t.lfile);
   line("Pw ", t.pw);
   line("Size ", t.size);
   line("Crc ", t.crc);
+  if (!t.date.empty()) line("Date ", t.date);
   line("AreaDesc ", t.area_desc);
   if (t.desc != nullptr) {
     for (const std::string& d : *t.desc) line("Desc ", d);
+  }
+  if (t.ldesc != nullptr) {
+    for (const std::string& d : *t.ldesc) line("LDesc ", d);
   }
   if (t.path != nullptr) {
     for (const std::string& p : *t.path) line("Path ", p);
@@ -71,6 +80,25 @@ std::string OwnPathValue(const std::string& aka, int64_t now, const std::string&
                       date.c_str(), utc);
 }
 
+// The SeenBy entries a TIC of ours adds to the received ones (listed): our addresses, the
+// sender, every destination of the run and this TIC's own, each once and none already listed
+// (AddressKey), so that no system that has the file is sent it by another.
+std::vector<std::string> AddedSeenBy(const std::vector<std::string>& listed,
+                                     const std::vector<std::string>& ours,
+                                     const std::vector<std::string>& run_destinations,
+                                     const std::string& destination) {
+  std::vector<std::string> added;
+  std::unordered_set<std::string> keys;
+  for (const std::string& s : listed) keys.insert(AddressKey(s));
+  auto add = [&](const std::string& address) {
+    if (!IsNull(address) && keys.insert(AddressKey(address)).second) added.push_back(address);
+  };
+  for (const std::string& a : ours) add(a);
+  for (const std::string& d : run_destinations) add(d);
+  add(destination);
+  return added;
+}
+
 }  // namespace
 
 std::string TicDateOf(Clock& clock, int64_t t) {
@@ -81,6 +109,20 @@ std::string TicDateOf(Clock& clock, int64_t t) {
   return StringPrintf("%s %s %02d %02d:%02d:%02d %d", kDays[(tm.tm_wday % 7 + 7) % 7],
                       kMonths[(tm.tm_mon % 12 + 12) % 12], tm.tm_mday, tm.tm_hour, tm.tm_min,
                       tm.tm_sec, tm.tm_year + 1900);
+}
+
+std::string TicCrcText(uint32_t crc) { return StringPrintf("%08X", static_cast<unsigned>(crc)); }
+
+std::string NormalizedTicCrc(const std::string& text) {
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+  }
+  if (digits.empty() || digits.size() > 8) return text;
+  for (char c : digits) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return text;
+  }
+  return TicCrcText(ParseTicCrc(text));
 }
 
 std::string GetTicDate(Clock& clock) { return TicDateOf(clock, clock.Now()); }
@@ -94,41 +136,38 @@ std::string FormatTic(const TicRecord& tic, const TicDestination& dest,
   t.to = dest.address;
   t.area = tic.area;
   t.file = tic.file;
+  if (dest.lfile) t.lfile = tic.file;
   t.pw = dest.password;
   t.size = tic.size;
   t.crc = tic.crc;
+  t.date = tic.date;
   t.area_desc = dest.area_description;
   t.desc = &tic.desc;
+  t.ldesc = &tic.ldesc;
   t.path = &tic.path;
   t.own_path = OwnPathValue(dest.aka, now, date, dest.utc);
   t.seen_by = &tic.seen_by;
-  std::unordered_set<std::string> listed;
-  for (const std::string& s : tic.seen_by) listed.insert(AddressKey(s));
-  auto add = [&](const std::string& address) {
-    if (listed.insert(AddressKey(address)).second) t.added_seen_by.push_back(address);
-  };
-  add(dest.aka);
-  for (const std::string& d : run_destinations) add(d);
-  add(dest.address);
+  t.added_seen_by = AddedSeenBy(tic.seen_by, {dest.aka, tic.from}, run_destinations, dest.address);
   return WriteTicLines(t);
 }
 
-std::string FormatHatchTic(const HatchTic& tic, int64_t now, const std::string& date) {
+std::string FormatHatchTic(const HatchTic& tic, const std::vector<std::string>& run_destinations,
+                           int64_t now, const std::string& date) {
   const std::vector<std::string> desc = {tic.desc};
   TicLines t;
-  t.from = tic.aka;
+  t.from = tic.from;
   t.origin = tic.aka;
   t.to = tic.to;
   t.area = tic.area;
   t.file = tic.file;
+  if (tic.lfile) t.lfile = tic.file;
   t.pw = tic.password;
   t.size = std::to_string(tic.size);
-  t.crc = StringPrintf("%x", static_cast<unsigned>(tic.crc));
+  t.crc = TicCrcText(tic.crc);
   t.area_desc = tic.area_description;
   t.desc = &desc;
   t.own_path = OwnPathValue(tic.aka, now, date, tic.utc);
-  // Both, even when they are one address: a hatch TIC names its two ends.
-  t.added_seen_by = {tic.aka, tic.to};
+  t.added_seen_by = AddedSeenBy({}, {tic.aka, tic.from}, run_destinations, tic.to);
   return WriteTicLines(t);
 }
 

@@ -27,11 +27,14 @@ constexpr Keyword kKeywords[] = {
     {"AreaDesc", &TicRecord::area_desc, nullptr, kTicAreaDescRoom, 0},
     {"Area", &TicRecord::area, nullptr, kTicAreaRoom, 0},
     {"File", &TicRecord::file, nullptr, kTicFileRoom, 0},
+    {"LFile", &TicRecord::lfile, nullptr, kTicFileRoom, 0},
+    {"Fullname", &TicRecord::lfile, nullptr, kTicFileRoom, 0},
     {"Crc", &TicRecord::crc, nullptr, kTicCrcRoom, 0},
     {"Replaces", &TicRecord::replaces, nullptr, kTicReplacesRoom, 0},
     {"Desc", nullptr, &TicRecord::desc, kTicDescRoom, kTicDescLines},
     {"LDesc", nullptr, &TicRecord::ldesc, kTicDescRoom, kTicDescLines},
     {"Size", &TicRecord::size, nullptr, kTicSizeRoom, 0},
+    {"Date", &TicRecord::date, nullptr, kTicSizeRoom, 0},
     {"Origin", &TicRecord::origin, nullptr, kTicAddressRoom, 0},
     {"From", &TicRecord::from, nullptr, kTicAddressRoom, 0},
     {"To", &TicRecord::to, nullptr, kTicAddressRoom, 0},
@@ -42,6 +45,7 @@ constexpr Keyword kKeywords[] = {
 };
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 // The value cut at its room. Every value travels on into packets, messages, reports and
 // forwarded TICs, so a control character (a bare CR, a zero byte, a kludge's ^A) becomes a
@@ -61,11 +65,11 @@ std::string Cut(std::string_view value, size_t room, bool blank_controls) {
   return out.substr(first, std::min(last + 1 - first, room));
 }
 
-// The value after a keyword: leading and trailing blanks (not tabs) removed.
+// The value after a keyword: leading and trailing blanks and tabs removed.
 std::string_view ValueAfter(std::string_view line, size_t keyword_length) {
   std::string_view v = line.substr(keyword_length);
-  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  while (!v.empty() && IsSeparator(v.front())) v.remove_prefix(1);
+  while (!v.empty() && IsSeparator(v.back())) v.remove_suffix(1);
   return v;
 }
 
@@ -74,11 +78,13 @@ void TakeLine(TicRecord* tic, std::string_view line) {
     if (!StartsWithNoCase(line, k.word)) continue;
     std::string_view v = ValueAfter(line, k.word.size());
     if (k.single != nullptr) {
-      tic->*k.single = Cut(v, k.room, k.single != &TicRecord::file);
+      const bool name = k.single == &TicRecord::file || k.single == &TicRecord::lfile;
+      tic->*k.single = Cut(v, k.room, !name);
       if (k.single == &TicRecord::file) tic->file_cut = v.size() > k.room;
+      if (k.single == &TicRecord::lfile) tic->lfile_cut = v.size() > k.room;
       if (k.single == &TicRecord::size) tic->size_given = true;
     } else if ((tic->*k.list).size() < k.max_entries) {
-      (tic->*k.list).push_back(Cut(v, k.room, true));
+      (tic->*k.list).push_back(Cut(v, k.room, /*blank_controls=*/true));
     }
     return;
   }
@@ -96,10 +102,12 @@ void Validate(TicRecord* tic) {
       return;
     }
   }
-  if (tic->file_cut) {
+  // The long name, when given, is held to the same rules as File: the toss may file under it.
+  const bool has_long = !tic->lfile.empty();
+  if (tic->file_cut || (has_long && tic->lfile_cut)) {
     tic->valid = false;
     tic->bad_reason = kBadFileCut;
-  } else if (!IsPlainFileName(tic->file)) {
+  } else if (!IsPlainFileName(tic->file) || (has_long && !IsPlainFileName(tic->lfile))) {
     tic->valid = false;
     tic->bad_reason = kBadFileUnsafe;
   }
@@ -159,11 +167,12 @@ uint32_t ParseTicCrc(const std::string& text) {
 namespace {
 
 // Reads a TIC's lines: comment lines (after leading blanks, ";" or "//") are skipped, every
-// other line is taken by the first keyword it begins with.
+// other line is taken by the first keyword it begins with. A line longer than its room is cut
+// and the rest of it skipped: a tail read as a line of its own could name another area.
 TicRecord ReadTicLines(LineReader& reader) {
   TicRecord tic;
   std::string line;
-  while (reader.Next(&line, kTicLineRoom)) {
+  while (reader.NextCut(&line, kTicLineRoom)) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     std::string_view text = std::string_view(line).substr(start);

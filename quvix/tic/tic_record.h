@@ -50,13 +50,16 @@ struct TicRecord {
   std::string area = "null";
   std::string area_desc = "default area";
   std::string file = "null";
-  bool file_cut = false;  // the File name was longer than kTicFileRoom and was cut there
+  bool file_cut = false;   // the File name was longer than kTicFileRoom and was cut there
+  std::string lfile;       // the file's long name (LFile or Fullname); empty: none given
+  bool lfile_cut = false;  // the long name was longer than kTicFileRoom and was cut there
   std::string crc = "null";
   std::string replaces = "null";
   std::vector<std::string> desc;
   std::vector<std::string> ldesc;
   std::string size = "0";
   bool size_given = false;  // a Size line was read
+  std::string date;         // the Date line as received; empty: none
   std::string origin = "null";
   std::string from = "null";
   std::string to = "null";
@@ -86,16 +89,18 @@ bool TicSizeIs(const std::string& text, uint64_t size);
 // an optional "0x"; stops at the first other character; too large gives 0xFFFFFFFF.
 uint32_t ParseTicCrc(const std::string& text);
 
-// Reads a TIC file (an absolute path). A file that cannot be opened
+// Reads a TIC file (an absolute path). LF, CR LF and a lone CR end a line; a line longer than
+// kTicLineRoom is cut there and its rest skipped; blanks and tabs both separate a keyword from
+// its value. A file that cannot be opened
 // reads as empty: all defaults, invalid with "area = null". The first required field found
 // missing (Area, File, Crc, Origin, From, Pw, in that order) sets bad_reason; a TIC whose
-// required fields are all there but whose File was cut at its room is invalid with
-// kBadFileCut, one whose File is not a plain name with kBadFileUnsafe.
+// required fields are all there but whose File or long name was cut at its room is invalid
+// with kBadFileCut, one whose File or long name is not a plain name with kBadFileUnsafe.
 TicRecord ReadTic(Disk& disk, const std::string& path);
 // The same from a file already opened (nullptr reads as empty).
 TicRecord ReadTic(std::unique_ptr<InputFile> file);
-// The same reading of a TIC's text held in memory (the same line rules: lines cut at
-// kTicLineRoom, CR before LF dropped, Ctrl-Z ends the text). Pure.
+// The same reading of a TIC's text held in memory (the same line rules, Ctrl-Z ends the
+// text). Pure.
 TicRecord ParseTic(std::string_view text);
 
 }  // namespace quvix

@@ -15,7 +15,7 @@ namespace {
 // order " tic unlinked", " file moved" once the move has worked.
 void MoveThenUnlink(Context& ctx, const RefusedTic& r, const std::string& dest,
                     const char* moved_format, const std::string& dir_for_log) {
-  if (!MyMoveFile(ctx.disk, ctx.log, r.FilePath(), dest + r.file)) {
+  if (!MyMoveFile(ctx.disk, ctx.log, r.FilePath(), AbsoluteDir(r.dir, dest) + r.file)) {
     ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                  r.file.c_str(), dest.c_str(), r.tic_name.c_str());
     return;
@@ -106,12 +106,13 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
     case DupeOptionType::kMove: {
       // Loading refuses DUPEOPTION MOVE without DUPEDIR.
       const std::string dupe_dir = SettingText(m.DUPEDIR);
-      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), dupe_dir + current.file)) {
+      const std::string dupes = AbsoluteDir(current.dir, dupe_dir);
+      if (!MyMoveFile(ctx.disk, ctx.log, current.FilePath(), dupes + current.file)) {
         ctx.log.Line('!', " couldn't move file (%s) to (%s), tic (%s) and file left in inbound",
                      current.file.c_str(), dupe_dir.c_str(), current.tic_name.c_str());
         return true;
       }
-      MyMoveFile(ctx.disk, ctx.log, current.tic, dupe_dir + current.tic_name);
+      MyMoveFile(ctx.disk, ctx.log, current.tic, dupes + current.tic_name);
       return true;
     }
     case DupeOptionType::kKill:

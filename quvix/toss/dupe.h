@@ -38,9 +38,9 @@ class ReceivedCrc {
   Status error_;
 };
 
-// The two TIC files and the data file a disposition acts on, both in dir. The directory
-// settings a disposition moves them to are absolute by then (the toss resolves them at its
-// start).
+// The two TIC files and the data file a disposition acts on, both in dir. The directories a
+// disposition moves them to (BADDIR, DUPEDIR, a MoveTo) are taken from dir when relative, and
+// logged as configured.
 struct RefusedTic {
   std::string tic;       // the TIC's path, as listed in dir (used to open and delete it)
   std::string tic_name;  // the TIC's name as logged and as given to a moved copy (lower case)

@@ -7,6 +7,7 @@
 #include "quvix/config/archivers.h"
 #include "quvix/foundation/text.h"
 #include "quvix/platform/line_reader.h"
+#include "quvix/tic/tic_format.h"
 #include "quvix/toss/command_output.h"
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/scratch_dir.h"
@@ -172,7 +173,7 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     }
     (void)ctx.disk.Remove(dir + name);
     tic->file = packed;
-    tic->crc = StringPrintf("%x", FileCrc32(ctx.disk, target));
+    tic->crc = TicCrcText(FileCrc32(ctx.disk, target));
     FileInfo info;
     if (ctx.disk.Stat(target, &info)) tic->size = std::to_string(info.size);
     ctx.log.Line('*', " repacking complte");

@@ -39,10 +39,10 @@ std::string FillTemplate(const std::string& templ, const std::vector<std::string
 
 // Repacks tic->file by the first REPACK block for its extension whose archiver exists. On
 // success the received file is gone, tic->file is base + "." + archiver name, tic->crc the
-// new file's CRC-32 ("%x") and tic->size its size, so the TICs sent with it describe the file
-// they go with. On failure everything stays as it was. area and
-// link (the toss's current area and sending link, either may be null) fill the macros of the
-// block's DIZTEMPLATE when it adds a file_id.diz.
+// new file's CRC-32 (eight upper-case hex digits) and tic->size its size, so the TICs sent with it
+// describe the file they go with. On failure everything stays as it was. area and link (the toss's
+// current area and sending link, either may be null) fill the macros of the block's DIZTEMPLATE
+// when it adds a file_id.diz.
 void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic,
                 const AreaRecord* area = nullptr, const LinkRecord* link = nullptr);
 

@@ -5,6 +5,7 @@
 #include "quvix/outbound/names.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/run/setting_dirs.h"
+#include "quvix/tic/tic_format.h"
 #include "quvix/tic/tic_record.h"
 #include "quvix/toss/tic_log.h"
 
@@ -17,7 +18,43 @@ struct SendOptions {
   std::string boxes;  // BOXOUTBOUNDDIR as configured, as the log names it
   bool move = false;
   bool with_tic = false;
+  const LinkRecord* link = nullptr;  // the box's link: the TIC is written for it
 };
+
+// The TIC the box's link gets, as the toss writes it for a link: From our Aka for it, its To
+// and Pw, our Path line and every system that has the file in SeenBy. SEND tests no CRC: the
+// received one goes on, in the form every TIC of ours has when it is a number.
+std::string TicForLink(Context& ctx, const LinkRecord& link, TicRecord tic,
+                       const std::string& file_at) {
+  FileInfo info;
+  if (ctx.disk.Stat(file_at, &info) && info.is_regular) tic.size = std::to_string(info.size);
+  tic.crc = NormalizedTicCrc(tic.crc);
+  TicDestination d;
+  d.aka = link.Aka;
+  d.address = link.Link;
+  d.password = link.Password;
+  const std::optional<size_t> area = ctx.config.FindArea(tic.area);
+  d.area_description = area ? ctx.config.areas[*area].Description : tic.area_desc;
+  d.utc = ctx.config.main.UTC;
+  d.lfile = link.LFile;
+  const int64_t now = ctx.clock.Now();
+  return FormatTic(tic, d, {link.Link}, now, TicDateOf(ctx.clock, now));
+}
+
+// Puts text into the box under the path to, whole or not at all: written beside the boxes,
+// where no mailer sends from, then renamed into the box.
+Status WriteIntoBox(Context& ctx, const std::string& text, const std::string& to) {
+  const std::string part = PartialCopyName(to, SettingText(ctx.config.main.BOXOUTBOUNDDIR));
+  Status why;
+  std::unique_ptr<OutputFile> f = ctx.disk.OpenWrite(part, WriteMode::kTruncate, &why);
+  if (!f) return why;
+  Status wrote = f->Write(text);
+  Status closed = f->Close();
+  if (wrote.ok()) wrote = closed;
+  if (wrote.ok()) wrote = ctx.disk.Rename(part, to);
+  if (!wrote.ok()) (void)ctx.disk.Remove(part);
+  return wrote;
+}
 
 // Hands one TIC and its data file to the box. The TIC goes only after its data file, so a
 // file whose move failed keeps its TIC in the inbound.
@@ -52,7 +89,8 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
       return;
     }
     if (opt.with_tic) {
-      if (MoveIntoBox(ctx, tic_at, tic_dest_at)) {
+      if (WriteIntoBox(ctx, TicForLink(ctx, *opt.link, tic, file_dest_at), tic_dest_at).ok()) {
+        (void)ctx.disk.Remove(tic_at);
         ctx.log.Line('.', "tic (%s) was moved to (%s)", tic_path.c_str(), tic_dest.c_str());
       } else {
         ctx.log.Line('!', "tic (%s) can't be moved to (%s)", tic_path.c_str(), tic_dest.c_str());
@@ -71,7 +109,7 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
     ctx.log.Line('!', "file (%s) can't be copied to (%s)", file_path.c_str(), file_dest.c_str());
   }
   if (opt.with_tic) {
-    if (StagedBoxCopy(ctx, tic_at, tic_dest_at).ok()) {
+    if (WriteIntoBox(ctx, TicForLink(ctx, *opt.link, tic, file_at), tic_dest_at).ok()) {
       ctx.log.Line('.', "tic (%s) was copied to (%s)", tic_path.c_str(), tic_dest.c_str());
     } else {
       ctx.log.Line('!', "tic (%s) can't be copied to (%s)", tic_path.c_str(), tic_dest.c_str());
@@ -91,6 +129,16 @@ void SendCommand(Context& ctx, const std::string& address, const std::string& fl
   opt.move = EqualsNoCase(mode, "move");
   opt.with_tic = EqualsNoCase(tic_word, "no");
   opt.boxes = SettingText(main.BOXOUTBOUNDDIR);
+  if (opt.with_tic) {
+    // The TIC is written for the box's link: one that is no configured link has no password
+    // and no Aka of ours, and its TICs would be refused there.
+    const std::optional<size_t> link = ctx.config.FindLink(address);
+    if (!link) {
+      ctx.log.Line('!', " link (%s) not found, nothing sent", address.c_str());
+      return;
+    }
+    opt.link = &ctx.config.links[*link];
+  }
   // Every path of SEND is absolute from here on: INBOUNDDIR and BOXOUTBOUNDDIR are taken from
   // the program's directory when relative.
   const SettingDirs dirs(ctx.config.main, ctx.program_dir);

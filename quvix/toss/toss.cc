@@ -19,6 +19,7 @@
 #include "quvix/outbound/stranded_tics.h"
 #include "quvix/run/context.h"
 #include "quvix/run/setting_dirs.h"
+#include "quvix/tic/tic_format.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
 #include "quvix/toss/autocreate.h"
@@ -40,8 +41,8 @@ struct TossRun {
   std::string home;
   int tic_count = 0;
   int file_count = 0;
-  int total = 0;  // TICs listed, for the progress display
-  int64_t start = 0;
+  int total = 0;             // TICs listed, for the progress display
+  int64_t start_millis = 0;  // on the steady clock
   bool tossed = false;
   bool area_created = false;
   size_t current_link = 0;
@@ -422,14 +423,29 @@ bool CheckTicStatus(Context& ctx, CurrentTic& cur) {
     RefuseTicOnly(ctx, cur, kBadFileCut);
     return false;
   }
+  // The long name is held to the same rules: the file may have arrived, and is filed, under it.
+  if (!tic.lfile.empty() && tic.lfile_cut) {
+    ctx.log.Line('!',
+                 " long file name in tic (%s) is longer than %d characters: cut there, it names "
+                 "no file that can arrive",
+                 cur.lower.c_str(), static_cast<int>(kTicFileRoom));
+    RefuseTicOnly(ctx, cur, kBadFileCut);
+    return false;
+  }
   // A File that is no plain name never reaches a path operation.
-  if (!IsPlainFileName(tic.file) || IsDescFileName(ctx.config.main, tic.file)) {
+  const MainSettings& m = ctx.config.main;
+  if (!IsPlainFileName(tic.file) || IsDescFileName(m, tic.file) ||
+      (!tic.lfile.empty() && (!IsPlainFileName(tic.lfile) || IsDescFileName(m, tic.lfile)))) {
     RefuseTicOnly(ctx, cur, kBadFileUnsafe);
     return false;
   }
   if (!ctx.disk.StatNoFollow(cur.DataPath(), &cur.data)) {
-    HandleMissingFile(ctx, cur);
-    return false;
+    // A mailer that keeps long names received the file under the one LFile gives.
+    if (tic.lfile.empty() || !ctx.disk.StatNoFollow(cur.inbound + tic.lfile, &cur.data)) {
+      HandleMissingFile(ctx, cur);
+      return false;
+    }
+    cur.tic.file = cur.tic.lfile;
   }
   if (cur.data.is_link || !cur.data.is_regular) {
     RefuseTicOnly(ctx, cur, kBadFileNotRegular);
@@ -561,7 +577,26 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
     ApplyPolicy(ctx, ctx.config.main.BADCRC, PolicyUse::kBadCrc, cur.Refused());
     return false;
   }
+  // Passed on in the one form strict readers take, whatever form the sender wrote it in.
+  cur.tic.crc = TicCrcText(received);
   return true;
+}
+
+// A file that arrived under its short name while its TIC gives a long one takes the long one
+// in the inbound, so that it is filed, described and passed on under it. A file of the long
+// name already there is left alone, and the short name kept.
+void TakeLongName(Context& ctx, CurrentTic& cur) {
+  TicRecord& tic = cur.tic;
+  if (tic.lfile.empty() || tic.lfile == tic.file) return;
+  const std::string short_name = tic.file;
+  Status why = ctx.disk.RenameNoReplace(cur.DataPath(), cur.inbound + tic.lfile);
+  if (!why.ok()) {
+    ctx.log.Line('!', " file (%s) can't take its long name (%s): %s", short_name.c_str(),
+                 tic.lfile.c_str(), NamesIn(cur.inbound, why.message()).c_str());
+    return;
+  }
+  ctx.log.Line('*', " file (%s) takes its long name (%s)", short_name.c_str(), tic.lfile.c_str());
+  tic.file = tic.lfile;
 }
 
 // A passthrough file has already left with its links; one that no link was chosen for (all of
@@ -583,18 +618,25 @@ bool PassOn(Context& ctx, TossRun& run, const CurrentTic& cur, size_t destinatio
 }
 
 // The area held the file under a name in another letter case (filed is the new file's path,
-// existing that namesake's): the new file replaces it, so the area holds the name that the
-// TICs, the flow files and the description file give, and no stale copy beside it.
-void RemoveReplacedNamesake(Context& ctx, const std::string& existing, const std::string& filed) {
+// existing that namesake's, both in the directory that area_path, as configured, names from the
+// inbound; the log names them from area_path): the new file replaces it, so the area holds the
+// name that the TICs, the flow files and the description file give, and no stale copy beside
+// it.
+void RemoveReplacedNamesake(Context& ctx, const std::string& inbound, const std::string& area_path,
+                            const std::string& existing, const std::string& filed) {
   FileInfo old_info, new_info;
   if (!ctx.disk.Stat(existing, &old_info) || !ctx.disk.Stat(filed, &new_info)) return;
   if (old_info.device == new_info.device && old_info.inode == new_info.inode) return;
+  const size_t dir = AbsoluteDir(inbound, area_path).size();
+  const std::string shown = AbsoluteDir("", area_path);
+  const std::string old_name = shown + existing.substr(dir);
+  const std::string new_name = shown + filed.substr(dir);
   Status removed = ctx.disk.Remove(existing);
   if (removed.ok()) {
-    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", existing.c_str(), filed.c_str());
+    ctx.log.Line('F', " file (%s) replaced by (%s), unlinked", old_name.c_str(), new_name.c_str());
   } else {
-    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", existing.c_str(),
-                 filed.c_str(), removed.message().c_str());
+    ctx.log.Line('!', " file (%s) replaced by (%s) but not unlinked: %s", old_name.c_str(),
+                 new_name.c_str(), NamesIn(inbound, removed.message()).c_str());
   }
 }
 
@@ -613,9 +655,9 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (m.EVENTSFILE) RunEvents(ctx, run.home, *m.EVENTSFILE, tic.file);
 
   // Logged as configured; moved to the same place taken from the inbound.
-  const std::string area_dir = SettingText(area.Path);
-  const std::string dest = area_dir + tic.file;
-  const std::string filed = AbsoluteDir(run.inbound, area_dir) + tic.file;
+  const std::string area_path = SettingText(area.Path);
+  const std::string dest = area_path + tic.file;
+  const std::string filed = AbsoluteDir(run.inbound, area_path) + tic.file;
   const std::string existing = ctx.disk.Resolve(filed);
   Status error;
   if (!MyMoveFile(ctx.disk, ctx.log, cur.DataPath(), filed, "", &error)) {
@@ -625,7 +667,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
     return false;
   }
   ctx.log.Line('F', " file (%s) moved to (%s)", tic.file.c_str(), dest.c_str());
-  if (existing != filed) RemoveReplacedNamesake(ctx, existing, filed);
+  if (existing != filed) RemoveReplacedNamesake(ctx, run.inbound, area_path, existing, filed);
   run.tossed = true;
   ++run.file_count;
   CountRunFile(run.announce, tic.size);
@@ -633,7 +675,7 @@ bool FileIntoArea(Context& ctx, TossRun& run, const CurrentTic& cur, const AreaR
   if (!m.TICSDIR) {
     (void)ctx.disk.Remove(cur.path);
   } else {
-    MyMoveFile(ctx.disk, ctx.log, cur.path, *m.TICSDIR + cur.lower);
+    MyMoveFile(ctx.disk, ctx.log, cur.path, AbsoluteDir(run.inbound, *m.TICSDIR) + cur.lower);
   }
   return true;
 }
@@ -673,6 +715,7 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed,
   if (!CheckTicStatus(ctx, cur)) return;
   const LinkRecord* link = CheckSender(ctx, run, cur);
   if (link == nullptr) return;
+  TakeLongName(ctx, cur);
   const AreaRecord* area = FindOrCreateArea(ctx, run, cur, *link);
   if (area == nullptr) return;
   if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
@@ -755,7 +798,7 @@ void Toss(Context& ctx) {
     ctx.log.Line('*', " no one of (*.TIC's) not found in (%s)", run.inbound.c_str());
     return;
   }
-  run.start = ctx.clock.Now();
+  run.start_millis = ctx.clock.MonotonicMillis();
   StartNewEchoReport(ctx, run.announce);
 
   NameList::Reader next_tic(tics);
@@ -780,7 +823,7 @@ void Toss(Context& ctx) {
   flows.FlushAll();
   CompactQueue(ctx, run);
   FinishTossAnnouncements(ctx, run.announce, run.tossed, run.area_created);
-  int64_t seconds = ctx.clock.Now() - run.start;
+  const int64_t seconds = (ctx.clock.MonotonicMillis() - run.start_millis) / 1000;
   ctx.log.Line('*', " running %d seconds.", static_cast<int>(seconds));
   LogRate(ctx, " processed %d files (%u.%u files/sec).", run.file_count, seconds);
   LogRate(ctx, " processed %d tic (%u.%u tics/sec).", run.tic_count, seconds);

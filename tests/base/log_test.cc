@@ -14,6 +14,7 @@ class FixedClock : public Clock {
  public:
   int64_t Now() override { return 0; }
   int64_t NowMillis() override { return 0; }
+  int64_t MonotonicMillis() override { return 0; }
   std::tm Local(int64_t) override {
     std::tm t{};
     t.tm_year = 101;

@@ -180,7 +180,7 @@ TEST(LinkFileTest, EveryKeyword) {
                       "  Security7\n  DEFAULTREADSECURITY 2\n  DEFAULTWRITESECURITY -3\n"
                       "  PATH \"auto\"\n  OUTBOUNDMODE bso\n  BOXFLAVOUR hold\n"
                       "  BSOFLAVOUR Crash\n  TESTCRC32 No\n  AUTOCREATE yes\n"
-                      "  OVERWRITEFILES 1\n  STATUS passive\n  OLDCHECKDAYS 30\n"
+                      "  OVERWRITEFILES 1\n  LFILE Yes\n  STATUS passive\n  OLDCHECKDAYS 30\n"
                       "  OLDCHECKSETPASSIVE True\n  OLDCHECKSENDMESSAGE Enable\n"
                       "  OLDCHECKTEMPLATE \"idle.tpl\"\n} rest ignored\n"),
             "no error");
@@ -205,6 +205,7 @@ TEST(LinkFileTest, EveryKeyword) {
   EXPECT_FALSE(l.TestCRC32);
   EXPECT_TRUE(l.AutoCreate);
   EXPECT_TRUE(l.OverWriteFiles);
+  EXPECT_TRUE(l.LFile);
   EXPECT_EQ(l.Status, LinkStatus::kPassive);
   EXPECT_EQ(l.OldCheckDays, 30);
   EXPECT_TRUE(l.OldCheckSetPassive);

@@ -68,6 +68,7 @@ TEST(FormatLinksTest, Layout) {
   bso.AutoCreate = true;
   bso.AutoCreateGroup = "NEW";
   bso.OverWriteFiles = true;
+  bso.LFile = true;
   bso.OldCheckDays = 30;
   bso.OldCheckSetPassive = true;
   bso.OldCheckTemplate = "tpl/idle.tpl";
@@ -86,6 +87,10 @@ TEST(FormatLinksTest, Layout) {
   idle_off.OldCheckSendMessage = true;
   idle_off.OldCheckTemplate = "tpl/idle.tpl";
   idle_off.ForwardPassword = "only this one";
+
+  // A robot set to NULL differs from the default robot: it is written back as NULL.
+  LinkRecord no_robot = BasicLink("2:5020/40");
+  no_robot.ForwardRobot.reset();
 
   const Case cases[] = {
       {"defaults",
@@ -112,6 +117,7 @@ TEST(FormatLinksTest, Layout) {
         "  AutoCreate Yes",
         "  AutoCreateGroup \"NEW\"",
         "  OverWriteFiles Yes",
+        "  LFile Yes",
         "  OldCheckDays 30",
         "  OldCheckSetPassive Yes",
         "  OldCheckSendMessage No",
@@ -127,6 +133,11 @@ TEST(FormatLinksTest, Layout) {
        {"Link 2:5020/30", " {", "  AKA 2:5020/1", "  Group \"A\"", "  Password \"\"",
         "  Status Active", "  OutboundMode Box", "  BoxFlavour Hold", "  TestCRC32 Yes",
         "  AutoCreate No", "  ForwardPassword \"only this one\"", " }", ""}},
+      {"robot unset",
+       no_robot,
+       {"Link 2:5020/40", " {", "  AKA 2:5020/1", "  Group \"A\"", "  Password \"\"",
+        "  Status Active", "  OutboundMode LBox", "  BoxFlavour Direct", "  TestCRC32 Yes",
+        "  AutoCreate No", "  ForwardRobot \"NULL\"", " }", ""}},
   };
   for (const Case& c : cases) {
     Config config;
@@ -182,7 +193,7 @@ std::string Describe(const LinkRecord& l) {
   s += " Security=" + std::to_string(l.Security) +
        " DefaultReadSecurity=" + std::to_string(l.DefaultReadSecurity) +
        " DefaultWriteSecurity=" + std::to_string(l.DefaultWriteSecurity);
-  s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) +
+  s += " OverWriteFiles=" + std::to_string(l.OverWriteFiles) + " LFile=" + std::to_string(l.LFile) +
        " BSOFlavour=" + std::to_string(static_cast<int>(l.BSOFlavour));
   s += " ForwardFechoList=" + SettingText(l.ForwardFechoList) +
        " ForwardRequests=" + std::to_string(l.ForwardRequests) +
@@ -294,6 +305,7 @@ class Generator {
     l.AutoCreate = l.Path && Chance(50);
     if (l.AutoCreate || Chance(30)) l.AutoCreateGroup = NonNullText(kAutoCreateGroupChars);
     l.OverWriteFiles = Chance(50);
+    l.LFile = Chance(50);
     static const int kDays[] = {0, 1, 30, 7, 12, -4, 2147483647};
     l.OldCheckDays = kDays[Number(0, 6)];
     l.OldCheckSetPassive = Chance(50);
@@ -302,7 +314,11 @@ class Generator {
     }
     l.OldCheckSendMessage = l.OldCheckTemplate && Chance(50);
     if (Chance(40)) l.ForwardFechoList = NonNullText(kForwardFechoListChars);
-    if (Chance(40)) l.ForwardRobot = Text(kForwardRobotChars);
+    if (Chance(40)) {
+      l.ForwardRobot = Text(kForwardRobotChars);
+    } else if (Chance(10)) {
+      l.ForwardRobot.reset();  // written as NULL, read back as unset
+    }
     if (Chance(40)) l.ForwardPassword = NonNullText(kForwardPasswordChars);
     l.ForwardRequests = l.ForwardFechoList && l.ForwardRobot && l.ForwardPassword && Chance(60);
     return l;

@@ -49,6 +49,7 @@ class SetClock : public FakeClock {
  public:
   explicit SetClock(int64_t seconds) : FakeClock(seconds) {}
   int64_t NowMillis() override { return millis + (ticks_ += 61000); }
+  int64_t MonotonicMillis() override { return NowMillis(); }
 
  private:
   int64_t ticks_ = 0;

@@ -1,6 +1,7 @@
 #include "quvix/hatch/hatch_list.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -145,6 +146,18 @@ TEST(HatchListTest, AtomicWriteUnderFaults) {
     ASSERT_LT(n, 20);
   }
   EXPECT_EQ(st.Read("area/NEWS.qvx"), new_text);
+}
+
+// The area directory may be writable by others: a link planted at the temporary name is
+// replaced, never written through.
+TEST(HatchListTest, AtomicWritePassesOverALinkAtItsTemporaryName) {
+  Station st;
+  st.Write("precious", "kept\n");
+  st.Write("area/NEWS.qvx", "LimitEnd No\r\n");
+  ASSERT_EQ(::symlink(st.Path("precious").c_str(), st.Path("area/.NEWS.qvx.part").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomically(PosixDisk(), st.Path("area/NEWS.qvx"), "LimitEnd Yes\r\n").ok());
+  EXPECT_EQ(st.Read("area/NEWS.qvx"), "LimitEnd Yes\r\n");
+  EXPECT_EQ(st.Read("precious"), "kept\n");
 }
 
 }  // namespace

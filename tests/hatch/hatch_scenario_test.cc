@@ -70,10 +70,12 @@ class HatchScenario : public ::testing::Test {
 
   static std::string Expected(const std::string& to, const std::string& pw, const std::string& file,
                               const std::string& size, const std::string& crc) {
-    return Crlf({"Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)", "From 2:5020/1.0",
+    // From is the links' Aka, Origin and Path the area's; SeenBy names every link of the hatch.
+    return Crlf({"Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)", "From 2:5020/1",
                  "Origin 2:5020/1.0", "To " + to, "Area news", "File " + file, "Pw " + pw,
                  "Size " + size, "Crc " + crc, "AreaDesc Weekly news", "Desc Weekly report",
-                 "Path 2:5020/1.0 T D UTC+0200", "Seenby 2:5020/1.0", "Seenby " + to});
+                 "Path 2:5020/1.0 T D UTC+0200", "Seenby 2:5020/1.0", "Seenby 2:5020/2",
+                 "Seenby 2:5020/3", "Seenby 2:5020/4"});
   }
 
   Station st;
@@ -93,11 +95,11 @@ TEST_F(HatchScenario, OneTicPerLinkByteExact) {
   ASSERT_EQ(Tics(kLongBox).size(), 1u);
   const std::string bso_tic = Tics("out")[0];
   EXPECT_EQ(TicWithoutTime("out/" + bso_tic),
-            Expected("2:5020/2", "two", "report.zip", "9", "cbf43926"));
+            Expected("2:5020/2", "two", "report.zip", "9", "CBF43926"));
   EXPECT_EQ(TicWithoutTime(std::string(kShortBox) + "/" + Tics(kShortBox)[0]),
-            Expected("2:5020/3", "three", "report.zip", "9", "cbf43926"));
+            Expected("2:5020/3", "three", "report.zip", "9", "CBF43926"));
   EXPECT_EQ(TicWithoutTime(std::string(kLongBox) + "/" + Tics(kLongBox)[0]),
-            Expected("2:5020/4", "four", "report.zip", "9", "cbf43926"));
+            Expected("2:5020/4", "four", "report.zip", "9", "CBF43926"));
   EXPECT_EQ(st.Read(kFlow), Crlf({st.Path("files/report.zip"), "^" + st.Path("out/" + bso_tic)}));
   EXPECT_EQ(st.Read(std::string(kShortBox) + "/report.zip"), "123456789");
   EXPECT_EQ(st.Read(std::string(kLongBox) + "/report.zip"), "123456789");
@@ -209,7 +211,7 @@ TEST_F(HatchScenario, FailedDeliveryIsMadeByTheNextToss) {
   ASSERT_EQ(r.exit_code, 0);
   ASSERT_EQ(Tics(kShortBox).size(), 1u) << Log();
   EXPECT_EQ(TicWithoutTime(std::string(kShortBox) + "/" + Tics(kShortBox)[0]),
-            Expected("2:5020/3", "three", "report.zip", "9", "cbf43926"));
+            Expected("2:5020/3", "three", "report.zip", "9", "CBF43926"));
   EXPECT_EQ(st.Read(std::string(kShortBox) + "/report.zip"), "123456789");
   EXPECT_EQ(Tics(kLongBox).size(), 1u);  // the others were not sent again
   EXPECT_EQ(Tics("out").size(), 1u);

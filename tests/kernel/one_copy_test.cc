@@ -97,6 +97,37 @@ TEST(OneCopyTest, ALiveFlagOrOneMadeByHandBlocksAndStays) {
   }
 }
 
+// The default flag is the file NULL in the station; like every name it is found in any letter
+// case, so a hand-made "null" keeps a toss away as it keeps away a start without a command word.
+TEST(OneCopyTest, TheDefaultFlagIsFoundInAnyLetterCase) {
+  TossStation s;
+  s.Configure();
+  s.Put("a.tic", TicSpec());
+  s.st.Write("null", "\n");
+  auto r = s.Toss();
+  EXPECT_NE((r.out + r.err).find("another copy already running"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_code, 75);
+  EXPECT_FALSE(s.st.Exists("NULL"));
+  EXPECT_EQ(s.st.Read("null"), "\n");
+  EXPECT_TRUE(s.st.Exists("in/a.tic"));
+}
+
+// A run killed while it took the busy flag or a node's busy file leaves the working file it
+// wrote first; the next run removes it once its process is gone.
+TEST(OneCopyTest, WorkingFilesOfAKilledRunAreRemovedAtStartUp) {
+  TossStation s;
+  Configure(s);
+  const std::string gone = std::to_string(GonePid());
+  s.st.Write("busy.flg." + gone, "quvix " + gone + " " + BootIdOfHost() + "\n");
+  s.st.Write("out/00010002.bsy." + gone, gone + "\n");
+  s.Put("a.tic", TicSpec());
+  auto r = s.Toss();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_FALSE(s.st.Exists("busy.flg." + gone));
+  EXPECT_FALSE(s.st.Exists("out/00010002.bsy." + gone));
+  EXPECT_TRUE(s.Logged("working file (" + s.st.Path("busy.flg." + gone) + ")")) << s.Log();
+}
+
 TEST(OneCopyTest, ACommandThatChangesNothingLeavesNoFlag) {
   TossStation s;
   Configure(s);

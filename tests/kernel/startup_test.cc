@@ -238,8 +238,27 @@ TEST(Startup, ALogThatCannotBeOpenedIsReported) {
             std::string::npos)
       << r.err;
   EXPECT_NE(st.ErrorLog().find("ERROR: couldn't open log file ("), std::string::npos);
-  // The command still runs.
+  // The command still runs, and its exit code tells that its log is missing.
   EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+// A log on a full file system: the first failed write is told once on standard error with its
+// reason, the run goes on, and the exit code says it did not finish.
+TEST(Startup, ALogThatCannotBeWrittenIsReportedOnceAndFailsTheRun) {
+  testing::Station st;
+  st.WriteBasicConfig("LOGFILE \"/dev/full\"\nLOGCHARS \"all\"\n");
+  st.Write("areas.ctl", "FileArea \"B\"\n{\n  Path \"" + st.Path("b") +
+                            "\"\n  Group \"G\"\n  Link 2:5020/10\n}\nFileArea \"A\"\n{\n  Path \"" +
+                            st.Path("a") + "\"\n  Group \"G\"\n  Link 2:5020/10\n}\n");
+  auto r = st.Run({"SORT", "NAME"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const std::string told = "couldn't write log file: write (/dev/full): No space left on device";
+  const size_t at = r.err.find(told);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("couldn't write log file", at + 1), std::string::npos) << r.err;
+  const std::string areas = st.Read("areas.ctl");
+  EXPECT_LT(areas.find("\"A\""), areas.find("\"B\"")) << areas;  // the command ran
 }
 
 }  // namespace

@@ -116,20 +116,20 @@ TEST(SortCommandTest, ByNameWithoutBackup) {
   EXPECT_EQ(st.Read("areas.ctl"), sorted);
 }
 
-TEST(SortCommandTest, TemporaryFileThatCannotBeWrittenKeepsTheFile) {
+// Something in the way of the temporary file's name (a directory, a planted link) is left
+// alone: the area file is written under another temporary name.
+TEST(SortCommandTest, ANameTakenByAnotherFileIsPassedOver) {
   Station st;
   const std::string hand = HandBlock("TWO", "B") + HandBlock("ONE", "A");
   st.Write("areas.ctl", hand);
-  st.Write("areas.bak", "an older backup\n");
   st.WriteBasicConfig("PASSTHROUGHOUTBOUNDDIR \"" + st.dir() + "pass/\"\n");
   st.Write("areas.$$$/in the way", "");  // a directory where the temporary file belongs
   auto r = st.Run({"SORT", "GROUP"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(st.Read("areas.ctl"), hand);
-  EXPECT_EQ(st.Read("areas.bak"), "an older backup\n");
-  std::string log = st.Read("quvix.log");
-  EXPECT_NE(log.find("\n! "), std::string::npos) << log;
-  EXPECT_NE(log.find("areas.ctl"), std::string::npos) << log;
+  const std::string sorted = st.Read("areas.ctl");
+  EXPECT_LT(sorted.find("\"ONE\""), sorted.find("\"TWO\"")) << sorted;
+  EXPECT_TRUE(st.Exists("areas.$$$/in the way"));
+  EXPECT_FALSE(st.Exists("areas.$$$.1"));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class CountingDisk : public testing::DiskWrapper {
  public:
   using DiskWrapper::DiskWrapper;
   std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
-    if (m == WriteMode::kAppend && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
+    if (m == WriteMode::kAppendNoLink && p.size() > 4 && p.compare(p.size() - 4, 2, ".f") == 0 &&
         p.compare(p.size() - 2, 2, "lo") == 0)
       ++flow_opens;
     if (m == WriteMode::kExclusivePrivate && clashes > 0) {
@@ -73,6 +73,7 @@ class StillClock : public Clock {
   explicit StillClock(Clock& moving) : moving_(moving) {}
   int64_t Now() override { return moving_.Now(); }
   int64_t NowMillis() override { return moving ? moving_.NowMillis() : millis; }
+  int64_t MonotonicMillis() override { return moving ? moving_.MonotonicMillis() : millis; }
   std::tm Local(int64_t t) override { return moving_.Local(t); }
   std::tm Utc(int64_t t) override { return moving_.Utc(t); }
   int64_t millis = 1000000;

@@ -261,12 +261,13 @@ TEST_F(OutboundTest, BsoPassthroughSharesTheFileOnceAndDropsTheReceivedTic) {
   }
 }
 
-// A local file goes to one BSO link where it lies, with a TIC of this system's own, and its
-// lines start on a line of their own even when the flow file's last line lacks its end.
+// A local file goes to one BSO link where it lies, with a TIC of this system's own (From our
+// address toward the link, Origin the area's), and its lines start on a line of their own
+// even when the flow file's last line lacks its end.
 TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
   link_.OutboundMode = OutboundModeType::kBso;
   link_.BSOFlavour = BsoFlavourType::kNormal;
-  area_.Aka = "2:5020/1";
+  area_.Aka = "2:5020/1.7";
   station_.Write("local/report.txt", "local data");
   station_.Write("out/139c0002.flo", "/elsewhere/old.zip");
   LocalFile local;
@@ -286,14 +287,14 @@ TEST_F(OutboundTest, ALocalFileGoesToOneLinkWithAFreshTic) {
   const TicRecord tic = ParseTic(station_.Read("out/" + tics[0]));
   EXPECT_TRUE(tic.valid) << tic.bad_reason;
   EXPECT_EQ(tic.from, "2:5020/1");
-  EXPECT_EQ(tic.origin, "2:5020/1");
+  EXPECT_EQ(tic.origin, "2:5020/1.7");
   EXPECT_EQ(tic.to, "2:5020/2");
   EXPECT_EQ(tic.pw, "secret");
   EXPECT_EQ(tic.file, "report.txt");
-  EXPECT_EQ(tic.crc, "1234abcd");
+  EXPECT_EQ(tic.crc, "1234ABCD");
   EXPECT_EQ(tic.size, "10");
   EXPECT_EQ(tic.desc, std::vector<std::string>{"monthly report"});
-  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1", "2:5020/2"}));
+  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/1.7", "2:5020/1", "2:5020/2"}));
   EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
 }
 

@@ -2,6 +2,11 @@
 #include "quvix/run/busy_flag.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_context.h"
 
@@ -98,6 +103,38 @@ TEST(BusyFlagTest, AFlagOfAnotherKindBlocksAndNamesNoHolder) {
   BusyFlag nowhere(t.ctx.disk, t.Path("missing/busy.flg"), {302, "boot"}, gone);
   EXPECT_EQ(nowhere.Take(), BusyFlag::Outcome::kNotWritten);
   EXPECT_FALSE(nowhere.error().ok());
+}
+
+// The working name <flag>.<pid> is predictable (a run in a PID namespace is often pid 1): a
+// link planted there is passed over, and its target keeps its content.
+TEST(BusyFlagTest, ALinkAtTheWorkingNameIsPassedOver) {
+  TestContext t;
+  t.Write("precious", "kept\n");
+  ASSERT_EQ(::symlink(t.Path("precious").c_str(), t.Path("busy.flg.1").c_str()), 0);
+  BusyFlag flag(t.ctx.disk, t.Path("busy.flg"), {1, "boot"}, [](int) { return false; });
+  ASSERT_EQ(flag.Take(), BusyFlag::Outcome::kTaken);
+  EXPECT_EQ(t.Read("busy.flg"), "quvix 1 boot\n");
+  EXPECT_EQ(t.Read("precious"), "kept\n");
+  flag.Release();
+}
+
+// Runs killed while they took the flag leave their working names; the run that holds the
+// flag removes those of processes that are gone, and nothing else.
+TEST(BusyFlagTest, WorkingNamesOfGoneRunsAreRemoved) {
+  TestContext t;
+  const std::vector<std::string> litter = {"busy.flg.40", "busy.flg.41.2", "BUSY.FLG.42",
+                                           "busy.flg.stale.43"};
+  const std::vector<std::string> kept = {"busy.flg.50",   "busy.flg.7",   "busy.flg.x",
+                                         "busy.flg.40.x", "busy.flg.bak", "other.flg.40"};
+  for (const auto& name : litter) t.Write(name, "quvix\n");
+  for (const auto& name : kept) t.Write(name, "quvix\n");
+  BusyFlag flag(t.ctx.disk, t.Path("busy.flg"), {7, "boot"}, [](int pid) { return pid == 50; });
+  EXPECT_TRUE(flag.RemoveOrphans().empty());  // not before the flag is held
+  ASSERT_EQ(flag.Take(), BusyFlag::Outcome::kTaken);
+  EXPECT_EQ(flag.RemoveOrphans().size(), litter.size());
+  for (const auto& name : litter) EXPECT_FALSE(std::filesystem::exists(t.Path(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(t.Path(name))) << name;
+  flag.Release();
 }
 
 }  // namespace

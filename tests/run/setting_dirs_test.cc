@@ -11,24 +11,21 @@ TEST(SettingDirsTest, RelativeDirectoriesForOneCommandOnly) {
   MainSettings m{};
   m.BINKOUTBOUNDDIR = "out/";
   m.BOXOUTBOUNDDIR = "/ftn/boxes/";
-  m.BADDIR = "bad";
-  m.BADCRC.dir = "../crc/";
-  m.TICSDIR.reset();
-  m.NETMAILIN = "netmail/";  // the manager's: not the toss's to resolve
+  m.BINKTICOUTBOUNDDIR = "../tics";
+  m.PASSTHROUGHOUTBOUNDDIR.reset();
+  m.TICSDIR = "tics/";  // not an outbound directory
   const MainSettings configured = m;
   {
     const SettingDirs dirs(m, "/st/in/");
     EXPECT_EQ(m.BINKOUTBOUNDDIR, "/st/in/out/");
     EXPECT_EQ(m.BOXOUTBOUNDDIR, "/ftn/boxes/");
-    EXPECT_EQ(m.BADDIR, "/st/in/bad/");
-    EXPECT_EQ(m.BADCRC.dir, "/st/in/../crc/");
-    EXPECT_EQ(m.TICSDIR, std::nullopt);
-    EXPECT_EQ(m.NETMAILIN, "netmail/");
+    EXPECT_EQ(m.BINKTICOUTBOUNDDIR, "/st/in/../tics/");
+    EXPECT_EQ(m.PASSTHROUGHOUTBOUNDDIR, std::nullopt);
+    EXPECT_EQ(m.TICSDIR, "tics/");
   }
   EXPECT_EQ(m.BINKOUTBOUNDDIR, configured.BINKOUTBOUNDDIR);
   EXPECT_EQ(m.BOXOUTBOUNDDIR, configured.BOXOUTBOUNDDIR);
-  EXPECT_EQ(m.BADDIR, configured.BADDIR);
-  EXPECT_EQ(m.BADCRC.dir, configured.BADCRC.dir);
+  EXPECT_EQ(m.BINKTICOUTBOUNDDIR, configured.BINKTICOUTBOUNDDIR);
 }
 
 }  // namespace

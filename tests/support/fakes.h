@@ -11,12 +11,14 @@
 
 namespace quvix::testing {
 
-// Time stands where the test puts it; local time is UTC shifted by offset_minutes.
+// Time stands where the test puts it; local time is UTC shifted by offset_minutes. The steady
+// clock reads millis too, so a test that moves millis on lets waits run out.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(int64_t seconds = 0) : millis(seconds * 1000) {}
   int64_t Now() override { return millis / 1000; }
   int64_t NowMillis() override { return millis; }
+  int64_t MonotonicMillis() override { return millis; }
   std::tm Local(int64_t t) override { return Utc(t + offset_minutes * 60); }
   std::tm Utc(int64_t t) override {
     std::time_t tt = static_cast<std::time_t>(t);

@@ -25,6 +25,9 @@ class JumpingClock : public Clock {
  public:
   int64_t Now() override { return SystemClock().Now(); }
   int64_t NowMillis() override { return SystemClock().NowMillis() + (offset_ += jump_millis); }
+  int64_t MonotonicMillis() override {
+    return SystemClock().MonotonicMillis() + (offset_ += jump_millis);
+  }
   std::tm Local(int64_t t) override { return SystemClock().Local(t); }
   std::tm Utc(int64_t t) override { return SystemClock().Utc(t); }
   std::atomic<int64_t> jump_millis{0};

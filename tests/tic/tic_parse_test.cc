@@ -21,12 +21,12 @@ std::string Join(const std::vector<std::string>& list) {
 
 // Every field, one per line, so that a difference shows where it lies.
 std::string Dump(const TicRecord& t) {
-  return "area " + t.area + "\narea_desc " + t.area_desc + "\nfile " + t.file + "\ncrc " + t.crc +
-         "\nreplaces " + t.replaces + "\ndesc " + Join(t.desc) + "\nldesc " + Join(t.ldesc) +
-         "\nsize " + t.size + (t.size_given ? " given" : "") + "\norigin " + t.origin + "\nfrom " +
-         t.from + "\nto " + t.to + "\nvia " + t.via + "\npath " + Join(t.path) + "\nseen_by " +
-         Join(t.seen_by) + "\npw " + t.pw + "\nvalid " + (t.valid ? "yes" : "no") + " " +
-         t.bad_reason + "\n";
+  return "area " + t.area + "\narea_desc " + t.area_desc + "\nfile " + t.file + "\nlfile " +
+         t.lfile + "\ndate " + t.date + "\ncrc " + t.crc + "\nreplaces " + t.replaces + "\ndesc " +
+         Join(t.desc) + "\nldesc " + Join(t.ldesc) + "\nsize " + t.size +
+         (t.size_given ? " given" : "") + "\norigin " + t.origin + "\nfrom " + t.from + "\nto " +
+         t.to + "\nvia " + t.via + "\npath " + Join(t.path) + "\nseen_by " + Join(t.seen_by) +
+         "\npw " + t.pw + "\nvalid " + (t.valid ? "yes" : "no") + " " + t.bad_reason + "\n";
 }
 
 // Comment lines that fill the text up to `at` bytes, so that what follows starts there.
@@ -80,7 +80,7 @@ TEST(ParseTicTest, AgreesWithReadTicOnTrickyText) {
   EXPECT_EQ(ParseTic(cases[10].text).area, "EDGE");
   EXPECT_EQ(ParseTic(cases[11].text).area, "NEWS");
   EXPECT_EQ(ParseTic(cases[12].text).area, "NEWS");
-  EXPECT_EQ(ParseTic(cases[13].text).area, "CUT");
+  EXPECT_EQ(ParseTic(cases[13].text).area, "NEWS");  // the tail of a cut line is skipped
 }
 
 }  // namespace

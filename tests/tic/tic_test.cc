@@ -65,7 +65,7 @@ TEST(ReadTicTest, LineForms) {
   EXPECT_EQ(tic.area_desc, "Fine files");
   EXPECT_EQ(tic.desc, (std::vector<std::string>{"indented line", "ription text"}));
   EXPECT_EQ(tic.ldesc, (std::vector<std::string>{"long one"}));
-  EXPECT_EQ(tic.size, "1234 \t");  // a trailing tab stays
+  EXPECT_EQ(tic.size, "1234");  // a trailing tab goes like a blank
   EXPECT_EQ(tic.path, (std::vector<std::string>{"2:5020/9 1 x", "2:5020/2 2 y"}));
   EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/3"}));
   EXPECT_EQ(tic.replaces, "old.zip");
@@ -120,7 +120,7 @@ TEST(ReadTicTest, RoomsCutValuesAndLists) {
   TestContext t;
   std::string text = kMinimal;
   text += "Area " + std::string(60, 'A') + "\n";
-  text += "Desc " + std::string(400, 'd') + "\n";  // 299 per line: the rest is a next line
+  text += "Desc " + std::string(400, 'd') + "\n";  // 299 per line: the rest is skipped
   for (int i = 0; i < 60; ++i) text += "Desc line\n";
   for (int i = 0; i < 450; ++i) text += "Path 1:1/1\n";
   TicRecord tic = ReadText(t, text);
@@ -128,6 +128,58 @@ TEST(ReadTicTest, RoomsCutValuesAndLists) {
   EXPECT_EQ(tic.desc.size(), kTicDescLines);
   EXPECT_EQ(tic.desc[0], std::string(kTicDescRoom, 'd'));
   EXPECT_EQ(tic.path.size(), kTicPathLines);
+}
+
+// A long line is cut at its room and its rest skipped, whatever its length and line end: a
+// keyword in the tail never becomes a line of its own, and the line after it is read whole.
+TEST(ReadTicTest, LongLinesNeverLendTheirTailToANewLine) {
+  TestContext t;
+  const std::string tail = "Area OTHERAREA";
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    for (size_t length = 298; length <= 320; ++length) {
+      const std::string line = "Desc " + std::string(length - 5 - tail.size(), 'd') + tail;
+      ASSERT_EQ(line.size(), length);
+      const std::string text = std::string(kMinimal) + line + end + "Replaces next.zip" + end;
+      SCOPED_TRACE(::testing::Message() << "length " << length << " end " << int(end[1]));
+      for (const TicRecord& tic : {ParseTic(text), ReadText(t, text)}) {
+        EXPECT_EQ(tic.area, "NEWS");
+        ASSERT_EQ(tic.desc.size(), 1u);
+        EXPECT_EQ(tic.desc[0], line.substr(5, kTicDescRoom));
+        EXPECT_EQ(tic.replaces, "next.zip");
+        EXPECT_TRUE(tic.valid);
+      }
+    }
+  }
+  // A line cut exactly where a keyword would start.
+  const std::string exact =
+      std::string(kMinimal) + "Desc " + std::string(kTicLineRoom - 5, 'x') + "Area OTHERAREA\r\n";
+  EXPECT_EQ(ParseTic(exact).area, "NEWS");
+}
+
+TEST(ReadTicTest, TabsSeparateAndLoneCrEndsALine) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"tab after the keyword",
+       "Area\tTESTAREA\nFile\ta.zip\nCrc\t1\nOrigin\t1:1/1\nFrom\t1:1/2\nPw\tp\n"},
+      {"blanks and tabs on both sides",
+       "Area \t TESTAREA\t \nFile a.zip\t\nCrc 1\nOrigin 1:1/1\nFrom 1:1/2\nPw p \t\n"},
+      {"lone CR line ends", "Area TESTAREA\rFile a.zip\rCrc 1\rOrigin 1:1/1\rFrom 1:1/2\rPw p\r"},
+      {"mixed line ends, no end at the end",
+       "Area TESTAREA\r\nFile a.zip\rCrc 1\nOrigin 1:1/1\r\rFrom 1:1/2\n\rPw p"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TicRecord tic = ParseTic(c.text);
+    EXPECT_TRUE(tic.valid) << tic.bad_reason;
+    EXPECT_EQ(tic.area, "TESTAREA");
+    EXPECT_EQ(tic.file, "a.zip");
+    EXPECT_EQ(tic.from, "1:1/2");
+    EXPECT_EQ(tic.pw, "p");
+  }
+  // A tab inside a value stays part of it.
+  EXPECT_EQ(ParseTic("Desc two\twords\n").desc, std::vector<std::string>{"two\twords"});
 }
 
 TEST(TicDateTest, AsctimeFormWithZeroPaddedDay) {
@@ -175,9 +227,10 @@ TEST(TicNameTest, FreshNamesNeverMeetATakenOneIgnoringCase) {
 TEST(FormatTicTest, ForwardedTicLayout) {
   TestContext t;
   TicRecord tic = ReadText(t, std::string(kMinimal) +
-                                  "Desc first\nDesc second\nLDesc not written\n"
+                                  "LDesc long first\nDesc first\nDesc second\nLDesc long second\n"
                                   "Path 1:1/1 1 a\nPath 1:1/2 2 b\nPath 1:1/3 3 c\n"
-                                  "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n");
+                                  "SeenBy 1:1/1\nTo 9:9/9\nReplaces x\nVia y\nSize 77\n"
+                                  "Date Sun Mar 03 10:00:00 2024\nMagic NEWS\n");
   TicDestination dest{"2:5020/1", "2:5020/3", "pass", "Area description", 3};
   SerialGenerator serial;
   TicNamer namer(t.clock, serial);
@@ -195,16 +248,28 @@ TEST(FormatTicTest, ForwardedTicLayout) {
             "Pw pass\r\n"
             "Size 77\r\n"
             "Crc 1234ABCD\r\n"
+            "Date Sun Mar 03 10:00:00 2024\r\n"
             "AreaDesc Area description\r\n"
             "Desc first\r\n"
             "Desc second\r\n"
+            "LDesc long first\r\n"
+            "LDesc long second\r\n"
             "Path 1:1/1 1 a\r\n"
             "Path 1:1/2 2 b\r\n"
             "Path 1:1/3 3 c\r\n"
             "Path 2:5020/1 946729800 Sat Jan 01 12:30:00 2000 UTC+0300\r\n"
             "SeenBy 1:1/1\r\n"
             "Seenby 2:5020/1\r\n"
+            "Seenby 2:5020/2\r\n"
             "Seenby 2:5020/3\r\n");
+  // A link that takes LFile gets it after File, with the name the file travels under.
+  tic.file = "nodelist-2024-163.zip";
+  dest.lfile = true;
+  const std::string with_lfile = FormatTic(tic, dest, {}, 1, "d");
+  EXPECT_NE(with_lfile.find("\r\nFile nodelist-2024-163.zip\r\nLFile nodelist-2024-163.zip\r\nPw "
+                            "pass\r\n"),
+            std::string::npos)
+      << with_lfile;
 }
 
 TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
@@ -213,16 +278,17 @@ TEST(FormatTicTest, UtcOffsetsAndEmptyLists) {
   for (auto [utc, ending] : {std::pair{0, "UTC+0000"}, {-5, "UTC+0-500"}, {12, "UTC+01200"}}) {
     TicDestination dest{"1:1/1", "1:1/2", "", "d", utc};
     std::string text = FormatTic(tic, dest, {}, t.clock.Now(), GetTicDate(t.clock));
-    EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\n"), std::string::npos)
+    EXPECT_NE(text.find(std::string(" 2000 ") + ending + "\r\nSeenby 1:1/1\r\nSeenby 2:5020/2\r\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("\r\nDesc "), std::string::npos);
     EXPECT_NE(text.find("Pw \r\n"), std::string::npos);
   }
 }
 
-// The SeenBy lines: the received entries as read, then our address and every destination of
-// the run, each only when no spelling of it is listed yet; the TIC's own destination is there
-// even when the caller's list lacks it.
+// The SeenBy lines: the received entries as read, then our address, the sender (From
+// 2:5020/2) and every destination of the run, each only when no spelling of it is listed yet;
+// the TIC's own destination is there even when the caller's list lacks it.
 TEST(FormatTicTest, SeenByListsEverySystemOnce) {
   TestContext t;
   struct Case {
@@ -236,23 +302,30 @@ TEST(FormatTicTest, SeenByListsEverySystemOnce) {
        "",
        {"2:5020/3", "2:5020/4", "2:5020/6"},
        "2:5020/4",
-       "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/4\r\nSeenby 2:5020/6\r\n"},
+       "Seenby 2:5020/1\r\nSeenby 2:5020/2\r\nSeenby 2:5020/3\r\nSeenby 2:5020/4\r\n"
+       "Seenby 2:5020/6\r\n"},
       {"listed ones once",
        "SeenBy 2:5020/1.0\nSeenBy 2:5020/4@fidonet\nSeenBy 2:5020/9\n",
        {"2:5020/3", "2:5020/4", "2:5020/3"},
        "2:5020/3",
        "SeenBy 2:5020/1.0\r\nSeenBy 2:5020/4@fidonet\r\nSeenBy 2:5020/9\r\n"
-       "Seenby 2:5020/3\r\n"},
+       "Seenby 2:5020/2\r\nSeenby 2:5020/3\r\n"},
+      {"sender listed already",
+       "SeenBy 2:5020/2.0\n",
+       {"2:5020/3"},
+       "2:5020/3",
+       "SeenBy 2:5020/2.0\r\nSeenby 2:5020/1\r\nSeenby 2:5020/3\r\n"},
       {"received twice stays twice",
        "SeenBy 1:1/1\nSeenBy 1:1/1\n",
        {},
        "2:5020/3",
-       "SeenBy 1:1/1\r\nSeenBy 1:1/1\r\nSeenby 2:5020/1\r\nSeenby 2:5020/3\r\n"},
+       "SeenBy 1:1/1\r\nSeenBy 1:1/1\r\nSeenby 2:5020/1\r\nSeenby 2:5020/2\r\n"
+       "Seenby 2:5020/3\r\n"},
       {"own destination missing from the run",
        "",
        {"2:5020/3"},
        "2:5020/7",
-       "Seenby 2:5020/1\r\nSeenby 2:5020/3\r\nSeenby 2:5020/7\r\n"},
+       "Seenby 2:5020/1\r\nSeenby 2:5020/2\r\nSeenby 2:5020/3\r\nSeenby 2:5020/7\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -317,16 +390,14 @@ namespace quvix {
 namespace {
 
 // A control character inside a value becomes a blank; at its ends it leaves nothing, so the
-// value still matches (an area tag followed by a stray CR, a kludge character).
+// value still matches (a kludge character). A CR ends the line, wherever it stands.
 TEST(ParseTicTest, ControlCharactersBecomeBlanksAndNeverPadAValue) {
   TicRecord tic = ParseTic(
       "Area NEWS\x01\r\r\nFile a.zip\r\nCrc 1\r\nOrigin 1:1/1\r\nFrom 1:1/2\r\nPw \x01x\r\n"
-      "Desc one\rtwo\r\nDesc \x01\r\n");
+      "Desc one\x02two\r\nDesc \x01\r\nDesc three\rDesc four\r\n");
   EXPECT_EQ(tic.area, "NEWS");
   EXPECT_EQ(tic.pw, "x");
-  ASSERT_EQ(tic.desc.size(), 2u);
-  EXPECT_EQ(tic.desc[0], "one two");
-  EXPECT_EQ(tic.desc[1], "");
+  EXPECT_EQ(tic.desc, (std::vector<std::string>{"one two", "", "three", "four"}));
   EXPECT_TRUE(tic.valid);
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 using testing::TestContext;
 
+// The refused files lie in the inbound (refused.dir), from which relative settings are taken.
 class DispositionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,11 +31,11 @@ TEST_F(DispositionTest, EachPolicy) {
     PolicyUse use;
     bool tic_left, file_left;
     const char* file_at;  // where the data file ends up, nullptr: nowhere else
-    std::string log_text;
+    const char* log_text;
   };
   const Case cases[] = {
       {PolicyAction::kMoveTo, true, PolicyUse::kOther, false, false, "moveto/a.zip",
-       " file (a.zip) moved to (" + t.Path("moveto/") + ") directory"},
+       " file (a.zip) moved to (moveto/) directory"},
       {PolicyAction::kMove, true, PolicyUse::kOther, false, false, "bad/a.zip",
        " file (a.zip) moved to bad directory"},
       {PolicyAction::kMove, true, PolicyUse::kBadCrc, false, false, "bad/a.zip",
@@ -50,9 +51,9 @@ TEST_F(DispositionTest, EachPolicy) {
     t.Write("a.zip", "data");
     (void)t.ctx.disk.Remove(t.Path("bad/a.zip"));
     (void)t.ctx.disk.Remove(t.Path("moveto/a.zip"));
-    t.config.main.BADDIR = c.set_bad_dir ? OptionalSetting(t.Path("bad/")) : std::nullopt;
+    t.config.main.BADDIR = c.set_bad_dir ? OptionalSetting("bad/") : std::nullopt;
     Policy p{c.action,
-             c.action == PolicyAction::kMoveTo ? OptionalSetting(t.Path("moveto/")) : std::nullopt};
+             c.action == PolicyAction::kMoveTo ? OptionalSetting("moveto/") : std::nullopt};
     ApplyPolicy(t.ctx, p, c.use, refused);
     SCOPED_TRACE(c.log_text);
     EXPECT_EQ(Has("a.tic"), c.tic_left);
@@ -66,7 +67,7 @@ TEST_F(DispositionTest, EachPolicy) {
 }
 
 TEST_F(DispositionTest, FailedMoveKeepsTicAndFile) {
-  t.config.main.BADDIR = t.Path("no/such/dir/");
+  t.config.main.BADDIR = "no/such/dir/";
   ApplyPolicy(t.ctx, Policy{PolicyAction::kMove, std::nullopt}, PolicyUse::kOther, refused);
   EXPECT_TRUE(Has("a.tic"));
   EXPECT_TRUE(Has("a.zip"));
@@ -74,7 +75,7 @@ TEST_F(DispositionTest, FailedMoveKeepsTicAndFile) {
 }
 
 TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
-  t.config.main.BADDIR = t.Path("bad/");
+  t.config.main.BADDIR = "bad/";
   DisposeBadTic(t.ctx, refused);
   EXPECT_FALSE(Has("a.tic"));
   EXPECT_EQ(t.Read("bad/a.zip"), "data");
@@ -97,7 +98,7 @@ TEST_F(DispositionTest, BadTicGoesToBadDirOrIsDeleted) {
 TEST_F(DispositionTest, DupeCheck) {
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("area")).ok());
   ASSERT_TRUE(t.ctx.disk.MakeDir(t.Path("dupes")).ok());
-  t.config.main.DUPEDIR = t.Path("dupes/");
+  t.config.main.DUPEDIR = "dupes/";
   LinkRecord link;
   auto check = [&](DupeOptionType option) {
     t.config.main.DUPEOPTION = option;

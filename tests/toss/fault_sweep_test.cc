@@ -49,6 +49,7 @@ class SteppingClock : public FakeClock {
  public:
   using FakeClock::FakeClock;
   int64_t NowMillis() override { return millis + (ticks_ += 61000); }
+  int64_t MonotonicMillis() override { return NowMillis(); }
 
  private:
   std::atomic<int64_t> ticks_ = 0;

@@ -41,14 +41,6 @@ std::string AreaWithLinks(const std::string& tag, const std::string& path,
 
 std::string Box(int node) { return "boxes/024SS00" + std::to_string(node) + ".00/"; }
 
-std::string LowerHexCrc(const std::string& data) {
-  char buf[16];
-  std::snprintf(
-      buf, sizeof buf, "%lx",
-      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-  return buf;
-}
-
 // The one TIC waiting in dir, its own Path line (checked for its form) replaced by kOwnPath.
 std::string OnlyTic(const TossStation& s, const std::string& dir) {
   const std::vector<std::string> tics = s.Tics(dir);
@@ -97,7 +89,7 @@ TEST(ForwardedTicTest, SizeIsTheFilesWhateverTheTicSaid) {
               Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
                     "File news.zip", "Pw other", "Size 9", "Crc " + CrcText("news data"),
                     "AreaDesc no description for this area", "Desc a file", "Path 2:5020/9 1 x",
-                    kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/3"}));
+                    kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/2", "Seenby 2:5020/3"}));
     const std::string line =
         "file (news.zip) has 9 bytes, tic says size (" + c.size.value_or("") + ")\n";
     const std::string log = s.Log();
@@ -118,16 +110,42 @@ TEST(ForwardedTicTest, RepackedFileGoesWithItsOwnSizeAndCrc) {
   const std::string packed = s.st.Read(Box(3) + "NEWS.ZIP");
   ASSERT_FALSE(packed.empty()) << s.Log();
   EXPECT_EQ(s.st.Read("area/news/NEWS.ZIP"), packed);
-  EXPECT_EQ(
-      OnlyTic(s, Box(3)),
-      Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
-            "File NEWS.ZIP", "Pw other", "Size " + std::to_string(packed.size()),
-            "Crc " + LowerHexCrc(packed), "AreaDesc no description for this area", "Desc a file",
-            "Path 2:5020/9 1 x", kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/3"}));
+  EXPECT_EQ(OnlyTic(s, Box(3)),
+            Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
+                  "File NEWS.ZIP", "Pw other", "Size " + std::to_string(packed.size()),
+                  "Crc " + CrcText(packed), "AreaDesc no description for this area", "Desc a file",
+                  "Path 2:5020/9 1 x", kOwnPath, "Seenby 2:5020/1", "Seenby 2:5020/2",
+                  "Seenby 2:5020/3"}));
 }
 
-// Every destination's TIC names all destinations of the run, each once, after the received
-// entries; a link the received SeenBy names (in any spelling of its address) gets nothing.
+// The Crc goes on as eight upper-case hex digits, whatever form the sender wrote; a sender
+// whose CRC is not tested has its text passed on as written.
+TEST(ForwardedTicTest, CrcGoesOnInItsFullForm) {
+  const struct {
+    const char* received;
+    bool tested;
+    const char* forwarded;
+  } cases[] = {
+      {"3ac72f6", true, "03AC72F6"},
+      {"0x03ac72F6", true, "03AC72F6"},
+      {"03AC72F6", true, "03AC72F6"},
+      {"3ac72f6", false, "3ac72f6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.received);
+    TossStation s;
+    s.Configure("UTC 3\n", BoxLinks(c.tested ? "" : "  TestCRC32 No\n"));
+    ASSERT_EQ(CrcText("news data"), "03AC72F6");
+    s.Put("A1.TIC", TicSpec().Crc(c.received));
+    s.Toss();
+    const std::string tic = OnlyTic(s, Box(3));
+    EXPECT_NE(tic.find(std::string("\r\nCrc ") + c.forwarded + "\r\n"), std::string::npos) << tic;
+  }
+}
+
+// Every destination's TIC names the sender and all destinations of the run, each once, after
+// the received entries; a link the received SeenBy names (in any spelling of its address) gets
+// nothing.
 TEST(ForwardedTicTest, SeenByNamesEveryDestinationOnceAndKeepsTheSeenAway) {
   TossStation s;
   s.Configure("UTC 3\n", BoxLinks(),
@@ -140,8 +158,8 @@ TEST(ForwardedTicTest, SeenByNamesEveryDestinationOnceAndKeepsTheSeenAway) {
   EXPECT_FALSE(s.st.Exists(Box(5)));
   EXPECT_FALSE(s.st.Exists("out/139c0002.flo"));
   const std::string seen_by =
-      Crlf({"SeenBy 2:5020/9", "SeenBy 2:5020/1", "SeenBy 2:5020/5.0@fidonet", "Seenby 2:5020/3",
-            "Seenby 2:5020/4", "Seenby 2:5020/6"});
+      Crlf({"SeenBy 2:5020/9", "SeenBy 2:5020/1", "SeenBy 2:5020/5.0@fidonet", "Seenby 2:5020/2",
+            "Seenby 2:5020/3", "Seenby 2:5020/4", "Seenby 2:5020/6"});
   for (int node : {3, 4, 6}) {
     SCOPED_TRACE(node);
     const std::string tic = OnlyTic(s, Box(node));

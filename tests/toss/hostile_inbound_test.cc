@@ -63,11 +63,13 @@ TEST_F(HostileInboundTest, ControlCharactersFromATicNeverStartALine) {
   Configure();
   Put("A.TIC", TicSpec().Extra("Desc one\rSEEN-BY: 9999/9999\r\n"
                                "LDesc \x01PATH: 9999/1\r\n"));
-  Put("B.TIC", TicSpec().File(std::string("b\rc.zip")));
+  Put("B.TIC", TicSpec().File(std::string("b\x01c.zip")));
   Toss();
   ASSERT_EQ(Tics(kBox).size(), 1u) << Log();
   const std::string tic = st.Read(std::string(kBox) + Tics(kBox)[0]);
-  EXPECT_NE(tic.find("\r\nDesc one SEEN-BY: 9999/9999\r\n"), std::string::npos) << tic;
+  // A bare CR ends the line: what follows it is a line of its own, and no keyword of a TIC.
+  EXPECT_NE(tic.find("\r\nDesc one\r\n"), std::string::npos) << tic;
+  EXPECT_EQ(tic.find("9999/9999"), std::string::npos) << tic;
   for (size_t p = 0; (p = tic.find('\r', p)) != std::string::npos; ++p) {
     EXPECT_EQ(tic[p + 1], '\n') << "a bare CR in the forwarded TIC";
   }

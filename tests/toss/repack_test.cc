@@ -43,7 +43,7 @@ class RepackTest : public RunFixture {
   std::string Crc(const std::string& rel) {
     std::string data = station_.Read(rel);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%lx",
+    std::snprintf(buf, sizeof buf, "%08lX",
                   crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
     return buf;
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "quvix/base/fatal.h"
+#include "quvix/tic/tic_record.h"
 #include "tests/support/outbound_fixture.h"
 
 namespace quvix {
@@ -18,6 +19,12 @@ class SendTest : public RunFixture {
   SendTest() {
     config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
     config_.main.SENDAREA = {"NODEDIFF"};
+    config_.main.UTC = 3;
+    LinkRecord box;
+    box.Link = "2:5020/2";
+    box.Aka = "2:5020/1.5";
+    box.Password = "boxpw";
+    config_.links.push_back(box);
   }
   void Receive(const std::string& tic, const std::string& area, const std::string& file) {
     station_.Write("in/" + tic, Crlf({"Area " + area, "File " + file, "Crc 1", "Origin 2:5020/9",
@@ -77,14 +84,54 @@ TEST_F(SendTest, CopiesReachTheBoxWhole) {
   Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
   SendCommand(ctx, "2:5020/2", "direct", "copy", "no", true);
   const std::string box = "boxes/2.5020.2.0/";
-  ASSERT_EQ(disk.copied_to.size(), 2u);
+  ASSERT_EQ(disk.copied_to.size(), 1u);
   for (const std::string& target : disk.copied_to) {
     EXPECT_EQ(target.find(station_.Path(box)), std::string::npos) << target;
   }
   EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "NEWS.ZIP"}));
   EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "data of NEWS.ZIP");
-  EXPECT_EQ(station_.Read(box + "A.TIC"), station_.Read("in/A.TIC"));
+  EXPECT_TRUE(ParseTic(station_.Read(box + "A.TIC")).valid);
   EXPECT_EQ(station_.List("boxes"), std::vector<std::string>{"2.5020.2.0"});
+}
+
+// The box gets a TIC written for its link, as the toss writes one: From our Aka for it, its
+// To and Pw, our Path line after the received ones, SeenBy with the sender and the link; the
+// file's size, and the received CRC in the eight-digit form. The received TIC is not copied.
+TEST_F(SendTest, TheBoxGetsATicWrittenForItsLink) {
+  station_.Write("in/A.TIC", Crlf({"Area NODEDIFF", "File NEWS.ZIP", "Crc abc", "Origin 2:5020/9",
+                                   "From 2:5020/9", "To 2:5020/1", "Pw uplink", "Desc news",
+                                   "LDesc long news", "Path 2:5020/9 1 x", "SeenBy 2:5020/9"}));
+  station_.Write("in/NEWS.ZIP", "data of NEWS.ZIP");
+  SendCommand(ctx_, "2:5020/2", "direct", "move", "no", true);
+  const std::string text = station_.Read("boxes/2.5020.2.0/A.TIC");
+  const TicRecord tic = ParseTic(text);
+  EXPECT_TRUE(tic.valid) << text;
+  EXPECT_EQ(tic.from, "2:5020/1.5");
+  EXPECT_EQ(tic.to, "2:5020/2");
+  EXPECT_EQ(tic.pw, "boxpw");
+  EXPECT_EQ(tic.origin, "2:5020/9");
+  EXPECT_EQ(tic.crc, "00000ABC");
+  EXPECT_EQ(tic.size, "16");
+  EXPECT_EQ(tic.ldesc, std::vector<std::string>{"long news"});
+  ASSERT_EQ(tic.path.size(), 2u) << text;
+  EXPECT_EQ(tic.path[1].substr(0, 11), "2:5020/1.5 ");
+  EXPECT_EQ(tic.seen_by, (std::vector<std::string>{"2:5020/9", "2:5020/1.5", "2:5020/2"}));
+  EXPECT_EQ(text.find("uplink"), std::string::npos);
+  EXPECT_TRUE(station_.List("in").empty());
+}
+
+// A box whose address is no configured link gets nothing when the TIC is to go along: there
+// is no password and no Aka of ours to write it with.
+TEST_F(SendTest, NoTicForABoxThatIsNoLink) {
+  Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
+  SendCommand(ctx_, "2:5020/7", "direct", "move", "no", true);
+  EXPECT_NE(LogText().find("!  link (2:5020/7) not found, nothing sent\n"), std::string::npos)
+      << LogText();
+  EXPECT_TRUE(Has("in/A.TIC") && Has("in/NEWS.ZIP"));
+  EXPECT_FALSE(Has("boxes/2.5020.7.0"));
+  // Without the TIC, no link is needed.
+  SendCommand(ctx_, "2:5020/7", "direct", "move", "yes", true);
+  EXPECT_EQ(station_.Read("boxes/2.5020.7.0/NEWS.ZIP"), "data of NEWS.ZIP");
 }
 
 // The received files on another file system than the boxes: renames fail with EXDEV except
@@ -97,13 +144,13 @@ TEST_F(SendTest, MovesAcrossFileSystemsNeverShowAPartInTheBox) {
   const std::string tic = station_.Read("in/A.TIC");
   SendCommand(ctx, "2:5020/2", "direct", "move", "no", true);
   const std::string box = "boxes/2.5020.2.0/";
-  ASSERT_EQ(disk.copied_to.size(), 2u);
+  ASSERT_EQ(disk.copied_to.size(), 1u);
   for (const std::string& target : disk.copied_to) {
     EXPECT_EQ(target.find(station_.Path(box)), std::string::npos) << target;
   }
   EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "NEWS.ZIP"}));
   EXPECT_EQ(station_.Read(box + "NEWS.ZIP"), "data of NEWS.ZIP");
-  EXPECT_EQ(station_.Read(box + "A.TIC"), tic);
+  EXPECT_TRUE(ParseTic(station_.Read(box + "A.TIC")).valid);
   EXPECT_TRUE(station_.List("in").empty());
   EXPECT_EQ(station_.List("boxes"), std::vector<std::string>{"2.5020.2.0"});
 }
@@ -159,7 +206,7 @@ TEST_F(SendTest, EmptyInboundUnsafeNamesAndBadBoxes) {
 
   Receive("A.TIC", "NODEDIFF", "NEWS.ZIP");
   try {
-    SendCommand(ctx_, "2:5020/2.1024", "direct", "copy", "no", false);
+    SendCommand(ctx_, "2:5020/2.1024", "direct", "copy", "yes", false);
     ADD_FAILURE() << "point 1024 accepted for a short box";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.name(), "FILEBOX");
