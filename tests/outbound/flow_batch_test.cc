@@ -35,7 +35,7 @@ class CountingDisk : public testing::DiskWrapper {
       --full;
       return std::make_unique<Unwritable>();
     }
-    if (m == WriteMode::kAppend && out && p == half_written) {
+    if (m == WriteMode::kAppendNoLink && out && p == half_written) {
       return std::make_unique<HalfWritten>(std::move(out));
     }
     return out;
