@@ -128,7 +128,8 @@ KEEPDAYS 3
 
 ; EXTRACTDIZ Yes                Yes. Take a file's description from the file_id.diz of its
 ;                               archive (archivers of COMPRESS.CFG).
-; QUIETARC Yes                  Yes. Silence the archivers' output.
+; QUIETARC Yes                  Yes. Silence the archivers' standard output. Whatever they
+;                               (and EXECUTE events) still write goes into the log as '!' lines.
 ; DESCFILE "files.bbs"          none (no description files). The description file written in
 ;                               each area directory.
 ; DLC Yes                       Yes. Write a download counter after each file name.
@@ -171,7 +172,8 @@ KEEPDAYS 3
 ; ROBOTNAME "FileFix"           none. A name requests may be addressed to (up to 15 lines).
 ; ANSWERNAME "Quvix Tic"        "Quvix Tic". The from name of answers.
 ; REQDIR "/ftn/req/"            none. Where processed requests are moved; without it they are
-;                               deleted.
+;                               deleted. A name taken there gets the next free number
+;                               (2.msg, 2_1.msg, 2_2.msg), so every request is kept.
 ; TemplateChars "wr*x"          "wr*x". The marks of a link toward an area in LIST answers:
 ;                               passive, read-only, subscribed, not subscribed.
 ; Limitation 2:5020/* passive exclude 2:5020/10

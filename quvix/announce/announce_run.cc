@@ -16,16 +16,18 @@ bool Wants(const AnnounceRecord& ann, AnnounceTypeCode report) {
 
 void AppendToTextFile(Context& ctx, const std::string& path,
                       const std::vector<std::string>& lines) {
+  Status why;
   std::unique_ptr<OutputFile> file =
-      ctx.disk.OpenWrite(AbsolutePath(ctx.program_dir, path), WriteMode::kAppend);
-  bool ok = file != nullptr;
+      ctx.disk.OpenWrite(AbsolutePath(ctx.program_dir, path), WriteMode::kAppend, &why);
   if (file) {
     std::string text;
     for (const std::string& line : lines) text += line;
-    ok = file->Write(text).ok();
-    ok = file->Close().ok() && ok;
+    why = file->Write(text);
+    Status closed = file->Close();
+    if (why.ok()) why = closed;
   }
-  if (!ok) ctx.log.Line('!', " can't append report to (%s)", path.c_str());
+  if (!why.ok() || !file)
+    ctx.log.Line('!', " can't append report to (%s): %s", path.c_str(), why.message().c_str());
 }
 
 // Delivers one report by the announcement's kind. serial_offset sets PacketSerial from the
@@ -34,11 +36,13 @@ void Deliver(Context& ctx, AnnounceRun& run, const AnnounceRecord& ann,
              const std::vector<std::string>& lines, const std::string& text_file,
              int64_t serial_offset) {
   switch (ann.Kind) {
-    case AnnounceKind::kNetMail:
-      if (!AnnounceNewFiles(ctx, ann, lines))
-        ctx.log.Line('!', " can't write netmail message into (%s)",
-                     SettingText(ann.NETMAILPATH).c_str());
+    case AnnounceKind::kNetMail: {
+      Status why;
+      if (!AnnounceNewFiles(ctx, ann, lines, &why))
+        ctx.log.Line('!', " can't write netmail message into (%s): %s",
+                     SettingText(ann.NETMAILPATH).c_str(), why.message().c_str());
       break;
+    }
     case AnnounceKind::kText:
       AppendToTextFile(ctx, text_file, lines);  // named in the log as configured
       break;

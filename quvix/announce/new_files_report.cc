@@ -151,7 +151,7 @@ bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const OptionalSettin
 }
 
 bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
-                      const std::vector<std::string>& lines) {
+                      const std::vector<std::string>& lines, Status* error) {
   ctx.log.Line('K', " (AnnounceNewFiles)");
   OutgoingMessage m;
   m.origin = ann.FROMADDRESS;
@@ -165,7 +165,7 @@ bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
   m.pid = std::string(kProgramName) + " " + kVersionLong;
   std::string dir = AbsolutePath(ctx.program_dir, SettingText(ann.NETMAILPATH));
   AddBackslash(dir);
-  return WriteNewMessage(ctx, m, lines, dir).has_value();
+  return WriteNewMessage(ctx, m, lines, dir, error).has_value();
 }
 
 }  // namespace quvix

@@ -8,6 +8,7 @@
 
 #include "quvix/announce/announce_run.h"
 #include "quvix/config/blocks.h"
+#include "quvix/platform/status.h"
 
 namespace quvix {
 
@@ -25,8 +26,9 @@ bool GenerateNewFiles(Context& ctx, const AnnounceRun& run, const OptionalSettin
                       const std::string& group_filter, const std::string& area_filter,
                       LineList& out);
 
-// Writes the lines as one netmail message into NETMAILPATH. False when it could not be written.
+// Writes the lines as one netmail message into NETMAILPATH. False when it could not be written,
+// with the system's reason in *error when given.
 bool AnnounceNewFiles(Context& ctx, const AnnounceRecord& ann,
-                      const std::vector<std::string>& lines);
+                      const std::vector<std::string>& lines, Status* error = nullptr);
 
 }  // namespace quvix

@@ -97,6 +97,7 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
   }
 
   if (!ended && !block.FILE.empty()) {
+    run.list_appender = std::make_unique<HatchListAppender>(ctx.disk, ctx.clock, ctx.log, list);
     for (size_t m = 0; m < block.FILE.size(); ++m) {
       ctx.log.Line('*', " Listing (Files) :: Total = (%zu)", block.FILE.size());
       ctx.log.Line('*', " (Files) :: Current = (%zu)", m);
@@ -114,6 +115,7 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
       ctx.log.Line('*', " SizeLimit :: (%lld)", static_cast<long long>(run.portion_bytes));
       if (run.limit_end) break;
     }
+    run.list_appender.reset();  // the list is replaced below
     // Complete only once every mask of the block has found nothing new.
     if (!run.hatched) {
       MarkComplete(ctx, list, marker);

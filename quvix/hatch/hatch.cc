@@ -209,7 +209,8 @@ void AnnounceHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area,
 }
 
 // AutoHatch: the file counts toward the block's portion and, when every link got it or has it
-// queued, is remembered as hatched (otherwise a later portion hands it out again). True when
+// queued, is remembered as hatched, in the run and in the block's hatch list (otherwise a
+// later portion hands it out again). True when
 // the portion is used up.
 bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint64_t size,
                       bool everywhere) {
@@ -218,6 +219,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   run.portion_bytes += static_cast<int64_t>(size);
   if (everywhere) {
     run.already_hatched.Add(name);
+    if (run.list_appender) run.list_appender->Add(name);
   } else {
     ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
   }

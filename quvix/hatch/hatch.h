@@ -47,6 +47,8 @@ struct HatchRun {
   // files (hatch list, completion marker), which are never hatched.
   const AutohatchRecord* block = nullptr;
   HatchedNames already_hatched;
+  // Appends each name added to already_hatched to the block's hatch list at once.
+  std::unique_ptr<HatchListAppender> list_appender;
   std::vector<std::string> own_files;
   // AutoHatch: what the block's portion holds so far, and whether it is used up for today.
   int portion_files = 0;

@@ -101,6 +101,60 @@ Status WriteFileAtomically(Disk& disk, const std::string& path, const std::strin
   return s;
 }
 
+HatchListAppender::HatchListAppender(Disk& disk, Clock& clock, Log& log, std::string path)
+    : disk_(disk), clock_(clock), log_(log), path_(std::move(path)) {}
+
+void HatchListAppender::Add(const std::string& name) {
+  std::string line = "AlreadyHatched \"" + name + "\"\r\n";
+  if (!opened_) {
+    opened_ = true;
+    Status why;
+    file_ = disk_.OpenWrite(disk_.Resolve(path_), WriteMode::kAppend, &why);
+    if (!file_) {
+      Fail(why);
+      return;
+    }
+    last_sync_ = clock_.MonotonicMillis();
+    // The list may end without a line end (its CurrentDate line): the names start a line.
+    line.insert(0, "\r\n");
+  }
+  if (!file_) return;
+  Status written = file_->Write(line);
+  if (!written.ok()) {
+    Fail(written);
+    return;
+  }
+  const int64_t now = clock_.MonotonicMillis();
+  if (++unsynced_ >= kHatchListSyncFiles || now - last_sync_ >= kHatchListSyncMillis) {
+    Status synced = file_->Sync();
+    if (!synced.ok()) {
+      Fail(synced);
+      return;
+    }
+    unsynced_ = 0;
+    last_sync_ = now;
+  }
+}
+
+void HatchListAppender::Close() {
+  if (!file_) return;
+  Status s = unsynced_ > 0 ? file_->Sync() : Status::Ok();
+  Status closed = file_->Close();
+  file_.reset();
+  unsynced_ = 0;
+  if (s.ok()) s = closed;
+  if (!s.ok())
+    log_.Line('!', " can't append to hatch list (%s): %s", path_.c_str(), s.message().c_str());
+}
+
+// The names stay in the run's list and reach the file when the block's list is written at its
+// end; only a kill before then would hatch them again.
+void HatchListAppender::Fail(const Status& why) {
+  log_.Line('!', " can't append to hatch list (%s): %s", path_.c_str(), why.message().c_str());
+  if (file_) (void)file_->Close();
+  file_.reset();
+}
+
 std::string HatchListName(const std::string& area_path, const std::string& tag) {
   return area_path + tag + ".qvx";
 }

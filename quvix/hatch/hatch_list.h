@@ -6,13 +6,16 @@
 // so a run killed at any moment leaves the old list or the new one, never a part.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "quvix/base/log.h"
+#include "quvix/platform/clock.h"
 #include "quvix/platform/disk.h"
 #include "quvix/platform/status.h"
 
@@ -71,6 +74,41 @@ bool LimitStillHolds(const HatchListState& state, const std::tm& today);
 // Replaces the file at path with text: written to a hidden file beside it, flushed, renamed
 // over it. On failure the old file stays and nothing else is left behind.
 Status WriteFileAtomically(Disk& disk, const std::string& path, const std::string& text);
+
+// How often the names appended to a hatch list are flushed to disk: after this many files or
+// this long since the last flush, whichever comes first. A run killed (or a host that fails)
+// between two flushes hatches again at most the files of the last stretch.
+inline constexpr int kHatchListSyncFiles = 16;
+inline constexpr int64_t kHatchListSyncMillis = 1000;
+
+// Appends the names of a block's newly hatched files to its hatch list, one whole line each,
+// as each file is handed out, so that a killed run does not hatch them again. Every append
+// reaches the file at once (the list is read whole at every instant: a line cut short by a
+// kill lacks its closing quote and is ignored); the flushes to disk come as above. The list
+// must not be replaced while an appender holds it open: Close first.
+class HatchListAppender {
+ public:
+  HatchListAppender(Disk& disk, Clock& clock, Log& log, std::string path);
+  ~HatchListAppender() { Close(); }
+  HatchListAppender(const HatchListAppender&) = delete;
+  HatchListAppender& operator=(const HatchListAppender&) = delete;
+
+  void Add(const std::string& name);
+  // Flushes what is not on disk yet and closes the list.
+  void Close();
+
+ private:
+  void Fail(const Status& why);
+
+  Disk& disk_;
+  Clock& clock_;
+  Log& log_;
+  std::string path_;
+  std::unique_ptr<OutputFile> file_;
+  bool opened_ = false;  // the open was tried (it is tried at the first name)
+  int unsynced_ = 0;
+  int64_t last_sync_ = 0;
+};
 
 // The names of a block's files in the area's directory (ending in "/").
 std::string HatchListName(const std::string& area_path, const std::string& tag);

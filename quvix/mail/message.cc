@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "quvix/foundation/text.h"
+#include "quvix/platform/process.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
@@ -74,17 +75,19 @@ std::string BuildText(const OutgoingMessage& m, const std::vector<std::string>& 
   return t;
 }
 
-// Writes header and text into an opened file; false on any failed write.
-bool WriteOpened(Context& ctx, OutputFile& file, const OutgoingMessage& msg,
-                 const std::vector<std::string>& lines) {
+// Writes header and text into an opened file and closes it, flushed to disk first when sync
+// is set; the first failure is returned.
+Status WriteOpened(Context& ctx, OutputFile& file, const OutgoingMessage& msg,
+                   const std::vector<std::string>& lines, bool sync) {
   std::tm local = ctx.clock.Local(ctx.clock.Now());
-  if (!file.Write(BuildHeader(msg, local)).ok()) {
-    (void)file.Close();  // the failed write is what is reported
-    return false;
+  Status s = file.Write(BuildHeader(msg, local));
+  if (s.ok()) {
+    uint32_t serial = ctx.serial.NextSerial(ctx.clock);
+    s = file.Write(BuildText(msg, lines, serial));
   }
-  uint32_t serial = ctx.serial.NextSerial(ctx.clock);
-  bool ok = file.Write(BuildText(msg, lines, serial)).ok();
-  return file.Close().ok() && ok;
+  if (s.ok() && sync) s = file.Sync();
+  Status closed = file.Close();
+  return s.ok() ? closed : s;
 }
 
 // Leading decimal digits of a name; saturates instead of overflowing.
@@ -100,6 +103,33 @@ uint64_t LeadingNumber(const std::string& name) {
 std::string DirWithSlash(std::string dir) {
   AddBackslash(dir);
   return dir;
+}
+
+// How many names are tried, for a draft or a message number, before giving up.
+constexpr int kNameAttempts = 1000;
+
+// Writes the whole message into a new hidden draft in dir (ending in "/"), flushed to disk,
+// and returns its path. A draft's name holds this process's id, so a run that finds one of a
+// process that is gone knows it is the remains of a killed run. Nothing is left behind on
+// failure.
+std::optional<std::string> WriteDraft(Context& ctx, const OutgoingMessage& msg,
+                                      const std::vector<std::string>& lines, const std::string& dir,
+                                      Status* why) {
+  const int pid = CurrentProcessId();
+  for (int n = 0; n < kNameAttempts; ++n) {
+    const std::string draft = dir + MessageDraftName(pid, n);
+    std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(draft, WriteMode::kExclusive, why);
+    if (!file) {
+      if (why->code() == EEXIST) continue;
+      return std::nullopt;
+    }
+    *why = WriteOpened(ctx, *file, msg, lines, /*sync=*/true);
+    if (why->ok()) return draft;
+    (void)ctx.disk.Remove(draft);
+    return std::nullopt;
+  }
+  *why = Status::Error("no free draft name in " + dir, EEXIST);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -121,29 +151,46 @@ bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<st
                   const std::string& path) {
   std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kTruncate);
   if (!file) return false;
-  return WriteOpened(ctx, *file, msg, lines);
+  return WriteOpened(ctx, *file, msg, lines, /*sync=*/false).ok();
 }
 
 std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
                                            const std::vector<std::string>& lines,
-                                           const std::string& dir) {
-  std::string base = DirWithSlash(dir);
+                                           const std::string& dir, Status* error) {
+  Status ignored;
+  Status& why = error ? *error : ignored;
+  const std::string base = DirWithSlash(dir);
+  RemoveDeadMessageDrafts(ctx.disk, base);
+  const std::optional<std::string> draft = WriteDraft(ctx, msg, lines, base, &why);
+  if (!draft) return std::nullopt;
+  // The number is taken by the rename itself: it never replaces a file, so a number that
+  // another writer took meanwhile just moves on to the next one.
   uint64_t number = LeadingNumber(NextMessageName(ctx.disk, dir));
-  // Another writer may take the chosen name meanwhile; a name is only ever created, never
-  // replaced, so each collision just moves on to the next number.
-  for (int attempt = 0; attempt < 1000; ++attempt, ++number) {
-    std::string path = base + std::to_string(number) + ".msg";
-    if (ctx.disk.FileClass(path) != 0) continue;
-    Status error;
-    std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(path, WriteMode::kExclusive, &error);
-    if (!file) {
-      if (error.code() == EEXIST) continue;
-      return std::nullopt;
-    }
-    if (!WriteOpened(ctx, *file, msg, lines)) return std::nullopt;
-    return path;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++number) {
+    const std::string path = base + std::to_string(number) + ".msg";
+    why = ctx.disk.RenameNoReplace(*draft, path);
+    if (why.ok()) return path;
+    if (why.code() != EEXIST) break;
   }
+  (void)ctx.disk.Remove(*draft);
   return std::nullopt;
+}
+
+std::string MessageDraftName(int pid, int n) {
+  return StringPrintf("%s%d.%d%s", kMessageDraftPrefix, pid, n, kMessageDraftSuffix);
+}
+
+void RemoveDeadMessageDrafts(Disk& disk, const std::string& dir) {
+  const std::string base = DirWithSlash(dir);
+  const std::string mask = std::string(kMessageDraftPrefix) + "*" + kMessageDraftSuffix;
+  for (const std::string& name : disk.List(base, mask)) {
+    const size_t prefix = std::string_view(kMessageDraftPrefix).size();
+    if (name.size() <= prefix || name[prefix] < '0' || name[prefix] > '9') continue;
+    const int pid = ParseDecimal(name.substr(prefix));
+    if (pid > 0 && pid != CurrentProcessId() && !ProcessRunning(pid)) {
+      (void)disk.Remove(base + name);
+    }
+  }
 }
 
 std::string NextMessageName(Disk& disk, const std::string& dir) {

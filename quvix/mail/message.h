@@ -13,6 +13,7 @@
 
 #include "quvix/foundation/address.h"
 #include "quvix/platform/disk.h"
+#include "quvix/platform/status.h"
 
 namespace quvix {
 
@@ -61,12 +62,22 @@ struct OutgoingMessage {
 [[nodiscard]] bool WriteMessage(Context& ctx, const OutgoingMessage& msg,
                                 const std::vector<std::string>& lines, const std::string& path);
 
-// Writes a new message into dir under the name NextMessageName gives, never replacing a file:
-// when that name is taken by the time the file is created, the next number is tried. Returns
-// the path written, or nullopt when no message could be written.
+// Writes a new message into dir: the whole message goes into a hidden draft there (created
+// exclusively, flushed to disk) that is then renamed to the name NextMessageName gives, never
+// replacing a file: when that number is taken by then, the next one is tried. A reader of dir
+// sees a message whole or not at all. Drafts that killed runs left in dir are removed first.
+// Returns the path written, or nullopt with the system's reason in *error (when given).
 [[nodiscard]] std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
                                                          const std::vector<std::string>& lines,
-                                                         const std::string& dir);
+                                                         const std::string& dir,
+                                                         Status* error = nullptr);
+
+// Drafts of messages: ".qmsg<pid>.<n>.tmp", named after the process writing them.
+inline constexpr char kMessageDraftPrefix[] = ".qmsg";
+inline constexpr char kMessageDraftSuffix[] = ".tmp";
+std::string MessageDraftName(int pid, int n);
+// Removes the drafts in dir whose process no longer runs.
+void RemoveDeadMessageDrafts(Disk& disk, const std::string& dir);
 
 // The name for a new message in dir: one more than the largest leading number of the names
 // matching "*.MSG" (at least 1), followed by ".msg". An empty directory gives "2.msg".

@@ -9,6 +9,7 @@
 #include "quvix/foundation/version.h"
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/maintenance_run.h"
+#include "quvix/maintenance/oldcheck_journal.h"
 #include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
@@ -46,21 +47,6 @@ PrintSubject SubjectFor(Context& ctx, const LinkRecord& link, const TicValues* t
   return s;
 }
 
-// After an old TIC is gone: the link may turn passive, and its warning gets a line.
-void CountOldTic(Context& ctx, IdleLinkCheck& check, const TicRecord& tic,
-                 const std::string& upper_file) {
-  ++check.deleted;
-  LinkRecord& link = check.link;
-  if (!link.OldCheckSetPassive) return;
-  ctx.log.Line('*', " setting passive mode");
-  link.Status = LinkStatus::kPassive;
-  if (link.OldCheckSendMessage) {
-    const TicValues values = ValuesOf(tic, upper_file);
-    Gener(ctx, link.OldCheckTemplate, check.warning, SubjectFor(ctx, link, &values),
-          kGenerOldFileMode);
-  }
-}
-
 // Deletes one file, logging 'F' " File ( NAME ) unlinked", or why a file that is there stayed.
 // A file already gone from the box (the link collected it) is logged the same way: the box
 // holds it no longer.
@@ -91,10 +77,10 @@ bool UnlinkTic(Context& ctx, const std::string& path, const std::string& upper_n
 }
 
 // A File that the toss would refuse names nothing this check may delete.
-bool NamesPlainFile(Context& ctx, const TicRecord& tic, const std::string& upper_tic) {
-  if (IsPlainFileName(tic.file) && !IsNull(tic.file)) return true;
+bool NamesPlainFile(Context& ctx, const std::string& file, const std::string& upper_tic) {
+  if (IsPlainFileName(file) && !IsNull(file)) return true;
   ctx.log.Line('!', " Tic ( %s ) names no plain file ( %s ), no file deleted", upper_tic.c_str(),
-               tic.file.c_str());
+               file.c_str());
   return false;
 }
 
@@ -109,13 +95,6 @@ bool Listed(const std::vector<std::string>& dirs, const std::string& dir) {
   }
   return false;
 }
-
-// An old TIC that a flow file no longer names: deleted after the rewrite.
-struct DroppedTic {
-  std::string path;
-  TicRecord tic;
-  std::string data_path;  // the data-file line taken out with it ("" when none)
-};
 
 // The directories whose files the BSO check may delete: the TIC directories of the BSO writer
 // and the outbound's own copies of data files, never a file area.
@@ -143,13 +122,13 @@ BsoDirs DirsFor(Context& ctx, const std::string& base, const std::string& node_d
   return dirs;
 }
 
-void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const DroppedTic& d,
+void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const RecordedTic& t,
                        const std::vector<FlowLine>& queued) {
-  const std::string upper_tic = ToUpperAscii(PathName(d.path));
-  if (d.data_path.empty() || !NamesPlainFile(ctx, d.tic, upper_tic)) return;
-  const std::string upper_file = ToUpperAscii(d.tic.file);
-  const std::string dir = DirectoryOf(d.data_path);
-  const std::string name(PathName(d.data_path));
+  const std::string upper_tic = ToUpperAscii(PathName(t.tic));
+  if (t.data.empty() || !NamesPlainFile(ctx, t.file, upper_tic)) return;
+  const std::string upper_file = ToUpperAscii(t.file);
+  const std::string dir = DirectoryOf(t.data);
+  const std::string name(PathName(t.data));
   if (!Listed(dirs.files, dir)) {
     ctx.log.Line('F', " File ( %s ) kept: not a copy of the outbound", upper_file.c_str());
     return;
@@ -160,119 +139,261 @@ void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const DroppedTic& d,
       return;
     }
   }
-  UnlinkFile(ctx, d.data_path, upper_file);
+  UnlinkFile(ctx, t.data, upper_file);
 }
 
-}  // namespace
+// An old TIC a check found, with the values its warning line shows.
+struct OldTic {
+  RecordedTic recorded;
+  TicRecord tic;
+};
 
-int64_t AgeInDays(int64_t now, int64_t mtime) { return (now - mtime) / kSecondsPerDay; }
-
-void CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bool long_box) {
-  const OptionalSetting& boxes = ctx.config.main.BOXOUTBOUNDDIR;
-  const std::string name =
-      MakeFileBox(ctx.log, check.link.Link, flavour == BoxFlavourType::kDirect, long_box);
-  ctx.log.Line('*', " FileBoxName: %s", name.c_str());
-  if (!boxes) return;
-  const std::string box = AbsoluteDir(check.base, *boxes) + name + "/";
-  if (ctx.disk.FileClass(box) != 7) return;
-  for (const std::string& listed : ctx.disk.List(box, kBoxTicMask)) {
-    const std::string path = box + listed;
-    const std::string upper_tic = ToUpperAscii(listed);
-    FileInfo info;
-    if (!ctx.disk.Stat(path, &info) || !info.is_regular) {
-      ctx.log.Line('!', " Tic ( %s ) is no file, left alone", upper_tic.c_str());
-      continue;
+// The rest of the warning for a link that loses the old TICs (OldCheck printed its head): a
+// line per TIC when the link is also set passive, then its tail, shown as the link will be.
+std::vector<std::string> CompleteWarning(Context& ctx, IdleLinkCheck& check,
+                                         const std::vector<OldTic>& old) {
+  const LinkRecord& link = check.link;
+  if (!link.OldCheckSendMessage) return {};
+  LinkRecord shown = link;
+  if (link.OldCheckSetPassive) {
+    shown.Status = LinkStatus::kPassive;
+    for (const OldTic& o : old) {
+      const TicValues values = ValuesOf(o.tic, ToUpperAscii(o.recorded.file));
+      Gener(ctx, link.OldCheckTemplate, check.warning, SubjectFor(ctx, shown, &values),
+            kGenerOldFileMode);
     }
-    if (AgeInDays(check.now, info.mtime) < check.days) continue;
-    const TicRecord tic = ReadTic(ctx.disk, path);
-    const std::string upper_file = ToUpperAscii(tic.file);
-    if (!UnlinkTic(ctx, path, upper_tic)) continue;
-    if (NamesPlainFile(ctx, tic, upper_tic)) UnlinkFile(ctx, box + tic.file, upper_file);
-    CountOldTic(ctx, check, tic, upper_file);
   }
+  PrintEnd(ctx, link.OldCheckTemplate, check.warning, SubjectFor(ctx, shown, nullptr));
+  return check.warning.lines();
 }
 
-void CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
+// The base path of a BSO link's flow files; "" without BINKOUTBOUNDDIR.
+std::string NodeBase(Context& ctx, const std::string& base, const std::string& address) {
   const MainSettings& m = ctx.config.main;
-  if (!m.BINKOUTBOUNDDIR) return;
-  const std::string base = BsoBasePath(AbsoluteDir(check.base, *m.BINKOUTBOUNDDIR),
-                                       ParseAddress(m.ADDRESS).zone, ParseAddress(check.link.Link));
-  const std::vector<std::string> flows = NodeFlowFiles(ctx.disk, base);
-  if (flows.empty()) return;
-  BusyFile busy(ctx, BusyFileName(base));
-  if (!busy.held()) {
-    ctx.log.Line('!', " flow files of ( %s ) left alone: the node is busy", base.c_str());
-    return;
-  }
-  const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(base));
+  if (!m.BINKOUTBOUNDDIR) return "";
+  return BsoBasePath(AbsoluteDir(base, *m.BINKOUTBOUNDDIR), ParseAddress(m.ADDRESS).zone,
+                     ParseAddress(address));
+}
 
-  std::vector<DroppedTic> dropped;
-  for (const std::string& flow : flows) {
+bool IsRecordedTic(const RecordedCheck& rec, const std::string& path, const RecordedTic** found) {
+  for (const RecordedTic& t : rec.tics) {
+    if (t.tic == path) {
+      *found = &t;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the recorded TICs (and the data-file lines before them) out of the node's flow files.
+// Returns the TICs that stay named because a flow file could not be rewritten.
+std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& rec,
+                                           const std::string& node_base) {
+  std::vector<std::string> still_named;
+  for (const std::string& flow : NodeFlowFiles(ctx.disk, node_base)) {
     ctx.log.Line('*', " FlowFile: %s", flow.c_str());
-    std::vector<DroppedTic> here;
+    std::vector<std::string> here;
     auto filter = [&](const FlowLine& line, const FlowLine* previous, bool* drop_previous) {
-      if (line.action != FlowAction::kDelete || line.path.empty() || line.path[0] != '/')
-        return false;
-      const std::string name(PathName(line.path));
-      if (!EndsWithTic(name) || !IsPlainFileName(name) ||
-          !Listed(dirs.tics, DirectoryOf(line.path)))
-        return false;
-      FileInfo info;
-      if (!ctx.disk.Stat(line.path, &info) || !info.is_regular ||
-          AgeInDays(check.now, info.mtime) < check.days)
-        return false;
-      DroppedTic d{line.path, ReadTic(ctx.disk, line.path), ""};
-      if (previous && previous->Queued() && previous->action != FlowAction::kDelete &&
-          EqualsNoCase(PathName(previous->path), d.tic.file)) {
-        *drop_previous = true;
-        d.data_path = previous->path;
-      }
-      here.push_back(std::move(d));
+      const RecordedTic* t = nullptr;
+      if (line.action != FlowAction::kDelete || !IsRecordedTic(rec, line.path, &t)) return false;
+      if (previous && !t->data.empty() && previous->path == t->data) *drop_previous = true;
+      here.push_back(t->tic);
       return true;
     };
     Status error;
-    const FlowRewrite result = RewriteFlowFile(ctx.disk, flow, filter, &error);
-    if (result == FlowRewrite::kFailed) {
+    if (RewriteFlowFile(ctx.disk, flow, filter, &error) == FlowRewrite::kFailed) {
       ctx.log.Line('!', " flow file ( %s ) can't be rewritten: %s", flow.c_str(),
                    error.message().c_str());
-      continue;
+      still_named.insert(still_named.end(), here.begin(), here.end());
     }
-    for (DroppedTic& d : here) dropped.push_back(std::move(d));
   }
-  if (dropped.empty()) return;
+  return still_named;
+}
 
-  // Queued anywhere in the outbound once this node's flow files have lost their old lines, or
-  // the source of a delivery that the toss has still to make.
+// What is queued anywhere in the outbound, or is the source of a delivery the toss has still
+// to make.
+std::vector<FlowLine> QueuedEverywhere(Context& ctx, const std::string& base) {
+  const MainSettings& m = ctx.config.main;
   std::vector<FlowLine> queued;
   if (!m.HOMEDIR.empty()) {
-    const DeliveryQueue deliveries(ctx.disk,
-                                   AbsoluteDir(check.base, m.HOMEDIR) + kDeliveryQueueFile);
+    const DeliveryQueue deliveries(ctx.disk, AbsoluteDir(base, m.HOMEDIR) + kDeliveryQueueFile);
     for (const QueuedDelivery& d : deliveries.Pending()) {
       for (const std::string* path : {&d.source, &d.sent_from}) {
         if (!path->empty()) queued.push_back(ParseFlowLine(*path));
       }
     }
   }
+  if (!m.BINKOUTBOUNDDIR) return queued;
   for (const std::string& flow :
-       OutboundFlowFiles(ctx.disk, AbsoluteDir(check.base, *m.BINKOUTBOUNDDIR))) {
+       OutboundFlowFiles(ctx.disk, AbsoluteDir(base, *m.BINKOUTBOUNDDIR))) {
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
       if (line.Queued()) queued.push_back(line);
     });
   }
-  for (const DroppedTic& d : dropped) {
-    const std::string upper_tic = ToUpperAscii(PathName(d.path));
-    if (UnlinkTic(ctx, d.path, upper_tic)) DeleteDroppedData(ctx, dirs, d, queued);
-    CountOldTic(ctx, check, d.tic, ToUpperAscii(d.tic.file));
+  return queued;
+}
+
+// A TIC that a resumed check finds gone was deleted by the run that recorded it.
+bool AlreadyGone(Context& ctx, bool resumed, const std::string& path) {
+  return resumed && !Exists(ctx, path);
+}
+
+void CountDeleted(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec) {
+  ++check.deleted;
+  if (rec.set_passive) ctx.log.Line('*', " setting passive mode");
+}
+
+void DeleteBoxTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed) {
+  for (const RecordedTic& t : rec.tics) {
+    const std::string upper_tic = ToUpperAscii(PathName(t.tic));
+    const bool gone = AlreadyGone(ctx, resumed, t.tic);
+    if (!gone && !UnlinkTic(ctx, t.tic, upper_tic)) continue;
+    if (NamesPlainFile(ctx, t.file, upper_tic)) UnlinkFile(ctx, t.data, ToUpperAscii(t.file));
+    CountDeleted(ctx, check, rec);
   }
 }
 
-void GenerateAnswer(Context& ctx, const std::vector<std::string>& lines, const LinkRecord& link) {
+// REQUIRES: the caller holds the node's busy file.
+void DeleteBsoTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec,
+                   const std::string& node_base, bool resumed) {
+  const std::vector<std::string> still_named = DropFromFlowFiles(ctx, rec, node_base);
+  const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
+  const std::vector<FlowLine> queued = QueuedEverywhere(ctx, check.base);
+  for (const RecordedTic& t : rec.tics) {
+    if (Listed(still_named, t.tic)) continue;
+    const std::string upper_tic = ToUpperAscii(PathName(t.tic));
+    const bool gone = AlreadyGone(ctx, resumed, t.tic);
+    if (gone || UnlinkTic(ctx, t.tic, upper_tic)) DeleteDroppedData(ctx, dirs, t, queued);
+    CountDeleted(ctx, check, rec);
+  }
+}
+
+// Carries out a recorded check: the TICs and their files go, the link turns passive and is
+// saved, the warning is written, and the record is removed. A resumed check (one that a killed
+// run recorded) does all of it whatever is gone already. False, with the record kept for the
+// next run, when the link file or the warning could not be written.
+bool CarryOut(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec,
+              const std::string& node_base, bool resumed) {
+  if (rec.bso) {
+    DeleteBsoTics(ctx, check, rec, node_base, resumed);
+  } else {
+    DeleteBoxTics(ctx, check, rec, resumed);
+  }
+  if (!resumed && check.deleted == 0) {
+    if (!check.journal.empty()) (void)ctx.disk.Remove(check.journal);
+    return true;
+  }
+  if (rec.set_passive) check.link.Status = LinkStatus::kPassive;
+  if (check.journal.empty()) return true;
+  const std::string home = AbsoluteDir(check.base, ctx.config.main.HOMEDIR);
+  if (!WriteLinks(ctx, home)) {
+    ctx.log.Line('!', " link file not saved: the check of ( %s ) stays recorded in ( %s )",
+                 check.link.Link.c_str(), check.journal.c_str());
+    return false;
+  }
+  if (!rec.warning.empty() && !GenerateAnswer(ctx, rec.warning, check.link)) return false;
+  Status removed = ctx.disk.Remove(check.journal);
+  if (!removed.ok()) {
+    ctx.log.Line('!', " can't remove ( %s ): %s", check.journal.c_str(), removed.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+// Records the check of the old TICs found, then carries it out.
+bool RecordAndCarryOut(Context& ctx, IdleLinkCheck& check, bool bso, const std::vector<OldTic>& old,
+                       const std::string& node_base) {
+  if (old.empty()) return true;
+  RecordedCheck rec;
+  rec.link = check.link.Link;
+  rec.bso = bso;
+  rec.set_passive = check.link.OldCheckSetPassive;
+  for (const OldTic& o : old) rec.tics.push_back(o.recorded);
+  rec.warning = CompleteWarning(ctx, check, old);
+  if (!check.journal.empty()) {
+    Status written = WriteRecordedCheck(ctx.disk, check.journal, rec);
+    if (!written.ok()) {
+      ctx.log.Line('!', " check of ( %s ) not recorded in ( %s ), nothing deleted: %s",
+                   check.link.Link.c_str(), check.journal.c_str(), written.message().c_str());
+      return true;
+    }
+  }
+  return CarryOut(ctx, check, rec, node_base, /*resumed=*/false);
+}
+
+}  // namespace
+
+int64_t AgeInDays(int64_t now, int64_t mtime) { return (now - mtime) / kSecondsPerDay; }
+
+bool CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bool long_box) {
+  const OptionalSetting& boxes = ctx.config.main.BOXOUTBOUNDDIR;
+  const std::string name =
+      MakeFileBox(ctx.log, check.link.Link, flavour == BoxFlavourType::kDirect, long_box);
+  ctx.log.Line('*', " FileBoxName: %s", name.c_str());
+  if (!boxes) return true;
+  const std::string box = AbsoluteDir(check.base, *boxes) + name + "/";
+  if (ctx.disk.FileClass(box) != 7) return true;
+  std::vector<OldTic> old;
+  for (const std::string& listed : ctx.disk.List(box, kBoxTicMask)) {
+    const std::string path = box + listed;
+    FileInfo info;
+    if (!ctx.disk.Stat(path, &info) || !info.is_regular) {
+      ctx.log.Line('!', " Tic ( %s ) is no file, left alone", ToUpperAscii(listed).c_str());
+      continue;
+    }
+    if (AgeInDays(check.now, info.mtime) < check.days) continue;
+    TicRecord tic = ReadTic(ctx.disk, path);
+    old.push_back({{path, box + tic.file, tic.file}, std::move(tic)});
+  }
+  return RecordAndCarryOut(ctx, check, /*bso=*/false, old, "");
+}
+
+bool CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
+  const std::string node_base = NodeBase(ctx, check.base, check.link.Link);
+  if (node_base.empty()) return true;
+  if (NodeFlowFiles(ctx.disk, node_base).empty()) return true;
+  BusyFile busy(ctx, BusyFileName(node_base));
+  if (!busy.held()) {
+    ctx.log.Line('!', " flow files of ( %s ) left alone: the node is busy", node_base.c_str());
+    return true;
+  }
+  const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
+  std::vector<OldTic> old;
+  for (const std::string& flow : NodeFlowFiles(ctx.disk, node_base)) {
+    std::optional<FlowLine> previous;
+    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
+      const std::optional<FlowLine> before = std::move(previous);
+      previous = line;
+      if (line.action != FlowAction::kDelete || line.path.empty() || line.path[0] != '/') return;
+      const std::string name(PathName(line.path));
+      if (!EndsWithTic(name) || !IsPlainFileName(name) ||
+          !Listed(dirs.tics, DirectoryOf(line.path)))
+        return;
+      FileInfo info;
+      if (!ctx.disk.Stat(line.path, &info) || !info.is_regular ||
+          AgeInDays(check.now, info.mtime) < check.days)
+        return;
+      for (const OldTic& o : old) {
+        if (o.recorded.tic == line.path) return;  // named twice
+      }
+      TicRecord tic = ReadTic(ctx.disk, line.path);
+      std::string data;
+      if (before && before->Queued() && before->action != FlowAction::kDelete &&
+          EqualsNoCase(PathName(before->path), tic.file))
+        data = before->path;
+      old.push_back({{line.path, data, tic.file}, std::move(tic)});
+    });
+  }
+  return RecordAndCarryOut(ctx, check, /*bso=*/true, old, node_base);
+}
+
+bool GenerateAnswer(Context& ctx, const std::vector<std::string>& lines, const LinkRecord& link) {
   ctx.log.Line('K', " (GenerateAnswer)");
   const MainSettings& m = ctx.config.main;
   if (!m.NETMAILOUT) {
     ctx.log.Line('!', " warning for link ( %s ) not written: (NETMAILOUT) not defined",
                  link.Link.c_str());
-    return;
+    return true;  // nothing a later run could do better
   }
   OutgoingMessage msg;
   msg.origin = ParseAddress(link.Aka);
@@ -285,16 +406,58 @@ void GenerateAnswer(Context& ctx, const std::vector<std::string>& lines, const L
   msg.origin_text = m.ORIGIN;
   msg.pid = std::string(kProgramName) + " " + kVersionLong;
   const std::string dir = AbsoluteDir(BaseDir(ctx), *m.NETMAILOUT);
-  if (!WriteNewMessage(ctx, msg, lines, dir)) {
-    ctx.log.Line('!', " warning for link ( %s ) can't be written to ( %s )", link.Link.c_str(),
-                 dir.c_str());
+  Status why;
+  if (!WriteNewMessage(ctx, msg, lines, dir, &why)) {
+    ctx.log.Line('!', " warning for link ( %s ) can't be written to ( %s ): %s", link.Link.c_str(),
+                 dir.c_str(), why.message().c_str());
+    return false;
   }
+  return true;
 }
+
+namespace {
+
+// Finishes the check that a killed run recorded, if any. False when it could not be finished
+// (it stays recorded).
+bool ResumeRecordedCheck(Context& ctx, const std::string& base, int64_t now,
+                         const std::string& journal, LineList& warning) {
+  const std::optional<RecordedCheck> rec = ReadRecordedCheck(ctx.disk, journal);
+  if (!rec) return true;
+  ctx.log.Line('*', " finishing the check of link ( %s ) recorded in ( %s )", rec->link.c_str(),
+               journal.c_str());
+  const std::optional<size_t> index = ctx.config.FindLink(rec->link);
+  LinkRecord gone;  // a link that has left the link file meanwhile is only cleaned up after
+  gone.Link = rec->link;
+  LinkRecord& link = index ? ctx.config.links[*index] : gone;
+  IdleLinkCheck check{link, 1, warning, base, now, 0, index ? journal : ""};
+  std::string node_base;
+  std::optional<BusyFile> busy;
+  if (rec->bso) {
+    node_base = NodeBase(ctx, base, rec->link);
+    busy.emplace(ctx, BusyFileName(node_base));
+    if (!busy->held()) {
+      ctx.log.Line('!', " flow files of ( %s ) left alone: the node is busy", node_base.c_str());
+      return false;
+    }
+  }
+  if (!CarryOut(ctx, check, *rec, node_base, /*resumed=*/true)) return false;
+  if (!index) (void)ctx.disk.Remove(journal);
+  return true;
+}
+
+}  // namespace
 
 void OldCheck(Context& ctx) {
   const std::string base = BaseDir(ctx);
+  const std::string home = AbsoluteDir(base, ctx.config.main.HOMEDIR);
+  const std::string journal = home + kOldCheckJournalFile;
   const int64_t now = ctx.clock.Now();
   LineList warning(kFilesLinesRoom);
+  if (!ResumeRecordedCheck(ctx, base, now, journal, warning)) {
+    ctx.log.Line('!', " the check recorded in ( %s ) is not finished: no link checked",
+                 journal.c_str());
+    return;
+  }
   for (LinkRecord& link : ctx.config.links) {
     ctx.log.Line('*', " Link: %s", link.Link.c_str());
     const int64_t days = link.OldCheckDays;
@@ -304,30 +467,28 @@ void OldCheck(Context& ctx) {
       continue;
     }
     warning.Clear();
-    IdleLinkCheck check{link, days, warning, base, now, 0};
+    IdleLinkCheck check{link, days, warning, base, now, 0, journal};
     if (link.OldCheckSendMessage)
       PrintBegin(ctx, link.OldCheckTemplate, warning, SubjectFor(ctx, link, nullptr));
+    bool finished = true;
     switch (link.OutboundMode) {
       case OutboundModeType::kBox:
         ctx.log.Line('*', " Outbound: FBoxes");
-        CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/false);
+        finished = CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/false);
         break;
       case OutboundModeType::kLBox:
         ctx.log.Line('*', " Outbound: Long FBoxes");
-        CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/true);
+        finished = CheckFileBox(ctx, check, link.BoxFlavour, /*long_box=*/true);
         break;
       case OutboundModeType::kBso:
         ctx.log.Line('*', " Outbound: BSO");
-        CheckBsoLink(ctx, check);
+        finished = CheckBsoLink(ctx, check);
         break;
     }
-    // One warning per link that lost files, sent right after its check.
-    if (link.OldCheckSendMessage && check.deleted > 0) {
-      PrintEnd(ctx, link.OldCheckTemplate, warning, SubjectFor(ctx, link, nullptr));
-      if (warning.size() > 0) GenerateAnswer(ctx, warning.lines(), link);
-    }
+    // The record stays for the next run; a new check would replace it.
+    if (!finished) return;
   }
-  WriteLinks(ctx, AbsoluteDir(base, ctx.config.main.HOMEDIR));
+  WriteLinks(ctx, home);
 }
 
 }  // namespace quvix

@@ -5,8 +5,8 @@
 //
 // A file is kept while a TIC of its directory names it (ignoring case), while a flow file of
 // the BSO outbound still queues it, while a delivery the toss has still to make (its delivery
-// queue in HOMEDIR) takes its copy from it, when it is hidden (the staging copy of a move or copy in
-// progress), or when it is no plain file. A directory that is not configured or cannot be
+// queue in HOMEDIR) takes its copy from it, when it is hidden (the staging copy of a move or copy
+// in progress), or when it is no plain file. A directory that is not configured or cannot be
 // entered skips its purge with a '!' line; nothing is ever listed or deleted elsewhere.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "quvix/manager/answer.h"
 
+#include <set>
+
 #include "quvix/config/rewrite.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/version.h"
@@ -8,23 +10,38 @@
 namespace quvix {
 namespace {
 
-void WriteOutgoing(Context& ctx, ManagerRun& run) {
+// Writes the run's messages; returns the names of the requests of which an answer could not
+// be written.
+std::set<std::string> WriteOutgoing(Context& ctx, ManagerRun& run) {
+  std::set<std::string> unanswered;
   for (const PendingMessage& m : run.outgoing) {
     if (run.outbox.empty()) {
       ctx.log.Line('!', " (NETMAILOUT) not defined, message to (%s) not written",
                    AddressToText(m.header.destination).c_str());
       continue;
     }
-    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox)) {
-      ctx.log.Line('!', " couldn't write message to (%s) into (%s)",
-                   AddressToText(m.header.destination).c_str(), run.outbox.c_str());
+    Status why;
+    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox, &why)) {
+      ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
+                   AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
+                   why.message().c_str());
+      if (!m.request.empty()) unanswered.insert(m.request);
     }
   }
   run.outgoing.clear();
+  return unanswered;
 }
 
-void Dispose(Context& ctx, ManagerRun& run) {
+// Moves or deletes the request files, except those whose answers were not all written: they
+// stay in NETMAILIN, and the next run carries them out (finding its changes made) and answers
+// them again.
+void Dispose(Context& ctx, ManagerRun& run, const std::set<std::string>& unanswered) {
   for (const Disposal& d : run.disposals) {
+    if (unanswered.count(d.file) != 0) {
+      ctx.log.Line('!', " msg (%s) stays in (%s): its answer was not written", d.file.c_str(),
+                   run.netmail.c_str());
+      continue;
+    }
     if (!d.log_line.empty()) ctx.log.Line('A', "%s", d.log_line.c_str());
     const std::string from = run.netmail + d.file;
     if (d.kind == Disposal::Kind::kMove) {
@@ -62,7 +79,7 @@ OutgoingMessage ManagerMessage(const Context& ctx) {
 
 void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>& lines) {
   ctx.log.Line('K', " (CreateAnswer)");
-  PendingMessage m{ManagerMessage(ctx), lines};
+  PendingMessage m{ManagerMessage(ctx), lines, run.request_file};
   m.header.origin = run.request.destination;
   m.header.destination = run.request.origin;
   m.header.to = run.request.from;
@@ -79,13 +96,13 @@ bool SaveAndDeliver(Context& ctx, ManagerRun& run) {
   }
   // Messages first: a run killed before the waiting list is saved forwards the request again
   // on its next run, which is harmless; the other order could lose the forwarded request.
-  WriteOutgoing(ctx, run);
+  const std::set<std::string> unanswered = WriteOutgoing(ctx, run);
   if (!SaveWaitingRequests(ctx, run.home, run.waiting)) {
     ctx.log.Line('!', " waiting requests not saved: the requests stay for the next run");
     run.disposals.clear();
     return false;
   }
-  Dispose(ctx, run);
+  Dispose(ctx, run, unanswered);
   return true;
 }
 

@@ -56,6 +56,7 @@ void HandleMessage(Context& ctx, ManagerRun& run, const std::string& name) {
                  name.c_str(), static_cast<unsigned long long>(info.size));
     return;
   }
+  run.request_file = name;
   run.request = ReadMessage(ctx.disk, path);
   run.answer.Clear();
   run.answer.Add(ctx, kAnswerHeader);

@@ -84,7 +84,7 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
     return true;
   }
 
-  PendingMessage m{ManagerMessage(ctx), {"+" + ToUpperAscii(word) + "\r"}};
+  PendingMessage m{ManagerMessage(ctx), {"+" + ToUpperAscii(word) + "\r"}, run.request_file};
   m.header.origin = ParseAddress(uplink->Aka);
   m.header.destination = ParseAddress(uplink->Link);
   m.header.to = SettingText(uplink->ForwardRobot);

@@ -60,6 +60,7 @@ struct Disposal {
 struct PendingMessage {
   OutgoingMessage header;
   std::vector<std::string> lines;
+  std::string request;  // the name in NETMAILIN of the request it answers ("" for HAND)
 };
 
 // What a template of the manager is printed for: an area (or none) and the requesting link.
@@ -92,6 +93,7 @@ struct ManagerRun {
   }
 
   // The request being carried out.
+  std::string request_file;               // its name in NETMAILIN ("" for HAND)
   NetmailMessage request;                 // Request
   size_t request_link = 0;                // RequestLink
   std::string request_addr;               // RequestAddress

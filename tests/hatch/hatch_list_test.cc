@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "quvix/platform/platform.h"
+#include "tests/support/disk_wrapper.h"
+#include "tests/support/fakes.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/station.h"
 
@@ -146,6 +148,68 @@ TEST(HatchListTest, AtomicWriteUnderFaults) {
     ASSERT_LT(n, 20);
   }
   EXPECT_EQ(st.Read("area/NEWS.qvx"), new_text);
+}
+
+// Counts the flushes of the files it opens.
+class SyncCountingDisk : public testing::DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
+    std::unique_ptr<OutputFile> f = DiskWrapper::OpenWrite(p, m, e);
+    return f ? std::make_unique<Counted>(std::move(f), syncs) : nullptr;
+  }
+  int syncs = 0;
+
+ private:
+  class Counted : public OutputFile {
+   public:
+    Counted(std::unique_ptr<OutputFile> f, int& n) : f_(std::move(f)), n_(n) {}
+    Status Write(std::string_view d) override { return f_->Write(d); }
+    Status Sync() override {
+      ++n_;
+      return f_->Sync();
+    }
+    Status Close() override { return f_->Close(); }
+
+   private:
+    std::unique_ptr<OutputFile> f_;
+    int& n_;
+  };
+};
+
+// Each name is in the list the moment it is added, whatever the list ended with; flushes come
+// every kHatchListSyncFiles names or after kHatchListSyncMillis, and at the close.
+TEST(HatchListTest, AppendedNamesAreInTheListAtOnce) {
+  Station st;
+  SyncCountingDisk disk(PosixDisk());
+  testing::FakeClock clock(1000);
+  testing::CapturingConsole console;
+  Platform platform{disk, clock, console};
+  Log log(platform);
+  const std::string path = st.Path("area/NEWS.qvx");
+  st.Write("area/NEWS.qvx", FormatHatchList({"old.zip"}, true, Day(2027, 1, 2)));
+  HatchListAppender list(disk, clock, log, path);
+  for (int i = 0; i < kHatchListSyncFiles + 2; ++i) {
+    list.Add("f" + std::to_string(i) + ".zip");
+    HatchedNames names;
+    HatchListState state;
+    ReadHatchList(disk, path, names, state);
+    ASSERT_EQ(names.names().size(), static_cast<size_t>(i) + 2) << i;
+    EXPECT_EQ(names.names().back(), "f" + std::to_string(i) + ".zip");
+    EXPECT_EQ(state.current_date, "2");  // the last line before the names stays whole
+  }
+  EXPECT_EQ(disk.syncs, 1);
+  clock.millis += kHatchListSyncMillis;
+  list.Add("late.zip");
+  EXPECT_EQ(disk.syncs, 2);
+  list.Add("last.zip");
+  list.Close();
+  EXPECT_EQ(disk.syncs, 3);
+  // A line cut short by a kill names nothing.
+  HatchedNames names;
+  HatchListState state;
+  TakeHatchListLine("AlreadyHatched \"last.z", names, state);
+  EXPECT_TRUE(names.names().empty());
 }
 
 // The area directory may be writable by others: a link planted at the temporary name is

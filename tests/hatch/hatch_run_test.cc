@@ -2,6 +2,7 @@
 // unreadable files, failed copies, the month change, and faults at every step of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "quvix/hatch/hatch_list.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "tests/hatch/hatch_fixture.h"
+#include "tests/support/dying_disk.h"
 
 namespace quvix {
 namespace {
@@ -122,13 +124,14 @@ TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
 
     const std::string list = st_.Read("area/news/NEWS.qvx");
     const std::vector<std::string> listed = Listed();
-    // A new list is whole: it ends with its LimitEnd line and keeps the names it was read with.
+    // A new list is whole: it ends with its LimitEnd line and keeps the names it was read with;
+    // or it is the old list with the names hatched so far appended to it.
     const std::string ending = "\r\nLimitEnd No\r\n";
     const bool whole = list.size() > ending.size() &&
                        list.compare(list.size() - ending.size(), ending.size(), ending) == 0;
-    EXPECT_TRUE(list == old_list || (whole && !listed.empty() && listed[0] == "old.txt"))
-        << n << ":\n"
-        << list;
+    const bool appended = list.rfind(old_list, 0) == 0;
+    EXPECT_TRUE((whole || appended) && !listed.empty() && listed[0] == "old.txt") << n << ":\n"
+                                                                                  << list;
     std::set<std::string> boxed_tics, bso_tics;
     for (const std::string& f : TicFiles(kShortBox)) boxed_tics.insert(f);
     for (const std::string& f : TicFiles("out")) bso_tics.insert(f);
@@ -153,6 +156,63 @@ TEST_F(AutoHatchRunTest, FaultAtEveryStep) {
     }
     ASSERT_LT(n, 500);
   }
+}
+
+// Killed at each of its changes in turn, a run repeats at most the file it was handing out:
+// the next run hatches every other file only once to each link (sent or queued), and the list
+// it leaves names every file once.
+TEST_F(AutoHatchRunTest, AKilledRunRepeatsAtMostTheFileInHand) {
+  config_.autohatches[0].FILESLIMIT = 100;
+  config_.links.resize(2);  // one BSO link, one box link
+  config_.areas[0].Link = {"2:5020/2", "2:5020/3"};
+  testing::DyingDisk disk(PosixDisk(), 0);
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  ctx.program_dir = st_.dir();
+  const std::vector<std::string> files = {"f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"};
+  bool finished = false;
+  for (int n = 1; n < 400 && !finished; ++n) {
+    SCOPED_TRACE("killed at change " + std::to_string(n));
+    std::error_code ec;
+    for (const char* dir : {"boxes", "out", "area"}) std::filesystem::remove_all(st_.Path(dir), ec);
+    std::filesystem::remove(st_.Path("quvix.que"), ec);
+    for (const std::string& name : files) st_.Write("area/news/" + name, name);
+    disk.DieAt(n);
+    try {
+      AutoHatch(ctx);
+    } catch (const FatalError&) {  // a step that is fatal when it fails ends the run there
+    }
+    finished = !disk.died();
+    disk.DieAt(0);
+    // The next run; a node busy file the "killed" run left names this very process.
+    for (const std::string& name : st_.List("out"))
+      if (name.find(".bsy") != std::string::npos) std::filesystem::remove(st_.Path("out/" + name));
+    AutoHatch(ctx);
+
+    std::multiset<std::string> boxed, flowed, queued;
+    for (const std::string& f : TicFiles(kShortBox)) boxed.insert(f);
+    for (const std::string& f : TicFiles("out")) flowed.insert(f);
+    DeliveryQueue queue(PosixDisk(), st_.Path("quvix.que"));
+    for (const QueuedDelivery& entry : queue.Pending())
+      queued.insert(entry.address + " " + entry.name);
+    size_t repeated = 0;
+    for (const std::string& f : files) {
+      const size_t to_box = boxed.count(f) + queued.count("2:5020/3 " + f);
+      const size_t to_bso = flowed.count(f) + queued.count("2:5020/2 " + f);
+      EXPECT_GE(to_box, 1u) << f;
+      EXPECT_GE(to_bso, 1u) << f;
+      repeated += to_box - 1 + to_bso - 1;
+    }
+    EXPECT_LE(repeated, 2u);  // the file in hand, to each of the two links
+    // A next run that found nothing new has marked the block complete instead.
+    std::vector<std::string> listed = Listed();
+    std::sort(listed.begin(), listed.end());
+    if (!st_.Exists("area/news/NEWS_complete.qvx")) {
+      EXPECT_EQ(listed, files);
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "quvix/platform/platform.h"
+#include "quvix/platform/process.h"
+#include "tests/support/dying_disk.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/test_context.h"
 
@@ -237,6 +243,54 @@ TEST(WriteNewMessage, NeverReplacesAMessageThatAppearedMeanwhile) {
   EXPECT_EQ(path, t.Path("net/3.msg"));
   EXPECT_EQ(t.Read("net/2.msg"), "another writer's message");
   EXPECT_EQ(ReadMessage(t.ctx.disk, path).subject, "New files");
+}
+
+TEST(WriteNewMessage, AKilledWriterLeavesNoPartialMessage) {
+  // The draft's create, its first and its second write.
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("killed at change " + std::to_string(n));
+    Disk& real = PosixDisk();
+    testing::DyingDisk disk(real, n);
+    TestContext t(disk);
+    t.Write("net/.keep", "");
+    EXPECT_FALSE(WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net")));
+    EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), "*.msg"), std::vector<std::string>{});
+    // The next writer takes the first number and clears the dead run's draft only when its
+    // process is gone; this one's still runs, so its draft stays.
+    TestContext next(real);
+    std::string path =
+        WriteNewMessage(next.ctx, SampleMessage(), {"y\r"}, t.Path("net")).value_or("");
+    EXPECT_EQ(path, t.Path("net/2.msg"));
+    EXPECT_EQ(ReadMessage(real, path).lines.back(), " * Origin: Tovo station (1:2345/52)");
+  }
+}
+
+TEST(WriteNewMessage, DraftsOfGoneProcessesAreRemoved) {
+  TestContext t;
+  const std::string gone = MessageDraftName(99999999, 0);  // above any pid the kernel hands out
+  const std::string mine = MessageDraftName(CurrentProcessId(), 7);
+  t.Write("net/" + gone, "half a message");
+  t.Write("net/" + mine, "another write of this process");
+  t.Write("net/.qmsgnotes.tmp", "not a draft");
+  ASSERT_TRUE(WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net")));
+  std::vector<std::string> left = t.ctx.disk.List(t.Path("net/"), "*.*");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{mine, ".qmsgnotes.tmp", "2.msg"}));
+}
+
+TEST(WriteNewMessage, AFailureGivesTheReasonAndLeavesNothing) {
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("failing change " + std::to_string(n));
+    Disk& real = PosixDisk();
+    testing::FaultyDisk disk(real);
+    TestContext t(disk);
+    t.Write("net/.keep", "");
+    disk.FailAt(n);  // the draft's create, then the rename into place
+    Status why;
+    EXPECT_FALSE(WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net"), &why));
+    EXPECT_EQ(why.code(), EIO) << why.message();
+    EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), "*.*"), std::vector<std::string>{".keep"});
+  }
 }
 
 }  // namespace

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "quvix/announce/templates.h"
+#include "quvix/config/link_file.h"
+#include "quvix/config/rewrite.h"
 #include "quvix/mail/message.h"
+#include "quvix/maintenance/oldcheck_journal.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/platform/platform.h"
+#include "tests/support/dying_disk.h"
 #include "tests/support/outbound_fixture.h"
 #include "tests/support/station.h"
 
@@ -237,7 +243,7 @@ TEST_F(OldCheckDirectTest, ABusyNodeKeepsItsFlowFiles) {
   LinkRecord link;
   link.Link = "2:5020/5";
   LineList warning(10);
-  IdleLinkCheck check{link, 7, warning, station_.dir(), std::time(nullptr), 0};
+  IdleLinkCheck check{link, 7, warning, station_.dir(), std::time(nullptr), 0, ""};
   CheckBsoLink(ctx_, check);
   EXPECT_EQ(station_.Read("out/139c0005.flo"), flow);
   EXPECT_TRUE(station_.Exists("tics/QX1.TIC"));
@@ -266,7 +272,7 @@ TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
   link.Link = "2:5020/2";
   link.OutboundMode = OutboundModeType::kBox;
   LineList warning(10);
-  IdleLinkCheck check{link, 7, warning, station_.dir(), std::time(nullptr), 0};
+  IdleLinkCheck check{link, 7, warning, station_.dir(), std::time(nullptr), 0, ""};
   CheckFileBox(ctx, check, BoxFlavourType::kDirect, false);
   // A TIC that stays keeps its file: the link may still fetch both.
   EXPECT_EQ(station_.List(box), (std::vector<std::string>{"QX1.TIC", "a.zip"}));
@@ -281,11 +287,140 @@ TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
   testing::RefusingDisk file_disk(ctx_.disk, "/a.zip");
   Platform file_platform{file_disk, clock_, console_};
   Context file_ctx(file_platform, log_, config_);
-  IdleLinkCheck again{link, 7, warning, station_.dir(), std::time(nullptr), 0};
+  IdleLinkCheck again{link, 7, warning, station_.dir(), std::time(nullptr), 0, ""};
   CheckFileBox(file_ctx, again, BoxFlavourType::kDirect, false);
   EXPECT_NE(LogText().find("!  File ( A.ZIP ) can't be unlinked: delete ("), std::string::npos);
   EXPECT_EQ(LogText().find("File ( A.ZIP ) unlinked"), std::string::npos);
   EXPECT_EQ(station_.List(box), std::vector<std::string>{"a.zip"});
+}
+
+// Killed at each of its changes in turn, the check leaves a record that the next run finishes:
+// the old TICs and their files go (none left in a flow file or beside it), the link is saved
+// passive and warned at least once (twice only when the kill fell between the warning and the
+// record's removal), and nothing young is touched.
+TEST_F(OldCheckDirectTest, AKilledCheckIsFinishedByTheNextRun) {
+  testing::DyingDisk disk(PosixDisk(), 0);
+  clock_.jump_millis = 20000;  // a wait for a busy file runs out at once
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  const std::string box = "boxes/024SS002.00/";
+  config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
+  config_.main.BINKOUTBOUNDDIR = station_.Path("out/");
+  config_.main.BINKTICOUTBOUNDDIR = station_.Path("tics/");
+  config_.main.NETMAILOUT = station_.Path("netout/");
+  config_.main.TEMPLATEDIR = station_.Path("tpl/");
+  station_.Write("tpl/idle.tpl", "Idle @LINK\n<begin>\n@A @@@@@@@@@@@@F\n<end>\nNow @STATUS.\n");
+  station_.MakeDir("netout");
+  auto make_link = [](const std::string& address, OutboundModeType mode) {
+    LinkRecord link;
+    link.Link = address;
+    link.Aka = "2:5020/1";
+    link.Password = "pw";
+    link.Group = {"A"};
+    link.OutboundMode = mode;
+    link.BSOFlavour = BsoFlavourType::kNormal;
+    return link;
+  };
+  LinkRecord boxed = make_link("2:5020/2", OutboundModeType::kBox);
+  boxed.OldCheckDays = 7;
+  boxed.OldCheckSetPassive = true;
+  boxed.OldCheckSendMessage = true;
+  boxed.OldCheckTemplate = station_.Path("tpl/idle.tpl");
+  LinkRecord bso = make_link("2:5020/5", OutboundModeType::kBso);
+  bso.OldCheckDays = 7;
+  const std::vector<LinkRecord> links = {boxed, bso};
+  const int64_t old = std::time(nullptr) - 30 * kDay;
+  auto lay_out = [&] {
+    std::filesystem::remove_all(station_.Path("boxes"));
+    std::filesystem::remove_all(station_.Path("out"));
+    std::filesystem::remove_all(station_.Path("tics"));
+    std::filesystem::remove_all(station_.Path("netout"));
+    station_.MakeDir("netout");
+    config_.links = links;
+    station_.Write("links.ctl", FormatLinks(config_));
+    for (const char* f : {"a", "b", "c", "young"}) {
+      station_.Write(box + "QX" + f + ".TIC", std::string("Area NEWS\r\nFile ") + f + ".zip\r\n");
+      station_.Write(box + f + ".zip", "data");
+      station_.SetMtime(box + "QX" + f + ".TIC",
+                        std::string(f) == "young" ? std::time(nullptr) : old);
+      station_.Write(std::string("tics/QX") + f + ".TIC",
+                     std::string("Area NEWS\r\nFile ") + f + ".zip\r\n");
+      station_.SetMtime(std::string("tics/QX") + f + ".TIC",
+                        std::string(f) == "young" ? std::time(nullptr) : old);
+    }
+    std::string flow;
+    for (const char* f : {"a", "b", "c", "young"})
+      flow += "^" + station_.Path(std::string("tics/QX") + f + ".TIC") + "\r\n";
+    station_.Write("out/139c0005.flo", flow);
+  };
+  auto reload_links = [&] {
+    config_.links.clear();
+    ReadLinkFile(ctx, station_.Path("links.ctl"));
+    for (LinkRecord& l : config_.links)
+      if (l.OldCheckTemplate) l.OldCheckTemplate = station_.Path("tpl/idle.tpl");
+  };
+  bool finished = false;
+  for (int n = 1; n < 200 && !finished; ++n) {
+    SCOPED_TRACE("killed at change " + std::to_string(n));
+    lay_out();
+    disk.DieAt(n);
+    OldCheck(ctx);
+    finished = !disk.died();
+    disk.DieAt(0);
+    // Whatever the moment, a TIC the flow file no longer names is gone or recorded.
+    const std::string flow = station_.Read("out/139c0005.flo");
+    const bool recorded = station_.Exists("oldcheck.qvx");
+    for (const char* f : {"a", "b", "c"}) {
+      const std::string tic = station_.Path(std::string("tics/QX") + f + ".TIC");
+      const bool named = flow.find(tic) != std::string::npos;
+      EXPECT_TRUE(named || recorded || !station_.Exists(std::string("tics/QX") + f + ".TIC")) << f;
+    }
+    // A busy file the kill left names this very process, which a real next run would find
+    // gone; here it is cleared by hand.
+    for (const std::string& n : station_.List("out"))
+      if (n.find(".bsy") != std::string::npos) std::filesystem::remove(station_.Path("out/" + n));
+    reload_links();
+    OldCheck(ctx);
+
+    EXPECT_EQ(station_.List(box), (std::vector<std::string>{"QXyoung.TIC", "young.zip"}));
+    EXPECT_EQ(station_.List("tics"), std::vector<std::string>{"QXyoung.TIC"});
+    EXPECT_EQ(station_.Read("out/139c0005.flo"), "^" + station_.Path("tics/QXyoung.TIC") + "\r\n");
+    EXPECT_FALSE(station_.Exists("oldcheck.qvx"));
+    const std::string saved = station_.Read("links.ctl");
+    EXPECT_NE(saved.find("  Status Passive\r\n"), std::string::npos);
+    EXPECT_LT(saved.find("  Status Passive\r\n"), saved.find("Link 2:5020/5"));
+    // (A draft the "killed" run left stays: in this test it is the same process.)
+    const std::vector<std::string> warnings = PosixDisk().List(station_.Path("netout/"), "*.msg");
+    EXPECT_GE(warnings.size(), 1u);
+    EXPECT_LE(warnings.size(), 2u);
+    for (const std::string& w : warnings) {
+      const NetmailMessage m = ReadMessage(PosixDisk(), station_.Path("netout/" + w));
+      ASSERT_FALSE(m.lines.empty()) << w;
+      EXPECT_EQ(m.lines.back(), " * Origin:  (2:5020/1)") << w;
+      EXPECT_NE(std::find(m.lines.begin(), m.lines.end(), "Now Passive."), m.lines.end()) << w;
+    }
+    if (HasFailure()) {
+      std::printf("%s\n", LogText().c_str());
+      break;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST(RecordedCheckTest, RoundTripAndCutRecords) {
+  RecordedCheck rec;
+  rec.link = "2:5020/2";
+  rec.bso = true;
+  rec.set_passive = true;
+  rec.tics = {{"/out/QX1.TIC", "/files/a b%.zip", "a b%.zip"}, {"/out/QX2.TIC", "", "x\ny"}};
+  rec.warning = {"Hello\r\n", "", "100% \x01idle\r\n"};
+  const std::string text = FormatRecordedCheck(rec);
+  EXPECT_EQ(ParseRecordedCheck(text), rec);
+  // Every cut of the text is refused, and so is a record without a link.
+  for (size_t n = 0; n < text.size(); ++n)
+    EXPECT_FALSE(ParseRecordedCheck(std::string_view(text).substr(0, n))) << n;
+  EXPECT_FALSE(ParseRecordedCheck("Outbound Box\nEnd\n"));
+  EXPECT_FALSE(ParseRecordedCheck("Link 1:2/3\nTic %4\nEnd\n"));
 }
 
 }  // namespace

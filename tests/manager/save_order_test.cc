@@ -3,10 +3,16 @@
 // the saved area and link files; and no answer tells of a change that was not saved.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "quvix/config/area_file.h"
+#include "quvix/config/link_file.h"
 #include "quvix/config/rewrite.h"
 #include "quvix/manager/area_fix.h"
+#include "tests/support/disk_wrapper.h"
+#include "tests/support/dying_disk.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/manager_fixture.h"
 #include "tests/support/test_context.h"
@@ -82,6 +88,102 @@ TEST(SaveOrderTest, AnyFailedChangeLosesNothing) {
     EXPECT_NE(links.find("Link 2:5020/2\r\n"), std::string::npos);
   }
   EXPECT_GT(completed_at, 4) << "the run makes several changes, each of which was failed";
+}
+
+// A NETMAILOUT without room: nothing can be created there.
+class FullOutboxDisk : public testing::DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
+    if (full && !outbox.empty() && p.rfind(outbox, 0) == 0) {
+      if (e) *e = Status::Error("open (" + p + "): No space left on device", ENOSPC);
+      return nullptr;
+    }
+    return DiskWrapper::OpenWrite(p, m, e);
+  }
+  std::string outbox;
+  bool full = true;
+};
+
+TEST(SaveOrderTest, AnUnwrittenAnswerKeepsItsRequestUntilItIsAnswered) {
+  FullOutboxDisk disk(PosixDisk());
+  TestContext t(disk);
+  disk.outbox = t.dir + "netout/";
+  LayOut(t);
+  t.config.main.REQDIR = t.dir + "done/";
+  t.Write("done/.keep", "");
+  AreaFix(t.ctx);
+  // The change is saved, the request stays, and the log says where and why.
+  EXPECT_NE(t.Read("areas.ctl").find("  Link 2:5020/2\r\n"), std::string::npos);
+  EXPECT_FALSE(t.Read("netin/1.msg").empty());
+  EXPECT_FALSE(AnswerWritten(t));
+  const std::string log = t.LogText();
+  EXPECT_NE(log.find("couldn't write message to (2:5020/2) into (" + t.dir + "netout/): open (" +
+                     t.dir + "netout/"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("No space left on device"), std::string::npos);
+
+  // With room again, the next run answers it, telling the link it is connected already.
+  disk.full = false;
+  AreaFix(t.ctx);
+  bool told = false;
+  for (const std::string& n : t.ctx.disk.List(t.dir + "netout/", "*.msg"))
+    told |= t.Read("netout/" + n).find("you already connected to this area (NEWS)") !=
+            std::string::npos;
+  EXPECT_TRUE(told) << t.LogText();
+  EXPECT_EQ(t.ctx.disk.List(t.dir + "netin/", "*.msg"), std::vector<std::string>{});
+  EXPECT_FALSE(t.Read("done/1.msg").empty());
+}
+
+// Killed at each of its changes in turn, the manager leaves the request to the next run, which
+// carries it out (finding the changes made) and answers it; a tosser never finds a part of a
+// message in NETMAILOUT.
+TEST(SaveOrderTest, AKilledRunIsAnsweredByTheNext) {
+  testing::DyingDisk disk(PosixDisk(), 0);
+  TestContext t(disk);
+  bool finished = false;
+  for (int n = 1; n < 100 && !finished; ++n) {
+    SCOPED_TRACE("killed at change " + std::to_string(n));
+    std::filesystem::remove_all(t.dir + "netout");
+    std::filesystem::remove_all(t.dir + "done");
+    LayOut(t);
+    t.config.main.REQDIR = t.dir + "done/";
+    t.Write("done/.keep", "");
+    disk.DieAt(n);
+    AreaFix(t.ctx);
+    finished = !disk.died();
+    disk.DieAt(0);
+    for (const std::string& name : PosixDisk().List(t.dir + "netout/", "*.msg")) {
+      const NetmailMessage m = ReadMessage(PosixDisk(), t.dir + "netout/" + name);
+      ASSERT_FALSE(m.lines.empty()) << name;
+      EXPECT_EQ(m.lines.back().rfind(" * Origin: ", 0), 0u) << name;
+    }
+    // The next run reads the tables as the killed one left them.
+    t.config.areas.clear();
+    t.config.links.clear();
+    ReadAreaFile(t.ctx, t.dir + "areas.ctl");
+    ReadLinkFile(t.ctx, t.dir + "links.ctl");
+    AreaFix(t.ctx);
+    EXPECT_EQ(PosixDisk().List(t.dir + "netin/", "*.msg"), std::vector<std::string>{});
+    EXPECT_FALSE(t.Read("done/1.msg").empty());
+    EXPECT_NE(t.Read("areas.ctl").find("  Link 2:5020/2\r\n"), std::string::npos);
+    EXPECT_NE(t.Read("links.ctl").find("  Status Passive\r\n"), std::string::npos);
+    int answered = 0;
+    for (const std::string& name : PosixDisk().List(t.dir + "netout/", "*.msg")) {
+      const std::string text = t.Read("netout/" + name);
+      EXPECT_NE(text.find(" * Origin: "), std::string::npos) << name;
+      if (text.find("connect complete. (NEWS)") != std::string::npos ||
+          text.find("you already connected to this area (NEWS)") != std::string::npos)
+        ++answered;
+    }
+    EXPECT_GE(answered, 1);
+    if (::testing::Test::HasFailure()) {
+      std::printf("%s\n", t.LogText().c_str());
+      break;
+    }
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace
