@@ -157,11 +157,20 @@ bool MakeHatchDelivery(Context& ctx, HatchRun& run, const QueuedDelivery& entry,
   return false;
 }
 
+// AutoHatch: the file is remembered as hatched, in the run and in the block's hatch list.
+void RememberHatched(HatchRun& run, const std::string& name) {
+  if (run.already_hatched.Contains(name)) return;
+  run.already_hatched.Add(name);
+  if (run.list_appender) run.list_appender->Add(name);
+}
+
 // Hands one accepted file to every configured link of the area, whatever its status and
-// security.
+// security. With remember (AutoHatch) the file is remembered as hatched as soon as all its
+// deliveries are queued: from there on the queue answers for them, and a run killed in the
+// middle of the sends does not hand the file out again.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
                      const std::string& path, const std::string& name,
-                     const std::string& description, const FileSum& sum) {
+                     const std::string& description, const FileSum& sum, bool remember) {
   LocalFile local;
   local.name = FreeFile(ctx.log, name);
   local.path = path;
@@ -173,6 +182,7 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
   const std::vector<Destination> dests = ChooseDestinations(ctx, file, area, keep);
   const std::vector<QueuedDelivery> entries = QueueHatchedFile(ctx, run, file, local, dests);
+  if (remember && !entries.empty() && entries[0].id != 0) RememberHatched(run, name);
   Sent sent;
   for (size_t i = 0; i < dests.size(); ++i) {
     const Destination& dest = dests[i];
@@ -218,8 +228,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   run.portion_files += 1;
   run.portion_bytes += static_cast<int64_t>(size);
   if (everywhere) {
-    run.already_hatched.Add(name);
-    if (run.list_appender) run.list_appender->Add(name);
+    RememberHatched(run, name);
   } else {
     ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
   }
@@ -277,7 +286,8 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const std::string path = file_dir + name;
     const std::optional<FileSum> sum = SumFile(ctx, path, name);
     if (!sum) continue;
-    const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description, *sum);
+    const Sent sent =
+        SendHatchedFile(ctx, run, area, tag, path, name, description, *sum, with_list);
     if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
         AnnounceHatchedFile(ctx, run, area, tag, name, description, *sum);
