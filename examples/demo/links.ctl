@@ -2,17 +2,23 @@
 ; See examples/reference/links.ctl for every keyword.
 
 ; The uplink, reached by the mailer through the BinkleyTerm-style outbound (out/).
-; Its files for areas that do not exist yet create them under areas/.
+; Its files for areas that do not exist yet create them under areas/. The areas
+; it offers (uplink-offers.txt) are what AVAIL lists; a "+" for one of them is
+; passed on to its robot.
 Link 2:5020/10
 {
-  Aka             2:5020/1
-  Group           "DEMO"
-  Password        "UPLINK"
-  OutboundMode    BSO
-  BSOFlavour      Normal
-  AutoCreate      Yes
-  AutoCreateGroup "DEMO"
-  Path            "{STATION}/areas/"
+  Aka              2:5020/1
+  Group            "DEMO"
+  Password         "UPLINK"
+  OutboundMode     BSO
+  BSOFlavour       Normal
+  AutoCreate       Yes
+  AutoCreateGroup  "DEMO"
+  Path             "{STATION}/areas/"
+  ForwardRequests  Yes
+  ForwardFechoList "uplink-offers.txt"
+  ForwardRobot     "FileFix"
+  ForwardPassword  "UPFIX"
 }
 
 ; A downlink that collects its files from a T-Mail file box (short name).

@@ -147,7 +147,7 @@ for f in netmail/*.msg; do
   tail -c +191 "$f" | show_message_text
 done
 
-section "./quvix MGR: the point's request in netmail/in/, answered in netmail/out/"
+section "./quvix MGR: the point's request and the downlink's %INFO and %AVAIL in netmail/in/, answered in netmail/out/"
 ./quvix MGR
 sed -n '/( Mgr )/,$p' quvix.log
 for f in netmail/out/*.msg; do

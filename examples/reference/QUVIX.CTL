@@ -54,9 +54,13 @@ ADDRESS 2:5020/1
 
 ; INBOUNDDIR "/ftn/in/"               required. Where the mailer leaves files and TICs.
 INBOUNDDIR "/ftn/in/"
-; BOXOUTBOUNDDIR "/ftn/boxes/"        none. Root of the T-Mail file boxes (Box and LBox links).
+; BOXOUTBOUNDDIR "/ftn/boxes/"        none. Root of the T-Mail file boxes (Box and LBox links);
+;                                     required when links.ctl has such a link, and by SEND.
+BOXOUTBOUNDDIR "/ftn/boxes/"
 ; BINKOUTBOUNDDIR "/ftn/out/"         none. BinkleyTerm-style outbound with flow files (BSO
-;                                     links); other zones get out.<zone in hex>/.
+;                                     links); other zones get out.<zone in hex>/. Required
+;                                     when links.ctl has a BSO link.
+BINKOUTBOUNDDIR "/ftn/out/"
 ; BinkStyle Old                       Old. Old: flow files name the file in its area and the
 ;                                     TIC in the outbound. New: both are kept in the two
 ;                                     directories below, which are then required.
@@ -151,13 +155,20 @@ KEEPDAYS 3
 ; ---- templates and announcements ------------------------------------------------------------
 
 ; TEMPLATEDIR "/ftn/tpl/"       none. Directory of the template files; the template keywords
-;                               below name files in it, which must exist.
+;                               below name files in it, which must exist. Required when a
+;                               template is named, here or in links.ctl (OLDCHECKTEMPLATE) or
+;                               a REPACK block (DIZTEMPLATE).
+TEMPLATEDIR "/ftn/tpl/"
 ; FILESTEMPLATE "newfiles.tpl"  none. The new-files report.
 ; FECHOTEMPLATE "newfecho.tpl"  none. The report of areas that links created.
 ; HELPTEMPLATE "help.tpl"       none. The manager's answer to HELP.
 ; BADTEMPLATE "bad.tpl"         none. The manager's answer to a request with a wrong password.
 ; LISTTEMPLATE "list.tpl"       none. The answer to LIST.
-; QUERYTEMPLATE "query.tpl"     none. The answer to QUERY.
+; QUERYTEMPLATE "query.tpl"     none. The answer to QUERY (and LINKED); LISTTEMPLATE also
+;                               answers UNLINKED.
+; AVAILTEMPLATE "avail.tpl"     a built-in text. The answer to AVAIL (and ALL): the body once
+;                               per area the uplinks offer, @D the rest of its line in the
+;                               uplink's ForwardFechoList.
 ; PAUSETEMPLATE "pause.tpl"     none. The answer to PAUSE.
 ; RESUMETEMPLATE "resume.tpl"   none. The answer to RESUME.
 ; ORIGIN "@STATION, @HPROGRAM"  "Quvix Tic" and the version. The default origin line of the

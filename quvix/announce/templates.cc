@@ -72,25 +72,35 @@ void AddPrinted(Context& ctx, LineList& out, std::string line) {
     ctx.log.Line('!', " report has more than %zu lines, the rest is left out", out.room());
 }
 
+void PrintBegin(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject) {
+  ctx.log.Line('K', " (PrintBegin)");
+  PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, /*with_desc=*/true), t.html, out);
+}
+
+void Gener(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject,
+           int mode) {
+  ctx.log.Line('K', " (Gener)");
+  PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), t.html, out);
+}
+
+void PrintEnd(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject) {
+  ctx.log.Line('K', " (PrintEnd)");
+  PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, /*with_desc=*/false), t.html, out);
+}
+
 void PrintBegin(Context& ctx, const OptionalSetting& template_path, LineList& out,
                 const PrintSubject& subject) {
-  ctx.log.Line('K', " (PrintBegin)");
-  TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
-  PrintLines(ctx, HeadLines(t), HeadTailSet(ctx, subject, /*with_desc=*/true), t.html, out);
+  PrintBegin(ctx, LoadTemplate(ctx.disk, TemplatePath(ctx, template_path)), out, subject);
 }
 
 void Gener(Context& ctx, const OptionalSetting& template_path, LineList& out,
            const PrintSubject& subject, int mode) {
-  ctx.log.Line('K', " (Gener)");
-  TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
-  PrintLines(ctx, BodyLines(t), GenerSet(subject, mode), t.html, out);
+  Gener(ctx, LoadTemplate(ctx.disk, TemplatePath(ctx, template_path)), out, subject, mode);
 }
 
 void PrintEnd(Context& ctx, const OptionalSetting& template_path, LineList& out,
               const PrintSubject& subject) {
-  ctx.log.Line('K', " (PrintEnd)");
-  TemplateText t = LoadTemplate(ctx.disk, TemplatePath(ctx, template_path));
-  PrintLines(ctx, TailLines(t), HeadTailSet(ctx, subject, /*with_desc=*/false), t.html, out);
+  PrintEnd(ctx, LoadTemplate(ctx.disk, TemplatePath(ctx, template_path)), out, subject);
 }
 
 }  // namespace quvix

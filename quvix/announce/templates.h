@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quvix/announce/template_text.h"
 #include "quvix/config/setting.h"
 
 namespace quvix {
@@ -90,5 +91,11 @@ void Gener(Context& ctx, const OptionalSetting& template_path, LineList& out,
 // PrintEnd: the tail (after "<end>"); nothing when there is no "<end>".
 void PrintEnd(Context& ctx, const OptionalSetting& template_path, LineList& out,
               const PrintSubject& subject);
+
+// The same three printers for a template already loaded, such as a built-in text.
+void PrintBegin(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject);
+void Gener(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject,
+           int mode);
+void PrintEnd(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject);
 
 }  // namespace quvix

@@ -50,8 +50,14 @@ bool ReadRepackBlock(ConfigIo& ctx, ConfigReader& r, const std::string& line) {
     if (ReadSetting(r, body, "ARCHIVER", kRepackArchiverChars, &archiver)) return true;
     if (GetYesNoValue(body, "ADDDIZ", &rec.ADDDIZ)) return true;
     if (GetQuotedValue(body, "DIZTEMPLATE", &name)) {
-      // Every name given is a path, NULL included; TEMPLATEDIR not set yet stands as NULL.
-      std::string path = SettingText(ctx.config.main.TEMPLATEDIR) + name;
+      // Every name given is a path in TEMPLATEDIR, NULL included; without TEMPLATEDIR a name
+      // other than NULL could only be looked for under a directory named NULL.
+      const OptionalSetting& dir = ctx.config.main.TEMPLATEDIR;
+      if (!dir) {
+        if (IsNull(name)) return true;
+        r.FailAtLine("structure (REPACK). (DIZTEMPLATE) defined, but (TEMPLATEDIR) not defined");
+      }
+      std::string path = *dir + name;
       r.CheckRoom(path, "DIZTEMPLATE", kRepackTemplateChars);
       rec.DIZTEMPLATE = path;
       return true;

@@ -129,6 +129,7 @@ void ReadLinkFile(ConfigIo& ctx, const std::string& name) {
   while (r.NextSetting(&line)) {
     LinkRecord link;
     if (ReadBlockName(r, line, kLinkBlock, ctx.config.links.size(), &link.Link)) {
+      link.BlockLine = r.line_number();
       bool aka_given = false;
       r.ReadBlockBody(kLinkBlock.keyword, [&](const std::string& body) {
         return ReadLinkSetting(ctx, r, body, link, &aka_given);

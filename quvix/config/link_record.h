@@ -33,6 +33,7 @@ struct LinkRecord {
   // Full path: TEMPLATEDIR followed by the configured name (joined once QUVIX.CTL is read).
   OptionalSetting OldCheckTemplate;
   int OldCheckTemplateLine = 0;  // the line of the link file that set it, for messages
+  int BlockLine = 0;             // the line of the link file where its LINK block begins
   int Security = 0;
   int DefaultReadSecurity = 0;
   int DefaultWriteSecurity = 0;

@@ -41,8 +41,11 @@ void ApplyMainToTables(ConfigIo& ctx) {
   }
   for (LinkRecord& link : ctx.config.links) {
     if (!link.OldCheckTemplate) continue;
-    // Without TEMPLATEDIR its text NULL stands in front of the name, as for every template.
-    link.OldCheckTemplate = SettingText(m.TEMPLATEDIR) + *link.OldCheckTemplate;
+    if (!m.TEMPLATEDIR) {
+      Fatal(kLinkFileNames.file, link.OldCheckTemplateLine, /*show_line=*/true,
+            "(OLDCHECKTEMPLATE) defined, but (TEMPLATEDIR) not defined");
+    }
+    link.OldCheckTemplate = *m.TEMPLATEDIR + *link.OldCheckTemplate;
     if (link.OldCheckTemplate->size() > kOldCheckTemplateChars) {
       Fatal(kLinkFileNames.file, link.OldCheckTemplateLine, /*show_line=*/true,
             "value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too long, at most %zu characters",
@@ -50,6 +53,23 @@ void ApplyMainToTables(ConfigIo& ctx) {
     }
   }
 }
+
+namespace {
+
+// A link can only be sent to through its outbound: without the directory every file for it
+// would go to a directory named after the unset setting, where no mailer looks.
+void CheckLinkOutbounds(const MainSettings& m, const std::vector<LinkRecord>& links) {
+  for (const LinkRecord& link : links) {
+    const bool bso = link.OutboundMode == OutboundModeType::kBso;
+    if (bso ? m.BINKOUTBOUNDDIR.has_value() : m.BOXOUTBOUNDDIR.has_value()) continue;
+    const char* mode = bso ? "BSO" : link.OutboundMode == OutboundModeType::kBox ? "BOX" : "LBOX";
+    Fatal(kLinkFileNames.file, link.BlockLine, /*show_line=*/link.BlockLine > 0,
+          "link (%s) has (OUTBOUNDMODE) (%s), but (%s) not defined", link.Link.c_str(), mode,
+          bso ? "BINKOUTBOUNDDIR" : "BOXOUTBOUNDDIR");
+  }
+}
+
+}  // namespace
 
 void ValidateConfig(ConfigIo& ctx, const std::string& name) {
   const MainSettings& m = ctx.config.main;
@@ -86,12 +106,14 @@ void ValidateConfig(ConfigIo& ctx, const std::string& name) {
       {m.BADTEMPLATE, "(BADTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.LISTTEMPLATE, "(LISTTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.QUERYTEMPLATE, "(QUERYTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
+      {m.AVAILTEMPLATE, "(AVAILTEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.PAUSETEMPLATE, "(PAUSETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
       {m.RESUMETEMPLATE, "(RESUMETEMPLATE) defined, but (TEMPLATEDIR) not defined"},
   };
   for (const auto& t : templates) {
     if (t.value && !m.TEMPLATEDIR) fail(t.message);
   }
+  CheckLinkOutbounds(m, ctx.config.links);
   bool in = m.NETMAILIN.has_value(), out = m.NETMAILOUT.has_value();
   if (in && !out) fail("(NETMAILIN) defined, but (NETMAILOUT) not defined");
   if (out && !in) fail("(NETMAILOUT) defined, but (NETMAILIN) not defined");

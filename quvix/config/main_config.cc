@@ -138,13 +138,16 @@ Handler PolicyValue(Policy MainSettings::*field, const char* unknown_message) {
       if (!GetQuotedValue(value, "MOVETO", &dir)) {
         rd.r.FailAtLine("wrong (MOVETO) type. please correct him");
       }
-      policy.action = PolicyAction::kMoveTo;
-      policy.dir = SettingValue(dir);
-      if (policy.dir) {
-        AddBackslash(*policy.dir);
-        rd.r.CheckRoom(*policy.dir, kw, kMainPathChars);
-        MakeConfiguredDir(rd.ctx, *policy.dir, rd.r.name(), rd.r.line_number());
+      // MoveTo needs its directory: NULL would move refused files to one named NULL.
+      if (IsNull(dir) || dir.empty()) {
+        rd.r.FailAtLine("(%.*s) = (MOVETO), but its directory not defined",
+                        static_cast<int>(kw.size()), kw.data());
       }
+      policy.action = PolicyAction::kMoveTo;
+      AddBackslash(dir);
+      rd.r.CheckRoom(dir, kw, kMainPathChars);
+      MakeConfiguredDir(rd.ctx, dir, rd.r.name(), rd.r.line_number());
+      policy.dir = std::move(dir);
       return true;
     }
     int index = ChoiceIndex(value, {"Move", "Delete", "None"});
@@ -289,6 +292,8 @@ const std::vector<Keyword>& MainKeywords() {
        Template(&M::BADTEMPLATE, "(BADTEMPLATE) defined, but template (%s) not found")},
       {"LISTTEMPLATE",
        Template(&M::LISTTEMPLATE, "(LISTTEMPLATE) defined, but template (%s) not found")},
+      {"AVAILTEMPLATE",
+       Template(&M::AVAILTEMPLATE, "(AVAILTEMPLATE) defined, but template (%s) not found")},
       {"QUERYTEMPLATE",
        Template(&M::QUERYTEMPLATE, "(QUERYTEMPLATE) defined, but template (%s) not found")},
       {"PAUSETEMPLATE",

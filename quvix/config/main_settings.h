@@ -51,6 +51,7 @@ struct MainSettings {
   OptionalSetting HELPTEMPLATE;
   OptionalSetting BADTEMPLATE;
   OptionalSetting LISTTEMPLATE;
+  OptionalSetting AVAILTEMPLATE;  // unset: the built-in text
   OptionalSetting QUERYTEMPLATE;
   OptionalSetting PAUSETEMPLATE;
   OptionalSetting RESUMETEMPLATE;

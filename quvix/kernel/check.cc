@@ -39,6 +39,34 @@ void WarnUnknownLinks(Context& ctx, size_t* count) {
   }
 }
 
+// A policy of Move sends refused files to BADDIR; without it they stay where they arrived and
+// are refused again on every run.
+void WarnMoveWithoutBadDir(Context& ctx, size_t* count) {
+  const MainSettings& m = ctx.config.main;
+  if (m.BADDIR) return;
+  const struct {
+    const char* name;
+    const Policy& policy;
+    bool used;
+  } policies[] = {
+      {"UNKNOWNLINK", m.UNKNOWNLINK, true},
+      {"NOAUTOCREATE", m.NOAUTOCREATE, true},
+      {"BADPASSWORD", m.BADPASSWORD, true},
+      {"BADCRC", m.BADCRC, true},
+      {"BADFIXPASSWORD", m.BADFIXPASSWORD, m.NETMAILIN.has_value()},
+  };
+  std::string names;
+  for (const auto& p : policies) {
+    if (!p.used || p.policy.action != PolicyAction::kMove) continue;
+    names += (names.empty() ? "" : ", ") + std::string(p.name);
+  }
+  if (names.empty()) return;
+  Warn(ctx, kMainConfigFileName,
+       "(BADDIR) not defined, so what (" + names +
+           ") would move there is left where it arrived, with a '!' line each run",
+       count);
+}
+
 // The busy flag is made in a directory that must be there: one that is missing, and that no
 // configured directory a run creates brings along, stops every run on a fatal error.
 size_t CheckBusyFlagDir(Context& ctx) {
@@ -68,6 +96,7 @@ bool CheckConfiguration(Context& ctx) {
   size_t warnings = 0;
   WarnMissingDirs(ctx, &warnings);
   WarnUnknownLinks(ctx, &warnings);
+  WarnMoveWithoutBadDir(ctx, &warnings);
   const size_t errors = CheckBusyFlagDir(ctx);
   ctx.console.Write("configuration checked: " +
                     (errors == 0 ? std::string("no errors") : Counted(errors, "error")) + ", " +

@@ -26,15 +26,22 @@ void WrongPassword(Context& ctx, ManagerRun& run, const std::string& name) {
       d.log_line = " msg (" + name + ") unlinked";
       break;
     case PolicyAction::kMove:
+      // Without BADDIR the message stays where it is, as the toss leaves a refused file.
+      if (!m.BADDIR) {
+        ctx.log.Line('!', " (BADDIR) not defined, msg (%s) left in (%s)", name.c_str(),
+                     run.netmail.c_str());
+        return;
+      }
       d.kind = Disposal::Kind::kMove;
-      d.to_dir = SettingText(run.InWorkDir(m.BADDIR));
+      d.to_dir = *run.InWorkDir(m.BADDIR);
       d.log_line = " msg (" + name + ") moved to bad directory";
       break;
     case PolicyAction::kMoveTo:
       d.kind = Disposal::Kind::kMove;
-      d.to_dir = SettingText(run.InWorkDir(m.BADFIXPASSWORD.dir));
+      // Loading refuses MoveTo without its directory.
+      d.to_dir = run.InWorkDir(m.BADFIXPASSWORD.dir).value_or("");
       d.log_line =
-          " msg (" + name + ") moved to (" + SettingText(m.BADFIXPASSWORD.dir) + ") directory";
+          " msg (" + name + ") moved to (" + m.BADFIXPASSWORD.dir.value_or("") + ") directory";
       break;
     case PolicyAction::kNone:
       return;
@@ -103,13 +110,18 @@ void RequestLine(Context& ctx, ManagerRun& run, const std::string& line) {
   if (copy.empty()) return;
   const char kind = copy[0];
   if (kind != '+' && kind != '-' && kind != '%') return;
+  if (kind == '%') {
+    // A command keeps the word after it: the mask of a list command.
+    const ManagerCommand command = ParseCommand(copy.substr(1));
+    const std::string text = command.Text();
+    run.answer.Add(ctx, StringPrintf(" processing (%s) command\r\n", text.c_str()));
+    ctx.log.Line('*', " processing (%s) command", text.c_str());
+    ProcessCommands(ctx, run, command);
+    return;
+  }
   CutAtBlank(copy);
   const std::string word = copy.substr(1);
-  if (kind == '%') {
-    run.answer.Add(ctx, StringPrintf(" processing (%s) command\r\n", word.c_str()));
-    ctx.log.Line('*', " processing (%s) command", word.c_str());
-    ProcessCommands(ctx, run, word);
-  } else if (kind == '+') {
+  if (kind == '+') {
     run.answer.Add(ctx, StringPrintf(" connecting to area (%s)\r\n", word.c_str()));
     ctx.log.Line('*', " connecting to area (%s)", word.c_str());
     Subscribe(ctx, run, word);

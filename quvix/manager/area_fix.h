@@ -28,8 +28,9 @@ inline constexpr char kAnswerHeader[] =
 void AreaFix(Context& ctx);
 
 // Carries out one request line of run.request_link: the line is cut at kRequestLineChars,
-// leading blanks and tabs removed, upper-cased, and a "+", "-" or "%" line cut at its first
-// blank. Other lines (text, kludges, "--" tear lines) are ignored.
+// leading blanks and tabs removed, upper-cased, and a "+" or "-" line cut at its first blank;
+// a "%" line keeps the word after its command (ParseCommand). Other lines (text, kludges, "--"
+// tear lines) are ignored.
 void RequestLine(Context& ctx, ManagerRun& run, const std::string& line);
 
 }  // namespace quvix

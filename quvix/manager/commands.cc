@@ -2,6 +2,8 @@
 
 #include "quvix/foundation/text.h"
 #include "quvix/manager/answer.h"
+#include "quvix/manager/link_info.h"
+#include "quvix/manager/list_answers.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
@@ -12,9 +14,8 @@ const AreaRecord* FirstArea(const Context& ctx) {
   return ctx.config.areas.empty() ? nullptr : &ctx.config.areas.front();
 }
 
-// Whether the template of an answer can be read. When it cannot (not set, missing or not
-// readable), logs '!' naming it and answers with a line saying that the text is not available,
-// so that the link never gets an empty message.
+}  // namespace
+
 bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
                       const OptionalSetting& template_path) {
   if (!template_path) {
@@ -30,33 +31,16 @@ bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
   return false;
 }
 
-enum class ListKind { kList, kQuery };
-
-void ListAnswer(Context& ctx, ManagerRun& run, const char* key,
-                const OptionalSetting& template_path, ListKind kind) {
-  if (!TemplateReadable(ctx, run, key, template_path)) return;
-  const LinkRecord& link = ctx.config.links[run.request_link];
-  run.reply_lines.Clear();
-  PrintBegin(ctx, template_path, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
-  for (size_t i = 0; i < ctx.config.areas.size(); ++i) {
-    const AreaRecord& area = ctx.config.areas[i];
-    // LIST names an area once for every group entry of the link that equals its group; QUERY
-    // once for every subscriber entry that is the link.
-    const std::vector<std::string>& entries = kind == ListKind::kList ? link.Group : area.Link;
-    const std::string& wanted = kind == ListKind::kList ? area.Group : link.Link;
-    for (const std::string& entry : entries) {
-      SetStatus(ctx, run, i, run.request_link);
-      if (!EqualsNoCase(entry, wanted)) continue;
-      Gener(ctx, template_path, run.reply_lines,
-            ManagerSubject(&area, &link, run.status_marks[run.request_link]), kGenerAreaMode);
-    }
-  }
-  // The tail is printed for no area in particular: its area macros print as blanks.
-  PrintEnd(ctx, template_path, run.reply_lines, ManagerSubject(nullptr, &link));
-  CreateAnswer(ctx, run, run.reply_lines.lines());
+ManagerCommand ParseCommand(const std::string& text) {
+  ManagerCommand c;
+  const size_t word_end = text.find_first_of(" \t");
+  c.word = text.substr(0, word_end);
+  if (word_end == std::string::npos) return c;
+  const size_t mask_at = text.find_first_not_of(" \t", word_end);
+  if (mask_at == std::string::npos) return c;
+  c.mask = text.substr(mask_at, text.find_first_of(" \t", mask_at) - mask_at);
+  return c;
 }
-
-}  // namespace
 
 void TemplateAnswer(Context& ctx, ManagerRun& run, const char* key,
                     const OptionalSetting& template_path) {
@@ -67,10 +51,11 @@ void TemplateAnswer(Context& ctx, ManagerRun& run, const char* key,
   CreateAnswer(ctx, run, run.reply_lines.lines());
 }
 
-void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) {
+void ProcessCommands(Context& ctx, ManagerRun& run, const ManagerCommand& command) {
   ctx.log.Line('K', " (ProcessCommands)");
-  const std::string word = ToUpperAscii(command);
-  ctx.log.Line('A', " running (%s) command", word.c_str());
+  const std::string word = ToUpperAscii(command.word);
+  const std::string mask = ToUpperAscii(command.mask);
+  ctx.log.Line('A', " running (%s) command", ManagerCommand{word, mask}.Text().c_str());
   const MainSettings& m = ctx.config.main;
   LinkRecord& link = ctx.config.links[run.request_link];
   if (word == "HELP") {
@@ -89,10 +74,16 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command) 
     }
     TemplateAnswer(ctx, run, "RESUMETEMPLATE", run.InWorkDir(m.RESUMETEMPLATE));
     link.Status = LinkStatus::kActive;
+  } else if (word == "INFO") {
+    InfoAnswer(ctx, run);
   } else if (word == "LIST") {
-    ListAnswer(ctx, run, "LISTTEMPLATE", run.InWorkDir(m.LISTTEMPLATE), ListKind::kList);
-  } else if (word == "QUERY") {
-    ListAnswer(ctx, run, "QUERYTEMPLATE", run.InWorkDir(m.QUERYTEMPLATE), ListKind::kQuery);
+    ListAnswer(ctx, run, ListKind::kList, mask);
+  } else if (word == "QUERY" || word == "LINKED") {
+    ListAnswer(ctx, run, ListKind::kQuery, mask);
+  } else if (word == "UNLINKED") {
+    ListAnswer(ctx, run, ListKind::kUnlinked, mask);
+  } else if (word == "AVAIL" || word == "ALL") {
+    ListAnswer(ctx, run, ListKind::kAvail, mask);
   }
 }
 

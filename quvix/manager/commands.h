@@ -1,5 +1,6 @@
-// The manager's command words ("%" lines): HELP, PAUSE, RESUME, LIST and QUERY, each answered
-// with its own netmail built from its template, and the status marks of the list answers.
+// The manager's command words ("%" lines): HELP, PAUSE, RESUME, INFO and the list commands
+// (LIST, QUERY or LINKED, UNLINKED, AVAIL or ALL), each answered with its own netmail, and the
+// status marks of the list answers.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,27 @@ namespace quvix {
 
 struct Context;
 
-// ProcessCommands: carries out one command word for run.request_link. An unknown word does
-// nothing (the request's answer already names it).
-void ProcessCommands(Context& ctx, ManagerRun& run, const std::string& command);
+// A "%" command as given: its word and the first word after it (a list command's mask), both
+// as they came (the caller upper-cases request lines); further words are ignored.
+struct ManagerCommand {
+  std::string word;
+  std::string mask;
+  // The word, followed by a blank and the mask when there is one: how answers and the log
+  // name the command.
+  std::string Text() const { return mask.empty() ? word : word + " " + mask; }
+};
+
+// Splits a command text (the line after its "%") at blanks and tabs.
+ManagerCommand ParseCommand(const std::string& text);
+
+// ProcessCommands: carries out one command for run.request_link. An unknown word does nothing
+// (the request's answer already names it); commands without a list ignore the mask.
+void ProcessCommands(Context& ctx, ManagerRun& run, const ManagerCommand& command);
+
+// Whether the template of an answer can be read. When it cannot (not set, missing or not
+// readable), logs '!' naming key and answers with kTextNotAvailable.
+bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
+                      const OptionalSetting& template_path);
 
 // TemplateAnswer: an answer netmail of one template's head, printed for area 0 and the
 // requesting link: HELP, PAUSE, RESUME, a wrong password. key names the template's setting.

@@ -12,31 +12,39 @@ namespace {
 
 constexpr size_t kFechoListLineRoom = 255;
 
-// The tags a list file names: the first word of every line that is not empty and does not
-// begin with ";", in upper case. Read once per run.
-const std::set<std::string>& ListedTags(Context& ctx, ManagerRun& run, const std::string& list) {
+}  // namespace
+
+// The areas a list file names: the first word of every line that is not empty and does not
+// begin with ";", in upper case, with the rest of the line (leading blanks removed) as its
+// description. Read once per run.
+const FechoList& ReadFechoList(Context& ctx, ManagerRun& run, const std::string& list) {
   std::string path = list;
   if (!path.empty() && path.front() != '/') path = run.home + path;
   auto cached = run.fecho_lists.find(path);
   if (cached != run.fecho_lists.end()) return cached->second;
-  std::set<std::string>& tags = run.fecho_lists[path];
+  FechoList& read = run.fecho_lists[path];
   LineReader reader(ctx.disk.OpenRead(path));
   std::string line;
   while (reader.Next(&line, kFechoListLineRoom)) {
     if (line.empty() || line.front() == ';') continue;
-    size_t end = line.find_first_of(" \t");
-    std::string tag = line.substr(0, end);
-    if (!tag.empty()) tags.insert(ToUpperAscii(tag));
+    const size_t end = line.find_first_of(" \t");
+    const std::string tag = ToUpperAscii(line.substr(0, end));
+    if (tag.empty() || !read.tags.insert(tag).second) continue;
+    std::string description = end == std::string::npos ? "" : line.substr(end);
+    TrimLeft(description);
+    read.areas.push_back({tag, std::move(description)});
   }
-  return tags;
+  return read;
 }
+
+namespace {
 
 const LinkRecord* FindUplink(Context& ctx, ManagerRun& run, const std::string& tag) {
   const std::string upper = ToUpperAscii(tag);
   for (size_t i = 0; i < ctx.config.links.size(); ++i) {
     const LinkRecord& link = ctx.config.links[i];
     if (i == run.request_link || !link.ForwardRequests || !link.ForwardFechoList) continue;
-    if (ListedTags(ctx, run, *link.ForwardFechoList).count(upper)) return &link;
+    if (ReadFechoList(ctx, run, *link.ForwardFechoList).tags.count(upper)) return &link;
   }
   return nullptr;
 }

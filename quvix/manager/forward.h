@@ -12,6 +12,10 @@ namespace quvix {
 
 struct Context;
 
+// The ForwardFechoList file at list (relative to HOMEDIR), read on first use and kept in
+// run.fecho_lists: an unreadable file offers nothing.
+const FechoList& ReadFechoList(Context& ctx, ManagerRun& run, const std::string& list);
+
 // True when word is a tag that can be passed on: not empty, at most an area tag's room, and
 // without wildcard, blank, "/" or control characters.
 bool IsForwardableTag(const std::string& word);

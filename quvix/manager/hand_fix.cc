@@ -35,7 +35,7 @@ void HandOne(Context& ctx, ManagerRun& run, size_t index, const std::string& com
   } else if (kind == '-') {
     Unscribe(ctx, run, rest);
   } else {
-    ProcessCommands(ctx, run, rest);
+    ProcessCommands(ctx, run, ParseCommand(rest));
   }
 }
 

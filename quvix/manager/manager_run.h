@@ -63,6 +63,19 @@ struct PendingMessage {
   std::string request;  // the name in NETMAILIN of the request it answers ("" for HAND)
 };
 
+// One line of an uplink's ForwardFechoList: the area it offers (upper case) and the rest of
+// the line, its description.
+struct OfferedArea {
+  std::string tag;
+  std::string description;
+};
+
+// A ForwardFechoList as read: its areas in file order (each tag once) and their tags.
+struct FechoList {
+  std::vector<OfferedArea> areas;
+  std::set<std::string> tags;
+};
+
 // What a template of the manager is printed for: an area (or none) and the requesting link.
 inline PrintSubject ManagerSubject(const AreaRecord* area, const LinkRecord* link,
                                    std::string status_mark = "") {
@@ -106,8 +119,8 @@ struct ManagerRun {
   WaitingRequests waiting;               // forwarded requests waiting for their areas
   std::vector<PendingMessage> outgoing;  // answers and forwarded requests, in order
   std::vector<Disposal> disposals;       // request files, in order
-  // The tags each ForwardFechoList names (upper case), read once per run.
-  std::map<std::string, std::set<std::string>> fecho_lists;
+  // Each ForwardFechoList by its path, read once per run.
+  std::map<std::string, FechoList> fecho_lists;
 };
 
 }  // namespace quvix

@@ -68,9 +68,9 @@ uint32_t ReceivedCrc::Get() {
 void ApplyPolicy(Context& ctx, const Policy& policy, PolicyUse use, const RefusedTic& refused) {
   switch (policy.action) {
     case PolicyAction::kMoveTo:
-      // MoveTo "NULL" names no directory; the text NULL stands in its place.
-      MoveThenUnlink(ctx, refused, SettingText(policy.dir), " file (%s) moved to (%s) directory",
-                     SettingText(policy.dir));
+      // Loading refuses MoveTo without its directory.
+      MoveThenUnlink(ctx, refused, policy.dir.value_or(""), " file (%s) moved to (%s) directory",
+                     policy.dir.value_or(""));
       break;
     case PolicyAction::kMove:
       MoveToBadDir(ctx, use, refused, /*touch_file=*/true);

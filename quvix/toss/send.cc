@@ -1,5 +1,6 @@
 #include "quvix/toss/send.h"
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/outbound/names.h"
@@ -69,8 +70,7 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
   const std::string inbound = AbsoluteDir(ctx.program_dir, m.INBOUNDDIR);
   const std::string file_at = inbound + tic.file;
   const std::string tic_at = inbound + tic_name;
-  // Without BOXOUTBOUNDDIR its text NULL stands in front of the box name.
-  const std::string box_at = SettingText(m.BOXOUTBOUNDDIR) + opt.box;
+  const std::string box_at = *m.BOXOUTBOUNDDIR + opt.box;
   const bool file_there = ctx.disk.FileClass(file_at) != 0;
   if (!file_there) {
     ctx.log.Line('!', "file %s not found (tic: %s)", file_path.c_str(), tic_name.c_str());
@@ -124,11 +124,15 @@ void SendOne(Context& ctx, const SendOptions& opt, const std::string& tic_name,
 void SendCommand(Context& ctx, const std::string& address, const std::string& flavour,
                  const std::string& mode, const std::string& tic_word, bool long_box) {
   const MainSettings& main = ctx.config.main;
+  // The boxes' root is where SEND writes; without it nothing can be sent.
+  if (!main.BOXOUTBOUNDDIR) {
+    Fatal("SEND", 0, /*show_line=*/false, "(BOXOUTBOUNDDIR) not defined, no file box to send to");
+  }
   const bool direct = EqualsNoCase(flavour, "Direct");
   SendOptions opt;
   opt.move = EqualsNoCase(mode, "move");
   opt.with_tic = EqualsNoCase(tic_word, "no");
-  opt.boxes = SettingText(main.BOXOUTBOUNDDIR);
+  opt.boxes = *main.BOXOUTBOUNDDIR;
   if (opt.with_tic) {
     // The TIC is written for the box's link: one that is no configured link has no password
     // and no Aka of ours, and its TICs would be refused there.
@@ -151,15 +155,22 @@ void SendCommand(Context& ctx, const std::string& address, const std::string& fl
     return;
   }
   for (const std::string& tic_name : tics) {
-    const TicRecord tic = ReadTic(ctx.disk, inbound + tic_name);
+    TicRecord tic = ReadTic(ctx.disk, inbound + tic_name);
     for (const std::string& area : main.SENDAREA) {
       if (!EqualsNoCase(area, tic.area)) continue;
       opt.box = MakeFileBox(ctx.log, address, direct, long_box);
       LogTicBlock(ctx.log, tic_name, tic);
-      if (!IsPlainFileName(tic.file)) {
+      const bool long_name = !tic.lfile.empty();
+      const bool file_bad = !IsPlainFileName(tic.file) || tic.file_cut;
+      if (file_bad || (long_name && (!IsPlainFileName(tic.lfile) || tic.lfile_cut))) {
         ctx.log.Line('!', "tic (%s) names no plain file (%s), left alone", tic_name.c_str(),
-                     tic.file.c_str());
+                     (file_bad ? tic.file : tic.lfile).c_str());
         break;
+      }
+      // A mailer that keeps long names received the file under the one LFile gives.
+      if (long_name && ctx.disk.FileClass(inbound + tic.file) == 0 &&
+          ctx.disk.FileClass(inbound + tic.lfile) != 0) {
+        tic.file = tic.lfile;
       }
       SendOne(ctx, opt, tic_name, tic);
     }

@@ -53,7 +53,8 @@ class AnnounceScenario : public ::testing::Test {
                               st.Path("area/soft") +
                               "\"\n  Group \"B\"\n  Description \"Software\"\n"
                               "  Link 2:5020/2\n}\n");
-    st.WriteBasicConfig("STATION \"Lakeside\"\nTEMPLATEDIR \"" + st.Path("tpl/") +
+    st.WriteBasicConfig("STATION \"Lakeside\"\nBOXOUTBOUNDDIR \"" + st.Path("boxes/") +
+                        "\"\nTEMPLATEDIR \"" + st.Path("tpl/") +
                         "\"\nFILESTEMPLATE \"files.tpl\"\nFECHOTEMPLATE \"fecho.tpl\"\n" + extra);
     st.MakeDir("in");
   }

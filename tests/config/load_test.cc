@@ -84,7 +84,8 @@ TEST(LoadConfigurationTest, ReadsInOrderAndAppliesMainValues) {
       "OLDCHECKTEMPLATE \"idle.tpl\"\n}\n"
       "LINK 2:5020/11\n{\nAKA 2:5020/1\nGROUP \"A\"\n}\n";
   std::string main =
-      env.BasicMain() + "TEMPLATEDIR \"tpl\"\nDIRCASE UP\nLimitation 2:5020/11 passive\n";
+      env.BasicMain() +
+      "BOXOUTBOUNDDIR \"boxes\"\nTEMPLATEDIR \"tpl\"\nDIRCASE UP\nLimitation 2:5020/11 passive\n";
   ASSERT_EQ(Load(env, main, areas, links), "no error");
   const Config& c = env.config;
   ASSERT_EQ(c.archivers.size(), 1u);
@@ -108,10 +109,11 @@ TEST(LoadConfigurationTest, LinkTemplateBeyondItsRoomWithTheTemplateDir) {
     std::string name(size, 't');
     std::string links =
         "LINK 2:5020/10\n{\nAKA 2:5020/1\nGROUP \"A\"\nOLDCHECKTEMPLATE \"" + name + "\"\n}\n";
-    EXPECT_EQ(Load(env, env.BasicMain() + "TEMPLATEDIR \"tpl\"\n", "", links),
-              size == fits ? "no error"
-                           : "links.ctl|5|value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too "
-                             "long, at most 199 characters")
+    EXPECT_EQ(
+        Load(env, env.BasicMain() + "BOXOUTBOUNDDIR \"boxes\"\nTEMPLATEDIR \"tpl\"\n", "", links),
+        size == fits ? "no error"
+                     : "links.ctl|5|value of (OLDCHECKTEMPLATE) with (TEMPLATEDIR) too "
+                       "long, at most 199 characters")
         << size;
     if (size == fits) {
       EXPECT_EQ(env.config.links.at(0).OldCheckTemplate, "tpl/" + name);

@@ -30,7 +30,8 @@ constexpr std::string_view kAreas =
 constexpr std::string_view kLinks =
     "Link 2:5020/10\n{\n  Aka 2:5020/1\n  Group \"DEMO\"\n  Password \"UP\"\n}\n";
 constexpr std::string_view kMain =
-    "HOMEDIR \"/station/\"\nADDRESS 2:5020/1\nINBOUNDDIR \"/station/in/\"\n";
+    "HOMEDIR \"/station/\"\nADDRESS 2:5020/1\nINBOUNDDIR \"/station/in/\"\n"
+    "BOXOUTBOUNDDIR \"/station/boxes/\"\n";
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // run either carries out its blocks or ends with a FatalError that names the events file and
 // fits the message room; read in small pieces, the file does exactly what it does read in one.
 // Every command run is a quoted value of the file within the action room, every line logged
-// the start of one, and a file without a block for the arrived name runs nothing and changes
-// nothing.
+// the start of one, every file made or renamed is named by one, and a file without a block for
+// the arrived name runs nothing and changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,7 +28,8 @@ struct Outcome {
   std::optional<quvix::FatalError> fatal;
   std::vector<std::string> commands;
   std::vector<std::string> user_lines;  // the text of each 'U' line
-  std::vector<std::string> files;       // every file left, with its content
+  std::vector<std::string> paths;       // every file left
+  std::vector<std::string> files;       // the same, each with its content
 };
 
 std::vector<std::string> UserLines(const std::string& console) {
@@ -101,6 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const std::string& command : whole.commands) FUZZ_CHECK(IsQuotedValueOf(text, command));
   for (const std::string& line : whole.user_lines) FUZZ_CHECK(StartsQuotedValueOf(text, line));
+  // A file made or renamed into place carries a name that the file gives.
+  for (const std::string& path : whole.paths) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (path == "/station/events.ctl" || path == "/station/NODELIST.ZIP") continue;
+    FUZZ_CHECK(text.find("\"" + name + "\"") != std::string::npos);
+  }
   if (quvix::ToUpperAscii(text).find(std::string("\"") + kArrived + "\"") == std::string::npos) {
     FUZZ_CHECK(whole.commands.empty() && whole.user_lines.empty());
     FUZZ_CHECK(whole.files.size() == 2);

@@ -224,7 +224,8 @@ TEST_P(CrashmailToss, TossesEveryAnnouncementMessageIntoItsArea) {
                             "  Link 2:5020/2\n}\n");
   // A password longer than the eight bytes the packet header holds; a small PKTSIZE splits the
   // report into many messages.
-  st.WriteBasicConfig("TEMPLATEDIR \"" + st.Path("tpl/") +
+  st.WriteBasicConfig("BOXOUTBOUNDDIR \"" + st.Path("boxes/") + "\"\nTEMPLATEDIR \"" +
+                      st.Path("tpl/") +
                       "\"\nFILESTEMPLATE \"files.tpl\"\nFECHOTEMPLATE \"fecho.tpl\"\n"
                       "ANNOUNCE Pkt\n{\n  FROMADDRESS " +
                       from + "\n  TOADDRESS " + to +
@@ -331,7 +332,8 @@ TEST(Crashmail, ScansAndPacksTheNetmailThatQuvixWrote) {
            "Link 2:5020/2\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"secret\"\n}\n");
   st.Write("areas.ctl", "FileArea \"NEWS\"\n{\n  Path \"" + st.Path("area/news") +
                             "\"\n  Group \"A\"\n  Description \"News\"\n  Link 2:5020/2\n}\n");
-  st.WriteBasicConfig("TEMPLATEDIR \"" + st.Path("tpl/") +
+  st.WriteBasicConfig("BOXOUTBOUNDDIR \"" + st.Path("boxes/") + "\"\nTEMPLATEDIR \"" +
+                      st.Path("tpl/") +
                       "\"\nFILESTEMPLATE \"files.tpl\"\n"
                       "ANNOUNCE NetMail\n{\n  ANNOUNCETYPE NEWFILES\n  FROMADDRESS 2:5020/1\n"
                       "  TOADDRESS 2:5020/7.3\n  TONAME \"Remote Sysop\"\n"
@@ -477,8 +479,8 @@ TEST(Crashmail, CarriesRequestsToTheManagerAndPacksItsAnswers) {
   st.Write("tpl/list.tpl", "Areas for @LINK:\n<begin>\n@S@A @D\n<end>\n");
   st.Write("tpl/bad.tpl", "Wrong password for @LINK\n");
   st.WriteBasicConfig("NETMAILIN \"" + cm.Dir("net") + "\"\nNETMAILOUT \"" + cm.Dir("net") +
-                      "\"\nROBOTNAME \"FileFix\"\nBADDIR \"" + st.Path("bad") +
-                      "\"\nTEMPLATEDIR \"" + st.Path("tpl/") +
+                      "\"\nROBOTNAME \"FileFix\"\nBOXOUTBOUNDDIR \"" + st.Path("boxes/") +
+                      "\"\nBADDIR \"" + st.Path("bad") + "\"\nTEMPLATEDIR \"" + st.Path("tpl/") +
                       "\"\nLISTTEMPLATE \"list.tpl\"\nBADTEMPLATE \"bad.tpl\"\n");
   st.MakeDir("in");
   cm.Configure("2:5020/1", cm.Dir("in"),
@@ -495,11 +497,21 @@ TEST(Crashmail, CarriesRequestsToTheManagerAndPacksItsAnswers) {
   };
   for (const Request& r : requests) {
     st.Write("req.txt", r.text);
-    std::vector<std::string> argv = {FindProgram("crashwrite"), "DIR",     cm.Dir("in"),
-                                     "FROMNAME",               "Link Sysop", "FROMADDR",
-                                     "2:5020/2",               "TONAME",  "FileFix",
-                                     "TOADDR",                 "2:5020/1", "SUBJECT",
-                                     r.subject,                "TEXT",    st.Path("req.txt")};
+    std::vector<std::string> argv = {FindProgram("crashwrite"),
+                                     "DIR",
+                                     cm.Dir("in"),
+                                     "FROMNAME",
+                                     "Link Sysop",
+                                     "FROMADDR",
+                                     "2:5020/2",
+                                     "TONAME",
+                                     "FileFix",
+                                     "TOADDR",
+                                     "2:5020/1",
+                                     "SUBJECT",
+                                     r.subject,
+                                     "TEXT",
+                                     st.Path("req.txt")};
     ChildProcess child(argv, st.Path("crashwrite.out"));
     ASSERT_TRUE(child.started() && child.Wait(kCrashmailTimeoutMs))
         << ReadWholeFile(st.Path("crashwrite.out"));

@@ -152,12 +152,15 @@ TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
     const char* policy;
     const char* log;    // "" for none
     const char* where;  // where the request ends: station-relative dir, "" when deleted
+    bool bad_dir = true;
   };
   const Case cases[] = {
       {"Delete", " msg (1.msg) unlinked", ""},
       {"Move", " msg (1.msg) moved to bad directory", "bad"},
       {"MoveTo \"{ST}badfix\"", " msg (1.msg) moved to ({ST}badfix/) directory", "badfix"},
       {"None", "", "netin"},
+      // Without BADDIR the request stays, as a refused file stays in the inbound.
+      {"Move", " (BADDIR) not defined, msg (1.msg) left in ({ST}netin/)", "netin", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.policy);
@@ -166,7 +169,8 @@ TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
       for (size_t at; (at = t.find("{ST}")) != std::string::npos;) t.replace(at, 4, s.st.dir());
       return t;
     };
-    s.Configure("BADDIR \"" + s.st.Path("bad") + "\"\nBADFIXPASSWORD " + fill(c.policy) + "\n");
+    s.Configure((c.bad_dir ? "BADDIR \"" + s.st.Path("bad") + "\"\n" : std::string()) +
+                "BADFIXPASSWORD " + fill(c.policy) + "\n");
     RequestSpec r;
     r.subject = "guessed";
     r.lines = {"+NEWS"};
@@ -179,6 +183,7 @@ TEST(AreaFixTest, WrongPasswordByEveryPolicy) {
     if (*c.log) {
       EXPECT_NE(log.find(fill(c.log)), std::string::npos) << log;
     }
+    EXPECT_FALSE(s.st.Exists("netin/NULL"));
     if (*c.where) {
       EXPECT_TRUE(s.st.Exists(std::string(c.where) + "/1.msg"));
     }

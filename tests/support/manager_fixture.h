@@ -140,7 +140,19 @@ class ManagerStation {
                         "LISTTEMPLATE \"list.tpl\"\nQUERYTEMPLATE \"query.tpl\"\n"
                         "PAUSETEMPLATE \"pause.tpl\"\nRESUMETEMPLATE \"resume.tpl\"\n"
                         "ORIGIN \"Test origin\"\n" +
-                        extra);
+                        OutboundsUnlessGiven(extra) + extra);
+  }
+
+  // The links' outbounds (BSO and boxes) when the extra lines do not set them.
+  std::string OutboundsUnlessGiven(const std::string& extra) const {
+    std::string lines;
+    if (extra.find("BINKOUTBOUNDDIR") == std::string::npos) {
+      lines += "BINKOUTBOUNDDIR \"" + st.Path("out") + "\"\n";
+    }
+    if (extra.find("BOXOUTBOUNDDIR") == std::string::npos) {
+      lines += "BOXOUTBOUNDDIR \"" + st.Path("boxes") + "\"\n";
+    }
+    return lines;
   }
 
   void Put(const std::string& name, const RequestSpec& r) const {

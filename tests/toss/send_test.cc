@@ -120,6 +120,26 @@ TEST_F(SendTest, TheBoxGetsATicWrittenForItsLink) {
   EXPECT_TRUE(station_.List("in").empty());
 }
 
+// The file is found under its long name when it arrived under that one; a long name that is
+// no plain name leaves the TIC alone.
+TEST_F(SendTest, LongNames) {
+  station_.Write("in/A.TIC",
+                 Crlf({"Area NODEDIFF", "File NODELI~1.ZIP", "LFile nodelist-2024-163.zip", "Crc 1",
+                       "Origin 2:5020/9", "From 2:5020/9", "Pw x"}));
+  station_.Write("in/nodelist-2024-163.zip", "nodelist");
+  station_.Write("in/B.TIC", Crlf({"Area NODEDIFF", "File B.ZIP", "LFile ../b.zip", "Crc 1",
+                                   "Origin 2:5020/9", "From 2:5020/9", "Pw x"}));
+  station_.Write("in/B.ZIP", "b");
+  SendCommand(ctx_, "2:5020/2", "direct", "move", "no", true);
+  const std::string box = "boxes/2.5020.2.0/";
+  EXPECT_EQ(station_.List(box), (std::vector<std::string>{"A.TIC", "nodelist-2024-163.zip"}));
+  EXPECT_EQ(ParseTic(station_.Read(box + "A.TIC")).file, "nodelist-2024-163.zip");
+  EXPECT_NE(LogText().find("! tic (B.TIC) names no plain file (../b.zip), left alone\n"),
+            std::string::npos)
+      << LogText();
+  EXPECT_EQ(station_.List("in"), (std::vector<std::string>{"B.TIC", "B.ZIP"}));
+}
+
 // A box whose address is no configured link gets nothing when the TIC is to go along: there
 // is no password and no Aka of ours to write it with.
 TEST_F(SendTest, NoTicForABoxThatIsNoLink) {
