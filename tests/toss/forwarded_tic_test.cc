@@ -101,6 +101,22 @@ TEST(ForwardedTicTest, SizeIsTheFilesWhateverTheTicSaid) {
   }
 }
 
+// The received LDesc lines and Date go on, in their places; a keyword this system does not
+// know (Magic) does not.
+TEST(ForwardedTicTest, LDescAndDateGoOnUnknownKeywordsDoNot) {
+  TossStation s;
+  s.Configure("UTC 3\n");
+  s.Put("A1.TIC", TicSpec().Extra(Crlf({"LDesc long one", "Date Sun Mar 03 10:00:00 2024",
+                                        "LDesc long two", "Magic NEWS"})));
+  s.Toss();
+  EXPECT_EQ(OnlyTic(s, Box(3)),
+            Crlf({kCreatedBy, "From 2:5020/1", "Origin 2:5020/9", "To 2:5020/3", "Area NEWS",
+                  "File news.zip", "Pw other", "Size 9", "Crc " + CrcText("news data"),
+                  "Date Sun Mar 03 10:00:00 2024", "AreaDesc no description for this area",
+                  "Desc a file", "LDesc long one", "LDesc long two", "Path 2:5020/9 1 x", kOwnPath,
+                  "Seenby 2:5020/1", "Seenby 2:5020/2", "Seenby 2:5020/3"}));
+}
+
 // A repacked file goes with the new archive's name, size and CRC.
 TEST(ForwardedTicTest, RepackedFileGoesWithItsOwnSizeAndCrc) {
   TossStation s;
