@@ -12,6 +12,9 @@ INBOUNDDIR      "{STATION}/in/"
 BOXOUTBOUNDDIR  "{STATION}/boxes/"
 BINKOUTBOUNDDIR "{STATION}/out/"
 BADDIR          "{STATION}/bad/"
+; a TIC can come before its file (a broken session, a sender that sends the TIC
+; first): it waits three days for it, then goes to BADDIR
+KEEPDAYS        3
 TICSDIR         "{STATION}/tics/"
 
 LOGFILE         "{STATION}/quvix.log"

@@ -3,8 +3,8 @@
 ; Every keyword that quvix accepts, commented out, with its default and its meaning. The
 ; settings every station needs (HOMEDIR, ADDRESS, INBOUNDDIR, and PASSTHROUGHOUTBOUNDDIR for the
 ; passthrough area of the reference areas.ctl) are also set, each below its description: change
-; their paths to the station's and check the files with "quvix CHECK". A working station is in
-; examples/demo/.
+; their paths to the station's and check the files with "quvix CHECK". KEEPDAYS is set too (see
+; there why). A working station is in examples/demo/.
 ;
 ; The file is read after COMPRESS.CFG, areas.ctl and links.ctl, from the station directory:
 ; the directory that the environment variable QUVIX_HOME names, or else the program's own
@@ -112,7 +112,13 @@ PASSTHROUGHOUTBOUNDDIR "/ftn/pass/"
 ;                               files it anyway, KILL deletes it and its TIC, MOVE moves
 ;                               both to DUPEDIR.
 ; DUPEDIR "/ftn/dupes/"         none. Where dupes go with DUPEOPTION MOVE (required then).
-; KEEPDAYS 0                    0. Days a TIC waits for its data file before it is deleted.
+; KEEPDAYS 3                    0. Days a TIC waits for its data file; then it is deleted, or
+;                               moved to BADDIR when that is set (move it back to toss it).
+;                               A TIC can come before its file: a session breaks between the two,
+;                               or a sender queues the TIC first. With 0 the TIC is deleted at
+;                               once and its file, when it comes, waits unfiled in the inbound
+;                               for ever. So this file sets 3, which gives the file three days.
+KEEPDAYS 3
 
 ; ---- areas created by links -----------------------------------------------------------------
 

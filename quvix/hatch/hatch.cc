@@ -117,6 +117,7 @@ bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
   FileInfo info;
   (void)ctx.disk.Stat(local.path, &info);
   QueuedDelivery entry = DeliveryOf(file, dest, info);
+  entry.hatched = true;
   Status added = run.queue->Add(&entry);
   if (!added.ok()) {
     ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),

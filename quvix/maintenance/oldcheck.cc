@@ -47,10 +47,12 @@ PrintSubject SubjectFor(Context& ctx, const LinkRecord& link, const TicValues* t
   return s;
 }
 
-// Deletes one file, logging 'F' " File ( NAME ) unlinked" or why it stayed.
+// Deletes one file, logging 'F' " File ( NAME ) unlinked", or why a file that is there stayed.
+// A file already gone from the box (the link collected it) is logged the same way: the box
+// holds it no longer.
 void UnlinkFile(Context& ctx, const std::string& path, const std::string& upper_name) {
   if (!Exists(ctx, path)) {
-    ctx.log.Line('F', " File ( %s ) already gone", upper_name.c_str());
+    ctx.log.Line('F', " File ( %s ) unlinked", upper_name.c_str());
     return;
   }
   Status removed = ctx.disk.Remove(path);

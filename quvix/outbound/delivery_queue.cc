@@ -104,15 +104,19 @@ bool ParsePlaced(const std::string& line, uint64_t* id, std::string* tic) {
 std::string FormatQueuedDelivery(const QueuedDelivery& e) {
   return std::string(kAdded) + "\t" + std::to_string(e.id) + "\t" + Escape(e.address) + "\t" +
          Escape(e.name) + "\t" + Escape(e.source) + "\t" + Escape(e.sent_from) + "\t" +
-         (e.passthrough ? "P" : "-") + "\t" + std::to_string(e.size) + "\t" +
-         std::to_string(e.mtime) + "\t" + Escape(e.tic) + "\t" + kEnd;
+         (e.passthrough ? "P"
+          : e.hatched   ? "H"
+                        : "-") +
+         "\t" + std::to_string(e.size) + "\t" + std::to_string(e.mtime) + "\t" + Escape(e.tic) +
+         "\t" + kEnd;
 }
 
 bool ParseQueuedDelivery(const std::string& line, QueuedDelivery* e) {
   const std::vector<std::string> f = SplitTabs(line);
   if (f.size() != 11 || f[0] != kAdded || f[10] != kEnd) return false;
-  if (f[6] != "P" && f[6] != "-") return false;
+  if (f[6] != "P" && f[6] != "H" && f[6] != "-") return false;
   e->passthrough = f[6] == "P";
+  e->hatched = f[6] == "H";
   return ParseNumber(f[1], &e->id) && e->id != 0 && Unescape(f[2], &e->address) &&
          !e->address.empty() && Unescape(f[3], &e->name) && !e->name.empty() &&
          Unescape(f[4], &e->source) && Unescape(f[5], &e->sent_from) &&

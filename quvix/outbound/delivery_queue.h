@@ -40,6 +40,7 @@ struct QueuedDelivery {
   std::string source;        // where the data file lies (absolute)
   std::string sent_from;     // with BinkStyle Old the path the flow file names (absolute)
   bool passthrough = false;  // source is the shared copy of a passthrough file
+  bool hatched = false;      // a local file of a hatch, which goes to passive links too
   uint64_t size = 0;         // the data file when it was queued: a file found at source that
   int64_t mtime = 0;         // differs is not the one queued
   std::string tic;           // the TIC the link receives, as text

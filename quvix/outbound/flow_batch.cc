@@ -136,14 +136,19 @@ bool FlowBatch::Flush(const std::string& flow, const Pending& pending,
     BusyFile busy(ctx_, pending.busy);
     // Looked at once per run: afterwards only this run appends whole lines here.
     if (ended_.insert(flow).second && !EndsWithLineEnd(ctx_.disk, flow)) text.insert(0, "\r\n");
+    FileInfo before;
+    const uint64_t old_size = ctx_.disk.Stat(flow, &before) ? before.size : 0;
     auto out = ctx_.disk.OpenWrite(flow, WriteMode::kAppendNoLink, &written);
     if (out) {
       written = out->Write(text);
+      // A write that failed half-way (a full file system) would leave a part of a line, which
+      // a mailer reads as a file to send: the file is cut back to what it held.
+      if (!written.ok()) (void)out->Truncate(old_size);
       Status closed = out->Close();
       if (written.ok()) written = closed;
     }
   }
-  if (!written.ok()) ended_.erase(flow);  // a part may have gone in
+  if (!written.ok()) ended_.erase(flow);  // a part may have stayed in
   if (written.ok()) {
     for (const Lines& lines : pending.lines) {
       if (lines.delivery != 0) done->push_back(lines.delivery);

@@ -65,6 +65,8 @@ class FlowBatch {
   // Whether a received TIC may still be moved into the outbound to become a forwarded one;
   // stopped for the run once such a move proves impossible there.
   bool reuses_tics() const { return reuse_tics_; }
+  // The queue whose deliveries this batch marks done (nullptr for none).
+  DeliveryQueue* queue() const { return queue_; }
   void stop_reusing_tics() { reuse_tics_ = false; }
 
   // The outbound path of the node at address without extension (BsoBaseName), its zone and

@@ -1,6 +1,8 @@
 #include "quvix/outbound/outbound.h"
 
 #include <cerrno>
+#include <memory>
+#include <string_view>
 #include <variant>
 
 #include "quvix/base/fatal.h"
@@ -48,10 +50,17 @@ Status MoveNoReplace(Context& ctx, const std::string& from, const std::string& t
 }
 
 // Gives a second place the same data file: a hard link where the file system allows it,
-// otherwise a complete copy renamed into place. An existing file of that name is left alone.
+// otherwise a complete copy renamed into place. An existing file of that name is left alone;
+// one that is the same file already (an earlier link of a BSO destination) is that place.
 Status ShareCopy(Context& ctx, const std::string& from, const std::string& to) {
-  FileInfo info;
-  if (ctx.disk.Stat(to, &info)) return Status::Error("exists: " + to, EEXIST);
+  FileInfo info, source;
+  if (ctx.disk.Stat(to, &info)) {
+    if (ctx.disk.Stat(from, &source) && source.device == info.device &&
+        source.inode == info.inode) {
+      return Status::Ok();
+    }
+    return Status::Error("exists: " + to, EEXIST);
+  }
   if (ctx.disk.HardLink(from, to).ok()) return Status::Ok();
   return CopyIntoPlace(ctx.disk, from, to, StagingDirFor(ctx, to), CopySync::kNone,
                        OnExisting::kFail);
@@ -106,16 +115,19 @@ std::string BsoTicDir(const MainSettings& main, const std::string& base) {
                                                : DirectoryOf(base);
 }
 
-// Passthrough areas keep one data file for all destinations: the first takes it out of the
-// inbound, later ones link or copy it from there. False (logged) when to does not hold it.
+// Passthrough areas share one data file between all destinations: each links (or copies) it
+// from where it lies, the inbound copy staying until every destination has it (the caller
+// removes it): a destination that fails waits for it in the queue, since the copies of the
+// others belong to their mailers, which delete them once sent. False (logged) when to does not
+// hold it.
 bool PlaceSharedFile(Context& ctx, const std::string& name, PassthroughData& data,
                      const std::string& to) {
   if (data.shared_copy.empty()) {
-    Status moved = MoveNoReplace(ctx, data.path, to);
-    if (!moved.ok()) {
+    Status linked = ShareCopy(ctx, data.path, to);
+    if (!linked.ok()) {
       // Shown by its name, as the inbound's files are.
-      ctx.log.Line('!', " can't move file (%s) to (%s): %s", name.c_str(), to.c_str(),
-                   moved.message().c_str());
+      ctx.log.Line('!', " can't copy file (%s) to (%s): %s", name.c_str(), to.c_str(),
+                   linked.message().c_str());
       return false;
     }
     data.shared_copy = to;
@@ -151,6 +163,28 @@ bool CopyIntoBox(Context& ctx, const std::string& from, const std::string& to) {
   ctx.log.Line('!', " can't copy file (%s) to (%s): %s", from.c_str(), to.c_str(),
                copied.message().c_str());
   return false;
+}
+
+// The box of dest (a BOX or LBOX link), absolute and ending in "/".
+std::string BoxOf(Context& ctx, const Destination& dest) {
+  const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
+  const bool long_box = dest.link.OutboundMode == OutboundModeType::kLBox;
+  return WithSlash(SettingText(ctx.config.main.BOXOUTBOUNDDIR) +
+                   MakeFileBox(ctx.log, dest.address, direct, long_box));
+}
+
+// True when the file at path holds exactly text, read piece by piece.
+bool FileHoldsText(Disk& disk, const std::string& path, std::string_view text) {
+  std::unique_ptr<InputFile> in = disk.OpenRegular(path);
+  if (!in) return false;
+  char buf[4096];
+  size_t at = 0;
+  for (long n; (n = in->Read(buf, sizeof buf)) > 0; at += static_cast<size_t>(n)) {
+    const size_t got = static_cast<size_t>(n);
+    if (at + got > text.size() || text.compare(at, got, std::string_view(buf, got)) != 0)
+      return false;
+  }
+  return at == text.size();
 }
 
 }  // namespace
@@ -270,6 +304,18 @@ BsoFlavour ToBsoFlavour(BsoFlavourType type) {
   return BsoFlavour::kDirect;
 }
 
+bool BoxHoldsTic(Context& ctx, const Destination& dest, const std::string& tic) {
+  const std::string box = BoxOf(ctx, dest);
+  for (const std::string& name : ctx.disk.List(box, kBoxTicMask)) {
+    FileInfo info;
+    if (ctx.disk.Stat(box + name, &info) && info.size == tic.size() &&
+        FileHoldsText(ctx.disk, box + name, tic)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box) {
   const bool direct = dest.link.BoxFlavour == BoxFlavourType::kDirect;
@@ -285,10 +331,11 @@ bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
     return false;
   }
   if (PlaceBoxTic(ctx, namer, file, dest, box).empty()) {
-    // Taken back unless it is the passthrough file's only copy: a file left in the box would
-    // go without its TIC, and the queued retry could not place it again.
-    const auto* pass = std::get_if<PassthroughData>(&file.data);
-    if (pass == nullptr || pass->shared_copy != target) (void)ctx.disk.Remove(target);
+    // Taken back: a file left in the box would go without its TIC. A passthrough file is still
+    // where it was shared from.
+    auto* pass = std::get_if<PassthroughData>(&file.data);
+    if (pass == nullptr || target != pass->path) (void)ctx.disk.Remove(target);
+    if (pass != nullptr && pass->shared_copy == target) pass->shared_copy.clear();
     return false;
   }
   return true;
@@ -373,8 +420,15 @@ bool SendToBso(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destina
 
 Handed HandToLink(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                   FlowBatch& batch, uint64_t delivery) {
-  if (dest.link.OutboundMode != OutboundModeType::kBso || file.passthrough())
+  if (dest.link.OutboundMode != OutboundModeType::kBso)
     return SendToLink(ctx, namer, file, dest) ? Handed::kSent : Handed::kFailed;
+  if (file.passthrough()) {
+    // At once, through a batch of its own that marks the delivery in the queue, so that a run
+    // killed after the append knows the link has it.
+    FlowBatch one(ctx, batch.queue(), namer, TicWrites::kInline);
+    const bool sent = PlaceInBatch(ctx, namer, file, dest, one, delivery) && one.FlushAll() > 0;
+    return sent ? Handed::kSent : Handed::kFailed;
+  }
   return PlaceInBatch(ctx, namer, file, dest, batch, delivery) ? Handed::kPending : Handed::kFailed;
 }
 

@@ -124,6 +124,10 @@ QueuedDelivery DeliveryOf(const ForwardedFile& file, const Destination& dest,
 bool SendToBox(Context& ctx, TicNamer& namer, ForwardedFile& file, const Destination& dest,
                bool long_box);
 
+// True when the box of dest (a BOX or LBOX link) holds a TIC whose whole text is tic: the
+// TIC of a delivery that an earlier run placed and was killed before it marked done.
+bool BoxHoldsTic(Context& ctx, const Destination& dest, const std::string& tic);
+
 // The BSO writer: two lines (the data file, then "^" and the TIC) appended to the node's flow
 // file for the link's flavour, inside the node's busy file <base>.bsy, held for the append.
 // Where the data file and the TIC go depends on the area (passthrough) and BinkStyle (New or

@@ -10,6 +10,7 @@
 // Creating a new file, a hard link or a rename's destination uses the name as given.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ class OutputFile {
   virtual Status Write(std::string_view data) = 0;
   virtual Status Sync() = 0;
   virtual Status Close() = 0;
+  // Cuts the file back to size bytes (what it held before a write that failed half-way).
+  virtual Status Truncate(uint64_t size) {
+    (void)size;
+    return Status::Error("truncate: not supported", ENOTSUP);
+  }
 };
 
 // kTruncate and kAppend follow a symbolic link at the name: they are for the sysop's own files
@@ -150,6 +156,11 @@ class Disk {
   virtual Status Remove(const std::string& path) = 0;
   // Creates one directory level; an existing directory is success.
   virtual Status MakeDir(const std::string& path) = 0;
+  // Creates a directory of the name exactly as given that only this process's user may enter;
+  // fails (code EEXIST) when anything of that name exists, a symbolic link included.
+  virtual Status MakeNewDir(const std::string& path) = 0;
+  // Removes an empty directory of the name exactly as given.
+  virtual Status RemoveDir(const std::string& path) = 0;
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 

@@ -111,6 +111,12 @@ class PosixOutputFile : public OutputFile {
     if (::fsync(fd_) != 0) return PosixError("fsync", path_, errno);
     return Status::Ok();
   }
+  Status Truncate(uint64_t size) override {
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return PosixError("truncate", path_, errno);
+    }
+    return Status::Ok();
+  }
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -541,6 +547,20 @@ class PosixDiskImpl : public Disk {
     if (err == EEXIST && ::stat(f.abs.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       return Status::Ok();
     return PosixError("mkdir", path, err);
+  }
+
+  Status MakeNewDir(const std::string& path) override {
+    const Found f = Exact(path);
+    if (::mkdir(f.abs.c_str(), 0700) != 0) return PosixError("mkdir", path, errno);
+    Added(f);
+    return Status::Ok();
+  }
+
+  Status RemoveDir(const std::string& path) override {
+    const Found f = Exact(path);
+    if (::rmdir(f.abs.c_str()) != 0) return PosixError("rmdir", path, errno);
+    Removed(f);
+    return Status::Ok();
   }
 
   Status SetModTime(const std::string& path, int64_t mtime) override {

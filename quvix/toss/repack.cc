@@ -10,6 +10,7 @@
 #include "quvix/tic/tic_format.h"
 #include "quvix/toss/command_output.h"
 #include "quvix/toss/dupe.h"
+#include "quvix/toss/scratch_dir.h"
 
 namespace quvix {
 
@@ -26,9 +27,10 @@ void LogFailedCommand(Log& log, const std::string& command, int rc) {
   log.Line('!', " execute command \"%s\" failed, rc=%d\n", command.c_str(), rc);
 }
 
-// Writes the block's DIZTEMPLATE head into file_id.diz, byte for byte.
-bool WriteDizFromTemplate(Context& ctx, const std::string& dir, const RepackRecord& block,
-                          const TicRecord& tic, const AreaRecord* area, const LinkRecord* link) {
+// Writes the block's DIZTEMPLATE head into file_id.diz in the scratch directory, byte for byte.
+bool WriteDizFromTemplate(Context& ctx, const std::string& dir, const std::string& scratch,
+                          const RepackRecord& block, const TicRecord& tic, const AreaRecord* area,
+                          const LinkRecord* link) {
   LineList lines(kDizTemplateLinesRoom);
   TicValues values;
   values.area = tic.area;
@@ -43,7 +45,7 @@ bool WriteDizFromTemplate(Context& ctx, const std::string& dir, const RepackReco
   const OptionalSetting& templ = block.DIZTEMPLATE;
   PrintBegin(ctx, templ ? AbsolutePath(dir, *templ) : templ, lines, subject);
 
-  auto out = ctx.disk.OpenWrite(dir + kDizFileName, WriteMode::kTruncate);
+  auto out = ctx.disk.OpenWrite(scratch + kDizFileName, WriteMode::kExclusive);
   if (!out) return false;
   Status written;
   for (const std::string& line : lines.lines()) {
@@ -59,6 +61,14 @@ bool SettleArchiveName(Disk& disk, const std::string& name) {
   const std::string found = disk.Resolve(name);
   if (disk.FileClass(found) == 0) return false;
   return found == name || disk.Rename(found, name).ok();
+}
+
+// Makes the scratch directory of one archiver run; false (logged) when it cannot be made.
+bool MakeScratch(Context& ctx, ScratchDir& scratch) {
+  Status error;
+  if (scratch.Make(&error)) return true;
+  ctx.log.Line('!', " can't make a scratch directory: %s", error.message().c_str());
+  return false;
 }
 
 }  // namespace
@@ -124,10 +134,16 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
       ctx.log.Line('!', " repacking (%s) into itself skipped", name.c_str());
       return;
     }
-    std::string command = FillTemplate(archiver.Add, {NameWord(base), NameWord(name)});
-    if (block.ADDDIZ) {
+    // The archive and its file_id.diz are made in a scratch directory, the archiver reading the
+    // received file where it lies: nothing of the repack takes a name in the inbound until the
+    // finished archive moves there.
+    ScratchDir scratch(ctx.disk, dir);
+    if (!MakeScratch(ctx, scratch)) return;
+    std::string command = FillTemplate(archiver.Add, {NameWord(base), NameWord(dir + name)});
+    // A received file_id.diz is the archive's description itself.
+    if (block.ADDDIZ && !EqualsNoCase(name, kDizFileName)) {
       ctx.log.Line('*', " try to adding file_id.diz file");
-      WriteDizFromTemplate(ctx, dir, block, *tic, area, link);
+      WriteDizFromTemplate(ctx, dir, scratch.path(), block, *tic, area, link);
       ctx.log.Line('*', " file_id.diz writed");
       command += " ";
       command += kDizFileName;
@@ -135,22 +151,31 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     if (ctx.config.main.QUIETARC) command += kQuietSuffix;
 
     std::string output;
-    int rc = ctx.disk.RunCommand(command, dir, &output);
+    int rc = ctx.disk.RunCommand(command, scratch.path(), &output);
     LogCommandOutput(ctx.log, command, output);
     if (rc != 0) {
       LogFailedCommand(ctx.log, command, rc);
       return;
     }
-    if (!SettleArchiveName(ctx.disk, dir + packed)) {
+    if (!SettleArchiveName(ctx.disk, scratch.path() + packed)) {
       ctx.log.Line('!', " repacked file (%s) not found", packed.c_str());
+      return;
+    }
+    // Another received file of the archive's name is never replaced.
+    const std::string target = dir + packed;
+    Status moved = ctx.disk.Resolve(target) != target || ctx.disk.FileClass(target) != 0
+                       ? Status::Error("(" + packed + ") exists", EEXIST)
+                       : ctx.disk.RenameNoReplace(scratch.path() + packed, target);
+    if (!moved.ok()) {
+      ctx.log.Line('!', " repacked file (%s) not placed in inbound: %s", packed.c_str(),
+                   NamesIn(dir, moved.message()).c_str());
       return;
     }
     (void)ctx.disk.Remove(dir + name);
     tic->file = packed;
-    tic->crc = TicCrcText(FileCrc32(ctx.disk, dir + packed));
+    tic->crc = TicCrcText(FileCrc32(ctx.disk, target));
     FileInfo info;
-    if (ctx.disk.Stat(dir + packed, &info)) tic->size = std::to_string(info.size);
-    if (block.ADDDIZ) (void)ctx.disk.Remove(dir + kDizFileName);
+    if (ctx.disk.Stat(target, &info)) tic->size = std::to_string(info.size);
     ctx.log.Line('*', " repacking complte");
     return;
   }
@@ -179,23 +204,26 @@ void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
     ctx.log.Line('!', " extract command nod specified");
     return;
   }
-  std::string command = FillTemplate(archiver.Extract, {NameWord(tic.file)});
+  // Taken out in a scratch directory: an archive's file_id.diz, in whatever letter case it is
+  // stored, never lands on a received file.
+  ScratchDir scratch(ctx.disk, dir);
+  if (!MakeScratch(ctx, scratch)) return;
+  std::string command = FillTemplate(archiver.Extract, {NameWord(path)});
   if (ctx.config.main.QUIETARC) command += kQuietSuffix;
   std::string output;
-  int rc = ctx.disk.RunCommand(command, dir, &output);
+  int rc = ctx.disk.RunCommand(command, scratch.path(), &output);
   LogCommandOutput(ctx.log, command, output);
   if (rc != 0) {
     LogFailedCommand(ctx.log, command, rc);
     return;
   }
-  const std::string diz_path = dir + kDizFileName;
+  const std::string diz_path = ctx.disk.Resolve(scratch.path() + kDizFileName);
   if (ctx.disk.FileClass(diz_path) == 0) return;
   // The archive decides what the archiver leaves: a link to another file of the system (or a
   // FIFO) named file_id.diz must not become a published description.
   FileInfo diz;
   if (ctx.disk.IsSymlink(diz_path) || !ctx.disk.Stat(diz_path, &diz) || !diz.is_regular) {
     ctx.log.Line('!', " %s is not a plain file, ignored", kDizFileName);
-    (void)ctx.disk.Remove(diz_path);
     return;
   }
   ctx.log.Line('*', " extracting complete");
@@ -206,7 +234,6 @@ void ExtractDiz(Context& ctx, const std::string& dir, const TicRecord& tic,
       if (diz_lines->size() < kDizLinesRoom) diz_lines->push_back(line);
     }
   }
-  (void)ctx.disk.Remove(diz_path);
 }
 
 }  // namespace quvix

@@ -27,6 +27,7 @@
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/events.h"
 #include "quvix/toss/repack.h"
+#include "quvix/toss/scratch_dir.h"
 #include "quvix/toss/tic_log.h"
 
 namespace quvix {
@@ -94,16 +95,30 @@ bool InboundIsThere(Context& ctx, const std::string& dir) {
   return false;
 }
 
-// The data file has not arrived: the TIC waits until it is KEEPDAYS days old.
+// The data file has not arrived: the TIC waits until it is KEEPDAYS days old. Then it goes to
+// BADDIR when there is one, from where the sysop moves it back once the file has come (a
+// session that broke between TIC and file, a sender that sends the TIC first); without BADDIR
+// it is deleted. A TIC that cannot be moved stays in the inbound.
 void HandleMissingFile(Context& ctx, const CurrentTic& cur) {
+  const MainSettings& m = ctx.config.main;
   ctx.log.Line('*', " file (%s) not exist. testing tic date", cur.tic.file.c_str());
   FileInfo info;
   int64_t age_days = 0;
   if (ctx.disk.Stat(cur.path, &info)) age_days = (ctx.clock.Now() - info.mtime) / kSecondsPerDay;
-  if (age_days >= ctx.config.main.KEEPDAYS) {
+  if (age_days < m.KEEPDAYS) return;
+  if (!m.BADDIR) {
     ctx.log.Line('F', " tic (%s) is too old. unlinking.", cur.lower.c_str());
     (void)ctx.disk.Remove(cur.path);
+    return;
   }
+  const std::string dest = *m.BADDIR + cur.lower;
+  Status error;
+  if (!MyMoveFile(ctx.disk, ctx.log, cur.path, dest, "", &error)) {
+    ctx.log.Line('!', " tic (%s) is too old, couldn't move it to (%s), left in inbound: %s",
+                 cur.lower.c_str(), dest.c_str(), error.message().c_str());
+    return;
+  }
+  ctx.log.Line('F', " tic (%s) is too old. moved to (%s)", cur.lower.c_str(), dest.c_str());
 }
 
 // The description lines of the file: the extracted file_id.diz, else LDesc, else Desc.
@@ -247,48 +262,98 @@ bool FileAndForward(Context& ctx, TossRun& run, const CurrentTic& cur, const Are
   return true;
 }
 
+// Removes the passthrough files held in the inbound for queued deliveries once no pending
+// delivery needs them any more.
+void RemoveHeldPassthroughFiles(Context& ctx, TossRun& run, const std::vector<std::string>& held) {
+  if (held.empty()) return;
+  std::unordered_set<std::string> needed;
+  for (const QueuedDelivery& entry : run.queue->Pending()) {
+    if (entry.passthrough) needed.insert(entry.source);
+  }
+  for (const std::string& path : held) {
+    if (needed.count(path) != 0 || path.compare(0, run.inbound.size(), run.inbound) != 0) continue;
+    Status removed = ctx.disk.Remove(path);
+    if (!removed.ok() && removed.code() != ENOENT) {
+      ctx.log.Line('!', " passed file (%s) not deleted from inbound: %s", path.c_str(),
+                   removed.message().c_str());
+    }
+  }
+}
+
 // Hands a passthrough file from the inbound to every other link of its area that may read it
-// and has not seen it; the first takes it out of the inbound. A link that did not get it is
-// queued for the next run once another one has it (with its shared copy); when none got it,
-// the file and its TIC stay in the inbound and are tossed again. Returns how many
-// destinations were chosen.
+// and has not seen it. Every delivery is queued first and the received TIC goes then: from
+// there on the queue answers for the file, and a run killed in the middle leaves the rest to
+// the next one. Each link gets a link (or copy) of the inbound file, which stays there until
+// every delivery is made, so a link that fails gets the file later even when the others' mailers
+// have sent and deleted their copies. When the queue cannot take the deliveries, the file and
+// its TIC stay in the inbound unless a link got it. Returns how many destinations were chosen.
 size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
                           const AreaRecord& area) {
   ForwardedFile forwarded = ForwardedFile::Passthrough(
-      cur.tic.file, cur.DataPath(), cur.path, ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
+      cur.tic.file, cur.DataPath(), "", ReceivedTicText(ctx, cur.tic, area), run.tic_staging);
   const std::vector<Destination> dests = ChooseForward(ctx, cur, area, forwarded);
-  std::vector<Destination> failed;
-  for (const Destination& dest : dests) {
-    ctx.log.Line('*', " sending file to link: %s", dest.link.Link.c_str());
-    if (!SendToLink(ctx, run.namer, forwarded, dest)) failed.push_back(dest);
+  if (dests.empty()) return 0;
+  const std::vector<QueuedDelivery> entries =
+      QueueDeliveries(ctx, run, forwarded, dests, cur.DataPath());
+  const bool queued = entries.empty() || entries[0].id != 0;
+  if (queued) (void)ctx.disk.Remove(cur.path);
+  bool any = false;
+  for (size_t i = 0; i < dests.size(); ++i) {
+    ctx.log.Line('*', " sending file to link: %s", dests[i].link.Link.c_str());
+    const Handed handed =
+        HandToLink(ctx, run.namer, forwarded, dests[i], *run.flows, entries[i].id);
+    any = any || handed == Handed::kSent;
+    Delivered(ctx, run, entries[i], handed);
   }
-  const std::string& shared_copy = std::get<PassthroughData>(forwarded.data).shared_copy;
-  if (!failed.empty() && !shared_copy.empty()) {
-    for (const QueuedDelivery& entry : QueueDeliveries(ctx, run, forwarded, failed, shared_copy)) {
-      if (entry.id != 0) {
-        ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
-                     entry.name.c_str(), entry.address.c_str());
-      }
-    }
+  if (queued) {
+    RemoveHeldPassthroughFiles(ctx, run, {cur.DataPath()});
+  } else if (any) {
+    (void)ctx.disk.Remove(cur.path);
+    (void)ctx.disk.Remove(cur.DataPath());
   }
   return dests.size();
 }
 
+// A queued delivery the link no longer wants: it has become passive (a hatched file goes to
+// passive links as well), or has left the file's area (or the area is gone). Logs 'A' why it
+// is dropped; false when it still wants it.
+bool NoLongerWanted(Context& ctx, const QueuedDelivery& entry, const LinkRecord& link) {
+  if (link.Status == LinkStatus::kPassive && !entry.hatched) {
+    ctx.log.Line('A', " link (%s) is passive, queued file (%s) dropped", entry.address.c_str(),
+                 entry.name.c_str());
+    return true;
+  }
+  const std::string tag = ParseTic(entry.tic).area;
+  if (tag.empty()) return false;
+  const std::optional<size_t> area = ctx.config.FindArea(tag);
+  if (area && ListedNoCase(ctx.config.areas[*area].Link, entry.address)) return false;
+  ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
+               tag.c_str(), entry.name.c_str());
+  return true;
+}
+
 // The deliveries that earlier runs could not make, made first. One whose TIC a flow file
-// already names (flow_names: a run killed after the append, before it marked the delivery done)
-// was made. One whose link is no longer configured, or whose data file is gone or is no longer
-// the file queued (a run killed before it filed the file: its TIC is tossed again), is dropped.
+// already names (flow_names: a run killed after the append, before it marked the delivery done),
+// or whose TIC lies in the link's box (a run killed after it placed the TIC), was made. One whose
+// link is no longer configured, no longer wants it (passive, or out of the area), or whose data
+// file is gone or is no longer the file queued (a run killed before it filed the file: its TIC
+// is tossed again), is dropped.
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
-  for (const QueuedDelivery& entry : run.queue->Pending()) {
+  const std::vector<QueuedDelivery> retried = run.queue->Pending();
+  for (const QueuedDelivery& entry : retried) {
     const std::optional<size_t> found = ctx.config.FindLink(entry.address);
     const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
     FileInfo info;
     const std::string& data = entry.source;
     if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
       // A run killed after appending its flow line, before marking it done: the link has it.
+    } else if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
+               BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic)) {
+      // A run killed after placing the box TIC, before marking it done: the link has it.
     } else if (link == nullptr) {
       ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
                    entry.name.c_str());
+    } else if (NoLongerWanted(ctx, entry, *link)) {
     } else if (!ctx.disk.Stat(data, &info) || info.size != entry.size ||
                info.mtime != entry.mtime) {
       ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped", data.c_str(),
@@ -302,6 +367,11 @@ void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_nam
     (void)run.queue->Done(entry.id);
   }
   run.flows->FlushAll();
+  std::vector<std::string> held;
+  for (const QueuedDelivery& entry : retried) {
+    if (entry.passthrough) held.push_back(entry.source);
+  }
+  RemoveHeldPassthroughFiles(ctx, run, held);
   CompactQueue(ctx, run);
 }
 
@@ -710,6 +780,7 @@ void Toss(Context& ctx) {
     // Box TICs of a killed run, and forwarded TICs that older versions staged in the inbound.
     RemoveUnplacedTics(ctx.disk, run.inbound);
     if (run.tic_staging != run.inbound) RemoveUnplacedTics(ctx.disk, run.tic_staging);
+    RemoveStaleScratchDirs(ctx.disk, run.inbound);
   }
   {
     // What the flow files name is kept only while the queue is worked through.

@@ -166,6 +166,8 @@ class MemoryDisk : public Disk {
     dirs_.insert(WithSlash(Absolute(path)));
     return Status::Ok();
   }
+  Status MakeNewDir(const std::string& path) override { return Refused(path); }
+  Status RemoveDir(const std::string& path) override { return Refused(path); }
   Status SetModTime(const std::string& path, int64_t mtime) override {
     File* file = Find(path);
     if (!file) return Status::Error("no file: " + path, ENOENT);

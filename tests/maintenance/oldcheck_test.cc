@@ -116,7 +116,7 @@ TEST_F(OldCheckTest, BoxesOfIdleLinksLoseTheirOldFiles) {
       "F  File ( NEWS.ZIP ) unlinked",
       "*  setting passive mode",
       "F  Tic ( QX000003.TIC ) unlinked",
-      "F  File ( GONE.ZIP ) already gone",
+      "F  File ( GONE.ZIP ) unlinked",
       "*  setting passive mode",
       "F  Tic ( QX000004.TIC ) unlinked",
       "!  Tic ( QX000004.TIC ) names no plain file ( ../area/keep.zip ), no file deleted",

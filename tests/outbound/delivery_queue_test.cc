@@ -42,9 +42,16 @@ TEST(DeliveryQueueFormat, EveryByteOfAnEntrySurvivesItsLine) {
   EXPECT_EQ(back.source, e.source);
   EXPECT_EQ(back.sent_from, e.sent_from);
   EXPECT_TRUE(back.passthrough);
+  EXPECT_FALSE(back.hatched);
   EXPECT_EQ(back.size, e.size);
   EXPECT_EQ(back.mtime, e.mtime);
   EXPECT_EQ(back.tic, e.tic);
+  QueuedDelivery hatched = e;
+  hatched.passthrough = false;
+  hatched.hatched = true;
+  ASSERT_TRUE(ParseQueuedDelivery(FormatQueuedDelivery(hatched), &back));
+  EXPECT_TRUE(back.hatched);
+  EXPECT_FALSE(back.passthrough);
   // A line cut anywhere is no entry.
   for (size_t cut = 0; cut < line.size(); ++cut) {
     QueuedDelivery part;

@@ -35,11 +35,15 @@ class CountingDisk : public testing::DiskWrapper {
       --full;
       return std::make_unique<Unwritable>();
     }
+    if (m == WriteMode::kAppendNoLink && out && p == half_written) {
+      return std::make_unique<HalfWritten>(std::move(out));
+    }
     return out;
   }
   int flow_opens = 0;
   int clashes = 0;
   int full = 0;
+  std::string half_written;  // appends to this path write half of their bytes, then fail
 
  private:
   struct Unwritable : OutputFile {
@@ -48,6 +52,17 @@ class CountingDisk : public testing::DiskWrapper {
     }
     Status Sync() override { return Status::Ok(); }
     Status Close() override { return Status::Ok(); }
+  };
+  struct HalfWritten : OutputFile {
+    explicit HalfWritten(std::unique_ptr<OutputFile> real) : real(std::move(real)) {}
+    Status Write(std::string_view data) override {
+      (void)real->Write(data.substr(0, data.size() / 2));
+      return Status::Error("write: No space left on device", ENOSPC);
+    }
+    Status Sync() override { return real->Sync(); }
+    Status Close() override { return real->Close(); }
+    Status Truncate(uint64_t size) override { return real->Truncate(size); }
+    std::unique_ptr<OutputFile> real;
   };
 };
 
@@ -241,6 +256,22 @@ TEST_F(FlowBatchTest, AFailedAppendTakesItsTicsBackAndKeepsItsDeliveriesQueued) 
         << log;
   }
   EXPECT_FALSE(station_.Exists("out/139c0002.bsy"));
+}
+
+TEST_F(FlowBatchTest, AnAppendThatFailsHalfWayLeavesNoPartOfALine) {
+  station_.Write("out/139c0002.flo", "/files/old.zip\r\n");
+  disk_.half_written = station_.Path("out/139c0002.flo");
+  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
+  const std::vector<std::string> flows = Hand(batch, queue, 1);
+  batch.FlushAll();
+  EXPECT_EQ(station_.Read("out/139c0002.flo"), "/files/old.zip\r\n");
+  // The other node's lines went in; the failed node's TIC is gone and its entry waits.
+  EXPECT_EQ(station_.Read("out/139c0003.flo"), flows[1]);
+  EXPECT_EQ(Tics("out").size(), 1u);
+  ASSERT_EQ(queue.Pending().size(), 1u);
+  EXPECT_EQ(queue.Pending()[0].address, "2:5020/2");
+  EXPECT_NE(LogText().find("No space left on device"), std::string::npos) << LogText();
 }
 
 TEST_F(FlowBatchTest, LinesNeverJoinALastLineThatLacksItsEnd) {

@@ -145,7 +145,8 @@ TEST_F(OutboundTest, PassthroughBoxesShareTheOneFile) {
   ForwardedFile file = Received();
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, a}));
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
-  EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
+  // The inbound copy stays until every link has the file: the toss removes it.
+  EXPECT_EQ(station_.Read("in/NEWS.ZIP"), "hello");
   EXPECT_EQ(station_.Read("boxes/2.5020.2.0/NEWS.ZIP"), "hello");
   EXPECT_EQ(station_.Read("boxes/2.5020.3.0/NEWS.ZIP"), "hello");
   EXPECT_EQ(Tics("boxes/2.5020.3.0/").size(), 1u);
@@ -174,7 +175,8 @@ TEST_F(OutboundTest, MovesAcrossFileSystemsNeverShowAPartInABox) {
     EXPECT_EQ(station_.List(box).size(), 2u) << box;
   }
   EXPECT_EQ(station_.List("boxes").size(), 2u);  // no copy left beside the boxes
-  EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
+  // The inbound copy stays until every link has the file: the toss removes it.
+  EXPECT_EQ(station_.Read("in/NEWS.ZIP"), "hello");
   EXPECT_TRUE(Tics("in").empty());
 }
 
@@ -231,7 +233,7 @@ TEST_F(OutboundTest, BsoNewStyleCopiesTheFileAndKeepsTicsApart) {
   EXPECT_EQ(station_.Read("outfiles/NEWS.ZIP"), "hello");
 }
 
-TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
+TEST_F(OutboundTest, BsoPassthroughSharesTheFileOnceAndDropsTheReceivedTic) {
   area_.Passthrough = true;
   area_.Path.reset();
   config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
@@ -246,7 +248,8 @@ TEST_F(OutboundTest, BsoPassthroughMovesTheFileOnceAndDropsTheReceivedTic) {
   link_.OutboundMode = OutboundModeType::kLBox;
   ASSERT_TRUE(SendToLink(ctx_, namer_, file, {link_, b}));
 
-  EXPECT_FALSE(station_.Exists("in/NEWS.ZIP"));
+  // The inbound copy stays until every link has the file: the toss removes it.
+  EXPECT_EQ(station_.Read("in/NEWS.ZIP"), "hello");
   EXPECT_EQ(station_.Read("pass/NEWS.ZIP"), "hello");
   EXPECT_EQ(station_.Read("boxes/2.5020.3.0/NEWS.ZIP"), "hello");
   EXPECT_EQ(Tics("pass").size(), 2u);

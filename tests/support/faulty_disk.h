@@ -57,6 +57,12 @@ class FaultyDisk : public DiskWrapper {
   Status MakeDir(const std::string& p) override {
     return Trip() ? Injected() : DiskWrapper::MakeDir(p);
   }
+  Status MakeNewDir(const std::string& p) override {
+    return Trip() ? Injected() : DiskWrapper::MakeNewDir(p);
+  }
+  Status RemoveDir(const std::string& p) override {
+    return Trip() ? Injected() : DiskWrapper::RemoveDir(p);
+  }
   Status SetModTime(const std::string& p, int64_t t) override {
     return Trip() ? Injected() : DiskWrapper::SetModTime(p, t);
   }

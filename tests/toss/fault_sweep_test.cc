@@ -253,12 +253,17 @@ void Check(const Station& st, const std::string& log, const Outcome& o, bool fin
   }
   if (!finished) return;
   EXPECT_TRUE(o.queued.empty()) << when;
-  // A TIC whose delete failed once its file was gone waits as a TIC whose file never came;
-  // anything else left in the inbound was not tossed.
+  // A TIC whose delete failed once its file was gone waits as a TIC whose file never came; a
+  // passed file whose delete failed once every link had it stays, logged; anything else left
+  // in the inbound was not tossed.
   for (const std::string& f : st.List("in")) {
     bool orphan = false;
-    for (const Arrival& a : kArrivals)
+    for (const Arrival& a : kArrivals) {
       orphan |= f == a.tic && !st.Exists(std::string("in/") + a.file);
+      orphan |= f == a.file && !st.Exists(std::string("in/") + a.tic) &&
+                log.find(" passed file (" + st.Path("in/" + f) + ") not deleted from inbound") !=
+                    std::string::npos;
+    }
     if (!orphan) ADD_FAILURE() << when << ": in/" << f << " left";
   }
   // A TIC left in the outbound that no flow file names is never sent; the run clears it.

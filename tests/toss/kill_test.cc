@@ -109,11 +109,10 @@ void ExpectNothingLost(const Station& st, const std::vector<Item>& items, const 
   }
 }
 
-// After a run to the end: every file once in its area, an empty inbound, every link served
-// (a killed run may have put a file into a box twice; that is allowed), and the flow file
-// naming every file, each line whole; with once_in_flow each file once. (A file copied into an
-// area on another file system by a run killed before it removed the inbound's copy is tossed
-// again, and so forwarded twice.)
+// After a run to the end: every file once in its area, an empty inbound, every link served,
+// and the flow file naming every file, each line whole; with once_in_flow each file once in
+// the flow file and once in each box. (A file copied into an area on another file system by a
+// run killed before it removed the inbound's copy is tossed again, and so forwarded twice.)
 void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std::string& when,
                    bool once_in_flow = true) {
   EXPECT_EQ(st.List("in"), std::vector<std::string>{}) << when;
@@ -139,7 +138,11 @@ void ExpectAllDone(const Station& st, const std::vector<Item>& items, const std:
       }
     }
     EXPECT_EQ(data, files) << when << ": box " << box;
-    EXPECT_GE(tics, items.size()) << when << ": box " << box;
+    if (once_in_flow) {
+      EXPECT_EQ(tics, items.size()) << when << ": box " << box;
+    } else {
+      EXPECT_GE(tics, items.size()) << when << ": box " << box;
+    }
     for (const Item& it : items)
       EXPECT_TRUE(st.Read("boxes/" + box + "/" + it.file) == it.data) << when << ": " << it.file;
   }

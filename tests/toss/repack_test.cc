@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "quvix/toss/scratch_dir.h"
 #include "tests/support/outbound_fixture.h"
 
 namespace quvix {
@@ -114,8 +115,8 @@ TEST_F(RepackTest, AFailingArchiverLeavesEverythingAsItWas) {
   EXPECT_EQ(tic_.crc, "deadbeef");
   EXPECT_EQ(tic_.size, "11");
   EXPECT_EQ(station_.Read("in/NEWS.TXT"), "hello world");
-  EXPECT_NE(LogText().find("!  execute command \"exit 3; 'NEWS' 'NEWS.TXT' >/dev/null\" failed, "
-                           "rc=3\n"),
+  EXPECT_NE(LogText().find("!  execute command \"exit 3; 'NEWS' '" + station_.Path("in/NEWS.TXT") +
+                           "' >/dev/null\" failed, rc=3\n"),
             std::string::npos)
       << LogText();
 
@@ -204,6 +205,29 @@ TEST_F(RepackTest, SignaturesFromTheEndAndTooShortFiles) {
   tic_.file = "BUNDLE.BIN";
   ExtractDiz(ctx_, station_.Path("in/"), tic_, &lines);
   EXPECT_NE(LogText().find("!  extract command nod specified\n"), std::string::npos);
+}
+
+TEST_F(RepackTest, ANewArchiveNeverReplacesAReceivedFileOfItsName) {
+  // Another TIC's file waits in the inbound under the name the repack would give.
+  station_.Write("in/news.zip", "another received file");
+  config_.repacks = {Block("TXT", "ZIP")};
+  RepackFile(ctx_, station_.Path("in/"), &tic_);
+  EXPECT_EQ(tic_.file, "NEWS.TXT");
+  EXPECT_EQ(station_.Read("in/news.zip"), "another received file");
+  EXPECT_EQ(station_.Read("in/NEWS.TXT"), "hello world");
+  EXPECT_EQ(station_.List("in"), (std::vector<std::string>{"NEWS.TXT", "news.zip"}));
+  EXPECT_NE(LogText().find("!  repacked file (NEWS.ZIP) not placed in inbound"), std::string::npos)
+      << LogText();
+}
+
+TEST_F(RepackTest, ScratchDirectoriesOfEndedRunsAreRemoved) {
+  const std::string in = station_.Path("in/");
+  const std::string live = ".quvix-work." + std::to_string(getppid());
+  station_.Write("in/.quvix-work.999999999/file_id.diz", "left by a killed run");
+  station_.Write("in/" + live + "/file_id.diz", "in use");
+  RemoveStaleScratchDirs(ctx_.disk, in);
+  EXPECT_FALSE(station_.Exists("in/.quvix-work.999999999"));
+  EXPECT_TRUE(station_.Exists("in/" + live + "/file_id.diz"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -251,6 +252,23 @@ TEST_F(TossTest, MissingDataFileWaitsKeepDays) {
   s.Put("A.TIC", TicSpec(), false);
   s.Toss();
   EXPECT_FALSE(s.st.Exists("in/A.TIC"));
+}
+
+TEST_F(TossTest, TooOldTicGoesToBadDirAndTossesOnceMovedBack) {
+  Configure("BADDIR \"" + st.Path("bad") + "\"\n");
+  Put("A.TIC", TicSpec(), false);
+  Toss();
+  EXPECT_FALSE(st.Exists("in/A.TIC"));
+  EXPECT_EQ(st.Read("bad/a.tic"), TicText(TicSpec()));
+  EXPECT_TRUE(Logged(" tic (a.tic) is too old. moved to (" + st.Path("bad/a.tic") + ")")) << Log();
+  EXPECT_FALSE(Logged("unlinking"));
+
+  // The file comes later; the sysop moves the TIC back.
+  st.Write("in/news.zip", "news data");
+  ASSERT_EQ(std::rename(st.Path("bad/a.tic").c_str(), st.Path("in/A.TIC").c_str()), 0);
+  Toss();
+  EXPECT_EQ(st.Read("area/news/news.zip"), "news data");
+  EXPECT_TRUE(st.List("in").empty());
 }
 
 TEST_F(TossTest, DupeMovedWithBothFiles) {
