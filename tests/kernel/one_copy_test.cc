@@ -15,20 +15,8 @@ namespace {
 using testing::TicSpec;
 using testing::TossStation;
 
-std::string BootIdOfHost() {
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
-  std::string id;
-  std::getline(in, id);
-  return id;
-}
-
-// The id of a process that has ended.
-int GonePid() {
-  pid_t pid = fork();
-  if (pid == 0) _exit(0);
-  waitpid(pid, nullptr, 0);
-  return static_cast<int>(pid);
-}
+using testing::BootIdOfHost;
+using testing::GonePid;
 
 void Configure(TossStation& s, const std::string& extra = "") {
   s.Configure("WORKFLAG \"busy.flg\"\n" + extra);

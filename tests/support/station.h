@@ -61,4 +61,13 @@ class Station : public TempDir {
 // CR LF joined lines: Crlf({"a", "b"}) == "a\r\nb\r\n".
 std::string Crlf(const std::vector<std::string>& lines);
 
+// What a shell command line writes on its standard output ("" when it cannot be started).
+std::string ShellOutput(const std::string& command);
+
+// This machine's boot id, as a busy flag names the boot of the process that holds it.
+std::string BootIdOfHost();
+
+// The id of a process that has ended.
+int GonePid();
+
 }  // namespace quvix::testing

@@ -9,23 +9,12 @@
 namespace quvix::testing {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 // The station's zip archive at rel holding one member, its content data.
 std::string ZipHolding(const Station& st, const std::string& member, const std::string& data) {
   st.Write("make/" + member, data);
-  Shell("cd " + st.Path("make") + " && zip -q -X " + st.Path("pack.zip") + " " + member);
+  ShellOutput("cd " + st.Path("make") + " && zip -q -X " + st.Path("pack.zip") + " " + member);
   std::string zip = st.Read("pack.zip");
-  Shell("rm -rf " + st.Path("make") + " " + st.Path("pack.zip"));
+  ShellOutput("rm -rf " + st.Path("make") + " " + st.Path("pack.zip"));
   return zip;
 }
 
@@ -71,17 +60,18 @@ TEST(ReceivedDizTest, IsTossedLikeAnyOtherFile) {
     if (colon == std::string::npos) {
       EXPECT_EQ(s.st.Read("area/news/" + where), received);
     } else {
-      EXPECT_EQ(Shell("unzip -p " + s.st.Path("area/news/" + where.substr(0, colon)) + " " +
-                      where.substr(colon + 1)),
+      EXPECT_EQ(ShellOutput("unzip -p " + s.st.Path("area/news/" + where.substr(0, colon)) + " " +
+                            where.substr(colon + 1)),
                 received);
     }
     if (c.archive_first) {
-      EXPECT_EQ(Shell("unzip -p " + s.st.Path("area/news/pack.zip") + " FILE_ID.DIZ"), "packed");
+      EXPECT_EQ(ShellOutput("unzip -p " + s.st.Path("area/news/pack.zip") + " FILE_ID.DIZ"),
+                "packed");
     } else {
       // The text's archive carries the template's diz beside the text.
       const std::string notes = s.st.Path("area/news/notes.ZIP");
-      EXPECT_EQ(Shell("unzip -p " + notes + " notes.txt"), "some notes");
-      EXPECT_EQ(Shell("unzip -p " + notes + " file_id.diz"), "made by the repack\r");
+      EXPECT_EQ(ShellOutput("unzip -p " + notes + " notes.txt"), "some notes");
+      EXPECT_EQ(ShellOutput("unzip -p " + notes + " file_id.diz"), "made by the repack\r");
     }
     EXPECT_FALSE(s.Logged("too old")) << s.Log();
     EXPECT_TRUE(s.Tics("in").empty());

@@ -48,16 +48,7 @@ class RepackTest : public RunFixture {
     return buf;
   }
 
-  std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
+  std::string Run(const std::string& command) { return testing::ShellOutput(command); }
 
   TicRecord tic_;
 };
