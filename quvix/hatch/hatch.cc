@@ -10,7 +10,9 @@
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/local_file.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/outbound/stranded_tics.h"
 #include "quvix/tic/tic_format.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {
@@ -240,7 +242,76 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   return false;
 }
 
+// Whether an earlier run made the queued delivery before it was killed (its flow line
+// appended, or its TIC placed in the link's box), or it can no longer be made: the link is
+// gone or has left the area (a hatched file goes to passive links too), or the file is no
+// longer the one queued. Logs why a delivery is dropped.
+bool MadeOrDropped(Context& ctx, const QueuedDelivery& entry, const LinkRecord* link,
+                   const FlowNames& flow_names) {
+  if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) return true;
+  if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
+      BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic))
+    return true;
+  if (link == nullptr) {
+    ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
+                 entry.name.c_str());
+    return true;
+  }
+  const std::string tag = ParseTic(entry.tic).area;
+  const std::optional<size_t> area = ctx.config.FindArea(tag);
+  if (!tag.empty() && !(area && ListedNoCase(ctx.config.areas[*area].Link, entry.address))) {
+    ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
+                 tag.c_str(), entry.name.c_str());
+    return true;
+  }
+  FileInfo info;
+  if (!ctx.disk.Stat(entry.source, &info) || info.size != entry.size || info.mtime != entry.mtime) {
+    ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped",
+                 entry.source.c_str(), entry.address.c_str());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void ResumeQueuedHatches(Context& ctx, HatchRun& run) {
+  if (!run.queue) {
+    run.queue = std::make_unique<DeliveryQueue>(ctx.disk, run.home + kDeliveryQueueFile);
+  }
+  std::vector<QueuedDelivery> hatched;
+  for (QueuedDelivery& entry : run.queue->Pending()) {
+    if (entry.hatched) hatched.push_back(std::move(entry));
+  }
+  if (hatched.empty()) return;
+  const FlowNames flow_names = RemoveStrandedTics(ctx);
+  {
+    FlowBatch batch(ctx, run.queue.get(), run.namer, TicWrites::kInline);
+    for (const QueuedDelivery& entry : hatched) {
+      const std::optional<size_t> found = ctx.config.FindLink(entry.address);
+      const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
+      if (MadeOrDropped(ctx, entry, link, flow_names)) {
+        (void)run.queue->Done(entry.id);
+        continue;
+      }
+      ctx.log.Line('*', " sending queued hatch file (%s) to link: %s", entry.name.c_str(),
+                   link->Link.c_str());
+      const Handed handed = SendQueued(ctx, run.namer, entry, *link, run.home, batch);
+      if (handed == Handed::kSent) {
+        (void)run.queue->Done(entry.id);
+      } else if (handed == Handed::kFailed) {
+        ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
+                     entry.name.c_str(), entry.address.c_str());
+      }
+    }
+    batch.FlushAll();
+  }
+  Status s = run.queue->Compact();
+  if (!s.ok()) {
+    ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
+                 s.message().c_str());
+  }
+}
 
 HatchRun::HatchRun(Context& ctx)
     : home(AbsoluteDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
@@ -312,6 +383,7 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
                   const std::string& description) {
   HatchRun run(ctx);
+  ResumeQueuedHatches(ctx, run);
   HatchRequest request;
   request.area_tag = area_tag;
   request.mask = mask;

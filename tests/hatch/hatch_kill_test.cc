@@ -1,5 +1,5 @@
-// A hatch killed with SIGKILL at many moments of its sends: the next toss makes the deliveries
-// the killed run had not made, and every link ends up with every file once.
+// A hatch killed with SIGKILL at many moments of its sends: the next toss or hatch makes the
+// deliveries the killed run had not made, and every link ends up with every file once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -86,7 +86,7 @@ void ExpectAllOrNothingOnce(const Station& st, const std::string& when, bool all
   }
 }
 
-TEST(HatchKillTest, TheNextTossMakesExactlyTheDeliveriesNotMade) {
+TEST(HatchKillTest, TheNextRunMakesExactlyTheDeliveriesNotMade) {
   std::chrono::microseconds full{};
   {
     auto st = MakeStation();
@@ -100,13 +100,18 @@ TEST(HatchKillTest, TheNextTossMakesExactlyTheDeliveriesNotMade) {
   int killed = 0;
   for (int k = 0; k < kKillPoints && !::testing::Test::HasFailure(); ++k) {
     const auto delay = full * (2 * k + 1) / (2 * kKillPoints);
-    const std::string when = "killed after " + std::to_string(delay.count()) + " us";
     auto st = MakeStation();
+    // Every other time the next run is a hatch of a file that is not there.
+    const std::vector<std::string> next =
+        k % 2 ? std::vector<std::string>{"TOSS"}
+              : std::vector<std::string>{"HATCH", "NEWS", st->Path("files/none.zip"), "none"};
+    const std::string when =
+        "killed after " + std::to_string(delay.count()) + " us, then " + next[0];
     pid_t pid = st->Start({"HATCH", "NEWS", st->Path("files/*.zip"), "hatched"});
     std::this_thread::sleep_for(delay);
     if (Station::Finish(pid, SIGKILL) != 128 + SIGKILL) continue;
     ++killed;
-    RunResult r = st->Run({"TOSS"});
+    RunResult r = st->Run(next);
     EXPECT_EQ(r.exit_code, 0) << when << ": " << r.err;
     ExpectAllOrNothingOnce(*st, when, false);
   }
