@@ -196,8 +196,9 @@ TEST(KillTest, NothingIsLostWhereverTheTossIsKilled) {
   for (int k = 0; k < kKillPoints && !::testing::Test::HasFailure(); ++k) {
     // Over the first 80%: later runs are faster than the first, with the files in the cache.
     auto delay = full * 4 * (2 * k + 1) / (10 * kKillPoints);
-    // A busy machine wakes the killer late; a run that ended first is tried again earlier.
-    for (int attempt = 0; attempt < 3; ++attempt, delay /= 2) {
+    // A busy machine wakes the killer late, or runs the toss faster than the timed runs once
+    // its files are cached; a run that ended first is tried again, earlier each time.
+    for (int attempt = 0; attempt < 5; ++attempt, delay /= 2) {
       const std::string when = "killed after " + std::to_string(delay.count()) + " us of " +
                                std::to_string(full.count());
       auto st = MakeStation(items);
