@@ -138,6 +138,7 @@ void RunBlock(Context& ctx, HatchRun& run, const AutohatchRecord& block, int ind
 
 void AutoHatch(Context& ctx) {
   HatchRun run(ctx);
+  ResumeQueuedHatches(ctx, run);
   ctx.log.Line('*', " Listing \"Autohatch\" Structures :: Total = (%zu)",
                ctx.config.autohatches.size());
   int index = 0;

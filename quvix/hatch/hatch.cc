@@ -6,10 +6,13 @@
 #include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/local_file.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/outbound/stranded_tics.h"
 #include "quvix/tic/tic_format.h"
+#include "quvix/tic/tic_record.h"
 
 namespace quvix {
 namespace {
@@ -108,32 +111,68 @@ struct Sent {
   int queued = 0;
 };
 
-// Queues the delivery that just failed, with the TIC the link was to get. False (logged) when
-// the queue could not take it.
-bool QueueFailedDelivery(Context& ctx, HatchRun& run, const ForwardedFile& file,
-                         const LocalFile& local, const Destination& dest) {
+// Queues every delivery of the file before the first is made, with the TIC each link is to
+// get, so that a run killed in the middle of the sends leaves the rest to the next toss. The
+// entries come back in the order of dests; when the queue cannot take them (logged) their ids
+// are 0 and the sends go ahead unqueued.
+std::vector<QueuedDelivery> QueueHatchedFile(Context& ctx, HatchRun& run, const ForwardedFile& file,
+                                             const LocalFile& local,
+                                             const std::vector<Destination>& dests) {
   const std::string path = run.home + kDeliveryQueueFile;
   if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
   FileInfo info;
   (void)ctx.disk.Stat(local.path, &info);
-  QueuedDelivery entry = DeliveryOf(file, dest, info);
-  entry.hatched = true;
-  Status added = run.queue->Add(&entry);
+  std::vector<QueuedDelivery> entries;
+  for (const Destination& dest : dests) {
+    entries.push_back(DeliveryOf(file, dest, info));
+    entries.back().hatched = true;
+  }
+  Status added = run.queue->AddAll(&entries);
   if (!added.ok()) {
-    ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
-                 entry.address.c_str(), added.message().c_str());
-    return false;
+    for (QueuedDelivery& entry : entries) {
+      ctx.log.Line('!', " can't queue file (%s) for link (%s): %s", entry.name.c_str(),
+                   entry.address.c_str(), added.message().c_str());
+      entry.id = 0;
+    }
+  }
+  return entries;
+}
+
+// Makes one queued delivery; true when the link has the file. One that failed stays queued
+// (logged) for the next toss; flow lines are appended at once, marking the entry done.
+bool MakeHatchDelivery(Context& ctx, HatchRun& run, const QueuedDelivery& entry,
+                       const Destination& dest) {
+  FlowBatch batch(ctx, run.queue.get(), run.namer, TicWrites::kInline);
+  const Handed handed = SendQueued(ctx, run.namer, entry, dest.link, run.home, batch);
+  // A batch whose append failed has said so itself.
+  if (handed == Handed::kPending) return batch.FlushAll() > 0;
+  if (handed == Handed::kSent) {
+    Status done = run.queue->Done(entry.id);
+    if (!done.ok()) {
+      ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
+                   done.message().c_str());
+    }
+    return true;
   }
   ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
                entry.address.c_str());
-  return true;
+  return false;
+}
+
+// AutoHatch: the file is remembered as hatched, in the run and in the block's hatch list.
+void RememberHatched(HatchRun& run, const std::string& name) {
+  if (run.already_hatched.Contains(name)) return;
+  run.already_hatched.Add(name);
+  if (run.list_appender) run.list_appender->Add(name);
 }
 
 // Hands one accepted file to every configured link of the area, whatever its status and
-// security.
+// security. With remember (AutoHatch) the file is remembered as hatched as soon as all its
+// deliveries are queued: from there on the queue answers for them, and a run killed in the
+// middle of the sends does not hand the file out again.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
                      const std::string& path, const std::string& name,
-                     const std::string& description, const FileSum& sum) {
+                     const std::string& description, const FileSum& sum, bool remember) {
   LocalFile local;
   local.name = FreeFile(ctx.log, name);
   local.path = path;
@@ -143,16 +182,24 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
   local.crc = sum.crc;
   ForwardedFile file = ForwardedLocalFile(ctx, area, local, run.home);
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
+  const std::vector<Destination> dests = ChooseDestinations(ctx, file, area, keep);
+  const std::vector<QueuedDelivery> entries = QueueHatchedFile(ctx, run, file, local, dests);
+  if (remember && !entries.empty() && entries[0].id != 0) RememberHatched(run, name);
   Sent sent;
-  for (const Destination& dest : ChooseDestinations(ctx, file, area, keep)) {
+  for (size_t i = 0; i < dests.size(); ++i) {
+    const Destination& dest = dests[i];
+    const QueuedDelivery& entry = entries[i];
     ++sent.tried;
     ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
                  ModeName(dest.link.OutboundMode));
-    // The file as chosen for all its links: each TIC names every destination in its SeenBy.
-    if (SendToLink(ctx, run.namer, file, dest)) {
+    // The file as chosen for all its links: each TIC names every destination in its SeenBy
+    // (the queued TICs were made from it).
+    const bool got = entry.id != 0 ? MakeHatchDelivery(ctx, run, entry, dest)
+                                   : SendToLink(ctx, run.namer, file, dest);
+    if (got) {
       ++sent.got;
       ctx.log.Line('*', " hatch complete");
-    } else if (QueueFailedDelivery(ctx, run, file, local, dest)) {
+    } else if (entry.id != 0) {
       ++sent.queued;
     }
   }
@@ -183,8 +230,7 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   run.portion_files += 1;
   run.portion_bytes += static_cast<int64_t>(size);
   if (everywhere) {
-    run.already_hatched.Add(name);
-    if (run.list_appender) run.list_appender->Add(name);
+    RememberHatched(run, name);
   } else {
     ctx.log.Line('!', " (%s) did not reach every link, hatched again next time", name.c_str());
   }
@@ -196,7 +242,76 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   return false;
 }
 
+// Whether an earlier run made the queued delivery before it was killed (its flow line
+// appended, or its TIC placed in the link's box), or it can no longer be made: the link is
+// gone or has left the area (a hatched file goes to passive links too), or the file is no
+// longer the one queued. Logs why a delivery is dropped.
+bool MadeOrDropped(Context& ctx, const QueuedDelivery& entry, const LinkRecord* link,
+                   const FlowNames& flow_names) {
+  if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) return true;
+  if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
+      BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic))
+    return true;
+  if (link == nullptr) {
+    ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
+                 entry.name.c_str());
+    return true;
+  }
+  const std::string tag = ParseTic(entry.tic).area;
+  const std::optional<size_t> area = ctx.config.FindArea(tag);
+  if (!tag.empty() && !(area && ListedNoCase(ctx.config.areas[*area].Link, entry.address))) {
+    ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
+                 tag.c_str(), entry.name.c_str());
+    return true;
+  }
+  FileInfo info;
+  if (!ctx.disk.Stat(entry.source, &info) || info.size != entry.size || info.mtime != entry.mtime) {
+    ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped",
+                 entry.source.c_str(), entry.address.c_str());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void ResumeQueuedHatches(Context& ctx, HatchRun& run) {
+  if (!run.queue) {
+    run.queue = std::make_unique<DeliveryQueue>(ctx.disk, run.home + kDeliveryQueueFile);
+  }
+  std::vector<QueuedDelivery> hatched;
+  for (QueuedDelivery& entry : run.queue->Pending()) {
+    if (entry.hatched) hatched.push_back(std::move(entry));
+  }
+  if (hatched.empty()) return;
+  const FlowNames flow_names = RemoveStrandedTics(ctx);
+  {
+    FlowBatch batch(ctx, run.queue.get(), run.namer, TicWrites::kInline);
+    for (const QueuedDelivery& entry : hatched) {
+      const std::optional<size_t> found = ctx.config.FindLink(entry.address);
+      const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
+      if (MadeOrDropped(ctx, entry, link, flow_names)) {
+        (void)run.queue->Done(entry.id);
+        continue;
+      }
+      ctx.log.Line('*', " sending queued hatch file (%s) to link: %s", entry.name.c_str(),
+                   link->Link.c_str());
+      const Handed handed = SendQueued(ctx, run.namer, entry, *link, run.home, batch);
+      if (handed == Handed::kSent) {
+        (void)run.queue->Done(entry.id);
+      } else if (handed == Handed::kFailed) {
+        ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
+                     entry.name.c_str(), entry.address.c_str());
+      }
+    }
+    batch.FlushAll();
+  }
+  Status s = run.queue->Compact();
+  if (!s.ok()) {
+    ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
+                 s.message().c_str());
+  }
+}
 
 HatchRun::HatchRun(Context& ctx)
     : home(AbsoluteDir(ctx.program_dir, ctx.config.main.HOMEDIR)),
@@ -242,7 +357,8 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const std::string path = file_dir + name;
     const std::optional<FileSum> sum = SumFile(ctx, path, name);
     if (!sum) continue;
-    const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description, *sum);
+    const Sent sent =
+        SendHatchedFile(ctx, run, area, tag, path, name, description, *sum, with_list);
     if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
         AnnounceHatchedFile(ctx, run, area, tag, name, description, *sum);
@@ -267,6 +383,7 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
                   const std::string& description) {
   HatchRun run(ctx);
+  ResumeQueuedHatches(ctx, run);
   HatchRequest request;
   request.area_tag = area_tag;
   request.mask = mask;

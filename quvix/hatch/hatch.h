@@ -5,7 +5,9 @@
 //
 // A link's data file is placed before its TIC and the TIC is taken back when the file could
 // not be placed, so no link receives a TIC without its file. A delivery that failed is put into
-// the station's delivery queue, which the next toss works off, as it does for its own files.
+// the station's delivery queue. Every delivery of a file is queued before the first is made, so
+// a hatch killed in the middle of its sends leaves the rest there; the next HATCH, AUTOHATCH or
+// toss works them off at its start.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +42,8 @@ struct HatchRun {
   TicNamer namer;
   AnnounceRun announce;
   bool hatched = false;  // a file was accepted in this run (never cleared)
-  // The station's delivery queue (HOMEDIR + kDeliveryQueueFile), read when a delivery first
-  // fails: a link that did not get its file is queued there and the next toss sends it.
+  // The station's delivery queue (HOMEDIR + kDeliveryQueueFile), read at the start or when a
+  // file is first queued.
   std::unique_ptr<DeliveryQueue> queue;
   // AutoHatch: the block being worked on, its AlreadyHatched names, and the names of its own
   // files (hatch list, completion marker), which are never hatched.
@@ -55,6 +57,12 @@ struct HatchRun {
   int64_t portion_bytes = 0;
   bool limit_end = false;
 };
+
+// Makes the hatched deliveries still in the station's delivery queue, left by a hatch that was
+// killed in the middle of its sends or whose sends failed, before a command hatches anything
+// new. One that an earlier run made before it was killed is not made again; one whose link or
+// file is gone is dropped. The toss's own entries are left to the toss.
+void ResumeQueuedHatches(Context& ctx, HatchRun& run);
 
 // One call of Hatch.
 struct HatchRequest {
