@@ -242,37 +242,6 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
   return false;
 }
 
-// Whether an earlier run made the queued delivery before it was killed (its flow line
-// appended, or its TIC placed in the link's box), or it can no longer be made: the link is
-// gone or has left the area (a hatched file goes to passive links too), or the file is no
-// longer the one queued. Logs why a delivery is dropped.
-bool MadeOrDropped(Context& ctx, const QueuedDelivery& entry, const LinkRecord* link,
-                   const FlowNames& flow_names) {
-  if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) return true;
-  if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
-      BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic))
-    return true;
-  if (link == nullptr) {
-    ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
-                 entry.name.c_str());
-    return true;
-  }
-  const std::string tag = ParseTic(entry.tic).area;
-  const std::optional<size_t> area = ctx.config.FindArea(tag);
-  if (!tag.empty() && !(area && ListedNoCase(ctx.config.areas[*area].Link, entry.address))) {
-    ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
-                 tag.c_str(), entry.name.c_str());
-    return true;
-  }
-  FileInfo info;
-  if (!ctx.disk.Stat(entry.source, &info) || info.size != entry.size || info.mtime != entry.mtime) {
-    ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped",
-                 entry.source.c_str(), entry.address.c_str());
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void ResumeQueuedHatches(Context& ctx, HatchRun& run) {
@@ -290,7 +259,7 @@ void ResumeQueuedHatches(Context& ctx, HatchRun& run) {
     for (const QueuedDelivery& entry : hatched) {
       const std::optional<size_t> found = ctx.config.FindLink(entry.address);
       const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
-      if (MadeOrDropped(ctx, entry, link, flow_names)) {
+      if (QueuedDeliverySettled(ctx, entry, link, flow_names)) {
         (void)run.queue->Done(entry.id);
         continue;
       }

@@ -50,4 +50,48 @@ void SendQueuedFile(Context& ctx, TicNamer& namer, FlowBatch& batch,
   if (!spare.dir.empty()) (void)ctx.disk.Remove(spare.dir + spare.name);
 }
 
+namespace {
+
+// A queued delivery the link no longer wants: it has become passive (a hatched file goes to
+// passive links as well), or has left the file's area (or the area is gone). Logs 'A' why it
+// is dropped; false when it still wants it.
+bool NoLongerWanted(Context& ctx, const QueuedDelivery& entry, const LinkRecord& link) {
+  if (link.Status == LinkStatus::kPassive && !entry.hatched) {
+    ctx.log.Line('A', " link (%s) is passive, queued file (%s) dropped", entry.address.c_str(),
+                 entry.name.c_str());
+    return true;
+  }
+  const std::string tag = ParseTic(entry.tic).area;
+  if (tag.empty()) return false;
+  const std::optional<size_t> area = ctx.config.FindArea(tag);
+  if (area && ListedNoCase(ctx.config.areas[*area].Link, entry.address)) return false;
+  ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
+               tag.c_str(), entry.name.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool QueuedDeliverySettled(Context& ctx, const QueuedDelivery& entry, const LinkRecord* link,
+                           const FlowNames& flow_names) {
+  if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) return true;
+  if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
+      BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic)) {
+    return true;
+  }
+  if (link == nullptr) {
+    ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
+                 entry.name.c_str());
+    return true;
+  }
+  if (NoLongerWanted(ctx, entry, *link)) return true;
+  FileInfo info;
+  if (!ctx.disk.Stat(entry.source, &info) || info.size != entry.size || info.mtime != entry.mtime) {
+    ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped",
+                 entry.source.c_str(), entry.address.c_str());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace quvix

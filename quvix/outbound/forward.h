@@ -13,6 +13,7 @@
 #include "quvix/config/link_record.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/outbound.h"
+#include "quvix/outbound/stranded_tics.h"
 #include "quvix/run/context.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
@@ -36,6 +37,15 @@ std::vector<Destination> ChooseDestinations(Context& ctx, ForwardedFile& file,
 // reason) when the link did not get it.
 Handed SendQueued(Context& ctx, TicNamer& namer, const QueuedDelivery& entry,
                   const LinkRecord& link, const std::string& scratch_dir, FlowBatch& batch);
+
+// Whether a queued delivery needs no more sending. An earlier run made it before it was killed:
+// a flow file already names its TIC (flow_names: killed after the append, before it marked the
+// delivery done), or its TIC lies in the link's box (killed after it placed the TIC). Or it is
+// dropped, logged with its reason: the link (link: the configured link of entry.address) is
+// gone, no longer wants it (passive, unless the file was hatched: a hatch sends to passive
+// links too; or out of the file's area), or the data file is gone or no longer the file queued.
+bool QueuedDeliverySettled(Context& ctx, const QueuedDelivery& entry, const LinkRecord* link,
+                           const FlowNames& flow_names);
 
 // Makes the queued deliveries of one received file, entries[i] to dests[i], in order, as
 // SendQueued does; before(i) is called before each and after(i, what became of it) after it.

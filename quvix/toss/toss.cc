@@ -314,51 +314,14 @@ size_t ForwardPassthrough(Context& ctx, TossRun& run, const CurrentTic& cur,
   return dests.size();
 }
 
-// A queued delivery the link no longer wants: it has become passive (a hatched file goes to
-// passive links as well), or has left the file's area (or the area is gone). Logs 'A' why it
-// is dropped; false when it still wants it.
-bool NoLongerWanted(Context& ctx, const QueuedDelivery& entry, const LinkRecord& link) {
-  if (link.Status == LinkStatus::kPassive && !entry.hatched) {
-    ctx.log.Line('A', " link (%s) is passive, queued file (%s) dropped", entry.address.c_str(),
-                 entry.name.c_str());
-    return true;
-  }
-  const std::string tag = ParseTic(entry.tic).area;
-  if (tag.empty()) return false;
-  const std::optional<size_t> area = ctx.config.FindArea(tag);
-  if (area && ListedNoCase(ctx.config.areas[*area].Link, entry.address)) return false;
-  ctx.log.Line('A', " link (%s) left area (%s), queued file (%s) dropped", entry.address.c_str(),
-               tag.c_str(), entry.name.c_str());
-  return true;
-}
-
-// The deliveries that earlier runs could not make, made first. One whose TIC a flow file
-// already names (flow_names: a run killed after the append, before it marked the delivery done),
-// or whose TIC lies in the link's box (a run killed after it placed the TIC), was made. One whose
-// link is no longer configured, no longer wants it (passive, or out of the area), or whose data
-// file is gone or is no longer the file queued (a run killed before it filed the file: its TIC
-// is tossed again), is dropped.
+// The deliveries that earlier runs could not make, made first; one that an earlier run made
+// after all, or that can no longer be made, is marked done (QueuedDeliverySettled).
 void RetryQueuedDeliveries(Context& ctx, TossRun& run, const FlowNames& flow_names) {
   const std::vector<QueuedDelivery> retried = run.queue->Pending();
   for (const QueuedDelivery& entry : retried) {
     const std::optional<size_t> found = ctx.config.FindLink(entry.address);
     const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
-    FileInfo info;
-    const std::string& data = entry.source;
-    if (!entry.placed_tic.empty() && flow_names.Names(ctx.disk, entry.placed_tic)) {
-      // A run killed after appending its flow line, before marking it done: the link has it.
-    } else if (link != nullptr && link->OutboundMode != OutboundModeType::kBso &&
-               BoxHoldsTic(ctx, Destination{*link, entry.address}, entry.tic)) {
-      // A run killed after placing the box TIC, before marking it done: the link has it.
-    } else if (link == nullptr) {
-      ctx.log.Line('!', " link (%s) not found, queued file (%s) dropped", entry.address.c_str(),
-                   entry.name.c_str());
-    } else if (NoLongerWanted(ctx, entry, *link)) {
-    } else if (!ctx.disk.Stat(data, &info) || info.size != entry.size ||
-               info.mtime != entry.mtime) {
-      ctx.log.Line('!', " queued file (%s) for link (%s) is no longer there, dropped", data.c_str(),
-                   entry.address.c_str());
-    } else {
+    if (!QueuedDeliverySettled(ctx, entry, link, flow_names)) {
       ctx.log.Line('*', " sending queued file (%s) to link: %s", entry.name.c_str(),
                    link->Link.c_str());
       DeliverQueued(ctx, run, entry, *link);
