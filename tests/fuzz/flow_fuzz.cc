@@ -23,18 +23,6 @@ using quvix::FlowRewrite;
 
 constexpr char kFlowFile[] = "/station/out/00010002.flo";
 
-// The raw lines of the text, each with its LF (the last may have none).
-std::vector<std::string> RawLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(end);
-  }
-  return lines;
-}
-
 bool FitsRoom(const std::string& raw) { return raw.size() <= quvix::kFlowLineRoom + 2; }
 
 bool SameLine(const FlowLine& a, const FlowLine& b) {
@@ -78,7 +66,7 @@ std::vector<FlowLine> Read(quvix::fuzzing::MemoryDisk& disk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> raws = RawLines(text);
+  const std::vector<std::string> raws = quvix::fuzzing::RawLines(text);
   bool too_long = false;
   std::vector<FlowLine> expected;
   for (const std::string& raw : raws) {
@@ -135,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quvix::FileInfo info;
   FUZZ_CHECK(disk.Stat(kFlowFile, &info) && info.mode == 0600);
   std::vector<FlowLine> again = Read(disk);
-  std::vector<std::string> kept_raws = RawLines(kept);
+  std::vector<std::string> kept_raws = quvix::fuzzing::RawLines(kept);
   FUZZ_CHECK(again.size() == kept_raws.size());
   for (size_t i = 0; i < again.size(); ++i) {
     FUZZ_CHECK(SameLine(again[i], quvix::ParseFlowLine(kept_raws[i])));

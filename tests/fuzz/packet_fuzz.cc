@@ -48,17 +48,6 @@ quvix::AnnounceRecord Announcement(int pkt_size, size_t tags) {
   return a;
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(end);
-  }
-  return lines;
-}
-
 // The report lines a message carries: what follows its PID kludge, up to the tear line.
 std::string Body(const PackedMessage& m, bool continued) {
   const size_t pid = m.text.find("\r\x01PID: ");
@@ -84,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const int pkt_size = data[0] | (data[1] << 8);
   const size_t tags = 1 + data[2] % 3;
-  const std::vector<std::string> lines = Lines(std::string_view(bytes).substr(3));
+  const std::vector<std::string> lines =
+      quvix::fuzzing::RawLines(std::string_view(bytes).substr(3));
 
   quvix::fuzzing::MemoryDisk disk;
   (void)disk.MakeDir(kPktDir);
