@@ -160,7 +160,7 @@ std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& 
   Status ignored;
   Status& why = error ? *error : ignored;
   const std::string base = DirWithSlash(dir);
-  RemoveDeadMessageDrafts(ctx.disk, base);
+  if (ctx.draft_dirs_swept.insert(base).second) RemoveDeadMessageDrafts(ctx.disk, base);
   const std::optional<std::string> draft = WriteDraft(ctx, msg, lines, base, &why);
   if (!draft) return std::nullopt;
   // The number is taken by the rename itself: it never replaces a file, so a number that

@@ -65,8 +65,9 @@ struct OutgoingMessage {
 // Writes a new message into dir: the whole message goes into a hidden draft there (created
 // exclusively, flushed to disk) that is then renamed to the name NextMessageName gives, never
 // replacing a file: when that number is taken by then, the next one is tried. A reader of dir
-// sees a message whole or not at all. Drafts that killed runs left in dir are removed first.
-// Returns the path written, or nullopt with the system's reason in *error (when given).
+// sees a message whole or not at all. Drafts that killed runs left in dir are removed before the
+// first message a run writes there. Returns the path written, or nullopt with the system's reason
+// in *error (when given).
 [[nodiscard]] std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
                                                          const std::vector<std::string>& lines,
                                                          const std::string& dir,

@@ -32,6 +32,9 @@ struct Context : ConfigIo {
   // The node busy files (<base>.bsy) this run has already waited for in vain: later appends
   // to that node go on at once.
   std::set<std::string> busy_files_waited;
+  // The message directories whose drafts of dead runs this run has removed: a draft is left
+  // only by a run that died, so one sweep a directory is enough.
+  std::set<std::string> draft_dirs_swept;
 };
 
 }  // namespace quvix
