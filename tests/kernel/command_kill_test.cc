@@ -66,8 +66,11 @@ void SweepKills(const Scenario& s) {
   }
   int killed = 0;
   for (int k = 0; k < kKillPoints && !::testing::Test::HasFailure(); ++k) {
-    auto delay = full * (2 * k + 1) / (2 * kKillPoints);
-    for (int attempt = 0; attempt < 3; ++attempt, delay /= 2) {
+    // Over the first 80%: later runs are faster than the timed ones, with the files in the
+    // cache. A run that outlived its point (a busy machine wakes the killer late) is tried
+    // again, earlier each time.
+    auto delay = full * 4 * (2 * k + 1) / (10 * kKillPoints);
+    for (int attempt = 0; attempt < 6; ++attempt, delay /= 2) {
       const std::string when = "killed after " + std::to_string(delay.count()) + " us of " +
                                std::to_string(full.count());
       ManagerStation ms;
