@@ -10,23 +10,31 @@
 namespace quvix {
 namespace {
 
-// Writes the run's messages; returns the names of the requests of which an answer could not
-// be written.
+// Writes the run's messages, all in one batch; returns the names of the requests of which an
+// answer could not be written.
 std::set<std::string> WriteOutgoing(Context& ctx, ManagerRun& run) {
   std::set<std::string> unanswered;
-  for (const PendingMessage& m : run.outgoing) {
-    if (run.outbox.empty()) {
+  if (run.outbox.empty()) {
+    for (const PendingMessage& m : run.outgoing) {
       ctx.log.Line('!', " (NETMAILOUT) not defined, message to (%s) not written",
                    AddressToText(m.header.destination).c_str());
-      continue;
     }
-    Status why;
-    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox, &why)) {
-      ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
-                   AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
-                   why.message().c_str());
-      if (!m.request.empty()) unanswered.insert(m.request);
-    }
+    run.outgoing.clear();
+    return unanswered;
+  }
+  std::vector<MessageToWrite> batch;
+  batch.reserve(run.outgoing.size());
+  for (const PendingMessage& m : run.outgoing) batch.push_back({&m.header, &m.lines});
+  std::vector<Status> why;
+  const std::vector<std::optional<std::string>> written =
+      WriteNewMessages(ctx, batch, run.outbox, &why);
+  for (size_t i = 0; i < run.outgoing.size(); ++i) {
+    if (written[i]) continue;
+    const PendingMessage& m = run.outgoing[i];
+    ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
+                 AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
+                 why[i].message().c_str());
+    if (!m.request.empty()) unanswered.insert(m.request);
   }
   run.outgoing.clear();
   return unanswered;
