@@ -119,5 +119,20 @@ TEST(RelinkTest, NetmailThatCannotBeWrittenIsFatal) {
   EXPECT_EQ(s.Log().find("UPPW"), std::string::npos);
 }
 
+// The command changes files: it takes the busy flag, as the sign of a flag of a dead run being
+// replaced shows, and leaves none behind.
+TEST(RelinkTest, TakesTheBusyFlag) {
+  ManagerStation s;
+  s.Configure("", LinksWithUplink(), kAreas);
+  const std::string gone = std::to_string(GonePid());
+  s.st.Write("quvix.bsy", "quvix " + gone + " " + BootIdOfHost() + "\n");
+  const RunResult r = s.st.Run({"RELINK", "*", "2:463/10"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(s.Logged(" busy flag (" + s.st.Path("quvix.bsy") + ") of process " + gone +
+                       ", which no longer runs, replaced"))
+      << s.Log();
+  EXPECT_FALSE(s.st.Exists("quvix.bsy"));
+}
+
 }  // namespace
 }  // namespace quvix::testing

@@ -148,5 +148,20 @@ TEST(ResubscribeTest, RefusedAndHarmlessWords) {
   }
 }
 
+// The command changes files: it takes the busy flag, as the sign of a flag of a dead run being
+// replaced shows, and leaves none behind.
+TEST(ResubscribeTest, TakesTheBusyFlag) {
+  ManagerStation s;
+  s.Configure("", LinksWithNewAddress(), kAreas);
+  const std::string gone = std::to_string(GonePid());
+  s.st.Write("quvix.bsy", "quvix " + gone + " " + BootIdOfHost() + "\n");
+  const RunResult r = s.st.Run({"RESUBSCRIBE", "*", "2:5020/3", "2:5020/30"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(s.Logged(" busy flag (" + s.st.Path("quvix.bsy") + ") of process " + gone +
+                       ", which no longer runs, replaced"))
+      << s.Log();
+  EXPECT_FALSE(s.st.Exists("quvix.bsy"));
+}
+
 }  // namespace
 }  // namespace quvix::testing
