@@ -1,6 +1,7 @@
 #include "quvix/manager/relink.h"
 
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "quvix/base/fatal.h"
@@ -45,9 +46,12 @@ bool Relink(Context& ctx, const std::string& mask_word, const std::string& uplin
     return RefuseCommand(ctx, "uplink address (" + uplink_word + ") is not a link of links.ctl");
   }
   const LinkRecord& uplink = ctx.config.links[*found];
-  if (!IsSet(uplink.ForwardRobot) || !IsSet(uplink.ForwardPassword)) {
-    return RefuseCommand(
-        ctx, "link (" + uplink.Link + ") has no ForwardRobot and ForwardPassword to be asked with");
+  for (const auto& [setting, name] : {std::pair{&uplink.ForwardRobot, "ForwardRobot"},
+                                      std::pair{&uplink.ForwardPassword, "ForwardPassword"}}) {
+    if (!IsSet(*setting)) {
+      return RefuseCommand(
+          ctx, "link (" + uplink.Link + ") has no " + name + ": its robot cannot be asked");
+    }
   }
   ManagerRun run(ctx);
   if (run.outbox.empty()) {

@@ -11,14 +11,16 @@
 namespace quvix::testing {
 namespace {
 
-// kManagerLinks, the uplink 2:463/10 (our Aka toward it 2:5020/99) and a link without a
-// forward password.
+// kManagerLinks, the uplink 2:463/10 (our Aka toward it 2:5020/99), a link without a forward
+// password and one with an empty robot name.
 std::string LinksWithUplink() {
   return std::string(kManagerLinks) +
          "Link 2:463/10\n{\n  Aka 2:5020/99\n  Group \"A\"\n  Password \"up\"\n"
          "  OutboundMode BSO\n  ForwardRobot \"UpFix\"\n  ForwardPassword \"UPPW\"\n}\n"
          "Link 2:463/20\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"up2\"\n"
-         "  OutboundMode BSO\n  ForwardRobot \"UpFix\"\n}\n";
+         "  OutboundMode BSO\n  ForwardRobot \"UpFix\"\n}\n"
+         "Link 2:463/30\n{\n  Aka 2:5020/1\n  Group \"A\"\n  Password \"up3\"\n"
+         "  OutboundMode BSO\n  ForwardRobot \"\"\n  ForwardPassword \"UP3\"\n}\n";
 }
 
 // The uplink sends FILES.NEWS, files.soft (a tag in lower case, written with a point of 0) and
@@ -86,9 +88,8 @@ TEST(RelinkTest, RefusedAndEmptyRequestsWriteNoNetmail) {
       {{"FILES/*", "2:463/10"}, 2, "area mask (FILES/*) is not a mask of area tags"},
       {{"", "2:463/10"}, 2, "area mask () is not a mask of area tags"},
       {{"*", "2:463/11"}, 2, "uplink address (2:463/11) is not a link of links.ctl"},
-      {{"*", "2:463/20"},
-       2,
-       "link (2:463/20) has no ForwardRobot and ForwardPassword to be asked with"},
+      {{"*", "2:463/20"}, 2, "link (2:463/20) has no ForwardPassword: its robot cannot be asked"},
+      {{"*", "2:463/30"}, 2, "link (2:463/30) has no ForwardRobot: its robot cannot be asked"},
       {{"*", "2:463/*"}, 2, "uplink address (2:463/*) is not an address"},
       {{"*", "2:463/10 2:463/20"}, 2, "uplink address (2:463/10 2:463/20) is not an address"},
       {{"*", "2:463/10@fidonet"}, 2, "uplink address (2:463/10@fidonet) is not an address"},
