@@ -154,6 +154,15 @@ class Disk {
   // no destination behind.
   virtual Status CopyFile(const std::string& from, const std::string& to, bool sync) = 0;
   virtual Status Remove(const std::string& path) = 0;
+  // Removes each of the files as Remove does, in no particular order, and gives each one's
+  // outcome at its index. The real disk removes a long list side by side: on a file system
+  // that discards the blocks a file frees at once, each removal waits for the device.
+  virtual std::vector<Status> RemoveFiles(const std::vector<std::string>& paths) {
+    std::vector<Status> done;
+    done.reserve(paths.size());
+    for (const std::string& p : paths) done.push_back(Remove(p));
+    return done;
+  }
   // Creates one directory level; an existing directory is success.
   virtual Status MakeDir(const std::string& path) = 0;
   // Creates a directory of the name exactly as given that only this process's user may enter;

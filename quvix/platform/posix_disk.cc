@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -534,6 +537,32 @@ class PosixDiskImpl : public Disk {
     if (!OnExisting(path, &f, unlink)) return PosixError("delete", path, errno);
     Removed(f);
     return Status::Ok();
+  }
+
+  // The removals share out among a few threads, each taking the next path; Remove is safe to
+  // call from several (the index has its lock). A thread that cannot be started leaves its
+  // share to the others.
+  std::vector<Status> RemoveFiles(const std::vector<std::string>& paths) override {
+    constexpr size_t kWorkers = 8;
+    constexpr size_t kPathsPerWorker = 32;
+    const size_t workers = std::min(kWorkers, paths.size() / kPathsPerWorker);
+    if (workers < 2) return Disk::RemoveFiles(paths);
+    std::vector<Status> done(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i = next++; i < paths.size(); i = next++) done[i] = Remove(paths[i]);
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < workers; ++k) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    return done;
   }
 
   Status MakeDir(const std::string& path) override {

@@ -251,6 +251,34 @@ TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   EXPECT_NE(disk.OpenWrite(st.Path("out/d.tic"), WriteMode::kExclusive), nullptr);
 }
 
+// A long list is removed side by side: every file goes, each outcome stands at its path's
+// index, a name is found ignoring case as Remove finds it, and the listings know at once.
+TEST_F(DiskTest, RemoveFilesRemovesAListAndTellsEachOutcome) {
+  for (size_t n : {size_t{5}, size_t{300}}) {
+    SCOPED_TRACE(std::to_string(n) + " paths");
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string name = "rm/" + std::to_string(i) + ".msg";
+      if (i % 7 == 3) {
+        st.Write("rm/" + std::to_string(i) + ".MSG", "upper");  // found in another case
+      } else if (i % 7 != 5) {
+        st.Write(name, "x");  // every seventh from 5 on is missing
+      }
+      paths.push_back(st.Path(name));
+    }
+    ASSERT_FALSE(disk.List(st.Path("rm/"), "*.*").empty());
+    const std::vector<Status> done = disk.RemoveFiles(paths);
+    ASSERT_EQ(done.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(done[i].ok(), i % 7 != 5) << i << ": " << done[i].message();
+      if (i % 7 == 5) {
+        EXPECT_EQ(done[i].code(), ENOENT) << i;
+      }
+    }
+    EXPECT_EQ(disk.List(st.Path("rm/"), "*.*"), std::vector<std::string>{});
+  }
+}
+
 // The source is found ignoring case, the destination is taken as given; a caller that means
 // the namesake resolves the name first.
 TEST_F(DiskTest, RenameTakesTheDestinationAsGiven) {
