@@ -11,6 +11,11 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 // What the pass keeps of a line: enough for any file name.
 constexpr size_t kLineHead = 1024;
+// A file up to this size is read back in one piece that serves every entry; in a larger one
+// each entry is read by itself (with at least a page around it), since the listing's order
+// and the file's order of arrival seldom agree.
+constexpr size_t kWholeFileWindow = 256 * 1024;
+constexpr size_t kEntryRead = 4096;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -159,22 +164,30 @@ void DescIndex::Scan() {
   }
   if (in_line) end_line(at);
   AddEntry(name, entry_start, entry_end);
+  scanned_ = at;
 }
 
 bool DescIndex::Bytes(uint64_t offset, size_t length, std::string_view* out) {
   const bool inside = offset >= window_at_ && offset - window_at_ + length <= window_.size();
   if (!inside) {
-    window_.resize(std::max(length, kChunk));
+    uint64_t from = offset;
+    size_t want = std::max(length, kEntryRead);
+    if (scanned_ <= kWholeFileWindow) {
+      from = 0;
+      want = static_cast<size_t>(scanned_);
+    }
+    window_.resize(want);
     size_t filled = 0;
     while (filled < window_.size()) {
       const long got =
-          file_->ReadAt(window_.data() + filled, window_.size() - filled, offset + filled);
+          file_->ReadAt(window_.data() + filled, window_.size() - filled, from + filled);
       if (got <= 0) break;
       filled += static_cast<size_t>(got);
     }
     window_.resize(filled);
-    window_at_ = offset;
-    if (filled == 0) return false;
+    window_at_ = from;
+    if (offset < from || offset - from >= filled) return false;
+    length = std::min<size_t>(length, static_cast<size_t>(filled - (offset - from)));
   }
   const size_t from = static_cast<size_t>(offset - window_at_);
   *out = std::string_view(window_).substr(from, length);

@@ -67,13 +67,15 @@ class DescIndex {
   };
   void Scan();
   void AddEntry(const std::string& name, uint64_t offset, uint64_t end);
-  // The bytes [offset, offset + length) through a window of the file, read at most once for
-  // neighbouring entries.
+  // The bytes [offset, offset + length) (fewer when the file was cut meanwhile), through a
+  // window of the file that serves the entries near each other (a small file's every entry)
+  // with one read.
   bool Bytes(uint64_t offset, size_t length, std::string_view* out);
 
   std::unique_ptr<InputFile> file_;
   DescLayout layout_;
   std::unordered_map<std::string, Place> entries_;  // by name in lower case
+  uint64_t scanned_ = 0;                            // the bytes the pass read
   std::string window_;
   uint64_t window_at_ = 0;
 };
