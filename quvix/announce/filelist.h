@@ -43,8 +43,10 @@ struct FileListTotals {
 // The command. A relative template name (and output file) is taken from the program's directory.
 // A missing template is fatal ("qxFileList"). Passthrough areas hold no files and are never
 // listed. Every regular file of an area's directory is listed in name order, except its
-// description file and hidden names (the partial copies of a move in progress), with its entry
-// of the description file. Mode Rewrite publishes the new list by a rename of a complete
+// description file, the autohatch's lists of the area and hidden names (the partial copies of a
+// move in progress), with its entry of the description file. A relative area path is taken from
+// the program's directory. An output that is the template itself (the disk finds names in any
+// letter case) is fatal. Mode Rewrite publishes the new list by a rename of a complete
 // temporary file beside it, so a reader sees the old list or the new one, never a part. An output
 // file that cannot be written is logged with '!' and shown on the console. A template named *.htm
 // or *.html writes the values it fills in HTML-escaped.
