@@ -1,6 +1,8 @@
 #include "quvix/maintenance/oldcheck.h"
 
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "quvix/announce/templates.h"
 #include "quvix/config/rewrite.h"
@@ -10,6 +12,7 @@
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/maintenance_run.h"
 #include "quvix/maintenance/oldcheck_journal.h"
+#include "quvix/maintenance/queued_files.h"
 #include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
@@ -123,7 +126,7 @@ BsoDirs DirsFor(Context& ctx, const std::string& base, const std::string& node_d
 }
 
 void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const RecordedTic& t,
-                       const std::vector<FlowLine>& queued) {
+                       const QueuedFiles& queued) {
   const std::string upper_tic = ToUpperAscii(PathName(t.tic));
   if (t.data.empty() || !NamesPlainFile(ctx, t.file, upper_tic)) return;
   const std::string upper_file = ToUpperAscii(t.file);
@@ -133,20 +136,23 @@ void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const RecordedTic& t,
     ctx.log.Line('F', " File ( %s ) kept: not a copy of the outbound", upper_file.c_str());
     return;
   }
-  for (const FlowLine& line : queued) {
-    if (FlowLineNames(line, dir, name)) {
-      ctx.log.Line('F', " File ( %s ) kept: still queued", upper_file.c_str());
-      return;
-    }
+  if (queued.Names(dir, name)) {
+    ctx.log.Line('F', " File ( %s ) kept: still queued", upper_file.c_str());
+    return;
   }
   UnlinkFile(ctx, t.data, upper_file);
 }
 
-// An old TIC a check found, with the values its warning line shows.
+// An old TIC a check found, with the values its warning line shows (all but its file, which
+// shows as recorded).
 struct OldTic {
   RecordedTic recorded;
-  TicRecord tic;
+  TicValues values;
 };
+
+OldTic OldTicOf(const std::string& path, std::string data, const TicRecord& tic) {
+  return {{path, std::move(data), tic.file}, ValuesOf(tic, "")};
+}
 
 // The rest of the warning for a link that loses the old TICs (OldCheck printed its head): a
 // line per TIC when the link is also set passive, then its tail, shown as the link will be.
@@ -158,7 +164,8 @@ std::vector<std::string> CompleteWarning(Context& ctx, IdleLinkCheck& check,
   if (link.OldCheckSetPassive) {
     shown.Status = LinkStatus::kPassive;
     for (const OldTic& o : old) {
-      const TicValues values = ValuesOf(o.tic, ToUpperAscii(o.recorded.file));
+      TicValues values = o.values;
+      values.file = ToUpperAscii(o.recorded.file);
       Gener(ctx, link.OldCheckTemplate, check.warning, SubjectFor(ctx, shown, &values),
             kGenerOldFileMode);
     }
@@ -175,27 +182,21 @@ std::string NodeBase(Context& ctx, const std::string& base, const std::string& a
                      ParseAddress(address));
 }
 
-bool IsRecordedTic(const RecordedCheck& rec, const std::string& path, const RecordedTic** found) {
-  for (const RecordedTic& t : rec.tics) {
-    if (t.tic == path) {
-      *found = &t;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Takes the recorded TICs (and the data-file lines before them) out of the node's flow files.
 // Returns the TICs that stay named because a flow file could not be rewritten.
-std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& rec,
-                                           const std::string& node_base) {
-  std::vector<std::string> still_named;
+std::unordered_set<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& rec,
+                                                  const std::string& node_base) {
+  std::unordered_map<std::string, const RecordedTic*> recorded;
+  for (const RecordedTic& t : rec.tics) recorded.emplace(t.tic, &t);
+  std::unordered_set<std::string> still_named;
   for (const std::string& flow : NodeFlowFiles(ctx.disk, node_base)) {
     ctx.log.Line('*', " FlowFile: %s", flow.c_str());
     std::vector<std::string> here;
     auto filter = [&](const FlowLine& line, const FlowLine* previous, bool* drop_previous) {
-      const RecordedTic* t = nullptr;
-      if (line.action != FlowAction::kDelete || !IsRecordedTic(rec, line.path, &t)) return false;
+      if (line.action != FlowAction::kDelete) return false;
+      const auto found = recorded.find(line.path);
+      if (found == recorded.end()) return false;
+      const RecordedTic* t = found->second;
       if (previous && !t->data.empty() && previous->path == t->data) *drop_previous = true;
       here.push_back(t->tic);
       return true;
@@ -204,7 +205,7 @@ std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& re
     if (RewriteFlowFile(ctx.disk, flow, filter, &error) == FlowRewrite::kFailed) {
       ctx.log.Line('!', " flow file ( %s ) can't be rewritten: %s", flow.c_str(),
                    error.message().c_str());
-      still_named.insert(still_named.end(), here.begin(), here.end());
+      still_named.insert(here.begin(), here.end());
     }
   }
   return still_named;
@@ -212,23 +213,21 @@ std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& re
 
 // What is queued anywhere in the outbound, or is the source of a delivery the toss has still
 // to make.
-std::vector<FlowLine> QueuedEverywhere(Context& ctx, const std::string& base) {
+QueuedFiles QueuedEverywhere(Context& ctx, const std::string& base) {
   const MainSettings& m = ctx.config.main;
-  std::vector<FlowLine> queued;
+  QueuedFiles queued;
   if (!m.HOMEDIR.empty()) {
     const DeliveryQueue deliveries(ctx.disk, AbsoluteDir(base, m.HOMEDIR) + kDeliveryQueueFile);
     for (const QueuedDelivery& d : deliveries.Pending()) {
       for (const std::string* path : {&d.source, &d.sent_from}) {
-        if (!path->empty()) queued.push_back(ParseFlowLine(*path));
+        if (!path->empty()) queued.Add(ParseFlowLine(*path));
       }
     }
   }
   if (!m.BINKOUTBOUNDDIR) return queued;
   for (const std::string& flow :
        OutboundFlowFiles(ctx.disk, AbsoluteDir(base, *m.BINKOUTBOUNDDIR))) {
-    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
-      if (line.Queued()) queued.push_back(line);
-    });
+    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) { queued.Add(line); });
   }
   return queued;
 }
@@ -256,11 +255,11 @@ void DeleteBoxTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec,
 // REQUIRES: the caller holds the node's busy file.
 void DeleteBsoTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec,
                    const std::string& node_base, bool resumed) {
-  const std::vector<std::string> still_named = DropFromFlowFiles(ctx, rec, node_base);
+  const std::unordered_set<std::string> still_named = DropFromFlowFiles(ctx, rec, node_base);
   const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
-  const std::vector<FlowLine> queued = QueuedEverywhere(ctx, check.base);
+  const QueuedFiles queued = QueuedEverywhere(ctx, check.base);
   for (const RecordedTic& t : rec.tics) {
-    if (Listed(still_named, t.tic)) continue;
+    if (still_named.count(t.tic) > 0) continue;
     const std::string upper_tic = ToUpperAscii(PathName(t.tic));
     const bool gone = AlreadyGone(ctx, resumed, t.tic);
     if (gone || UnlinkTic(ctx, t.tic, upper_tic)) DeleteDroppedData(ctx, dirs, t, queued);
@@ -342,8 +341,8 @@ bool CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bo
       continue;
     }
     if (AgeInDays(check.now, info.mtime) < check.days) continue;
-    TicRecord tic = ReadTic(ctx.disk, path);
-    old.push_back({{path, box + tic.file, tic.file}, std::move(tic)});
+    const TicRecord tic = ReadTic(ctx.disk, path);
+    old.push_back(OldTicOf(path, box + tic.file, tic));
   }
   return RecordAndCarryOut(ctx, check, /*bso=*/false, old, "");
 }
@@ -359,6 +358,7 @@ bool CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
   }
   const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
   std::vector<OldTic> old;
+  std::unordered_set<std::string> seen;  // the old TICs found so far
   for (const std::string& flow : NodeFlowFiles(ctx.disk, node_base)) {
     std::optional<FlowLine> previous;
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
@@ -373,15 +373,13 @@ bool CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
       if (!ctx.disk.Stat(line.path, &info) || !info.is_regular ||
           AgeInDays(check.now, info.mtime) < check.days)
         return;
-      for (const OldTic& o : old) {
-        if (o.recorded.tic == line.path) return;  // named twice
-      }
-      TicRecord tic = ReadTic(ctx.disk, line.path);
+      if (!seen.insert(line.path).second) return;  // named twice
+      const TicRecord tic = ReadTic(ctx.disk, line.path);
       std::string data;
       if (before && before->Queued() && before->action != FlowAction::kDelete &&
           EqualsNoCase(PathName(before->path), tic.file))
         data = before->path;
-      old.push_back({{line.path, data, tic.file}, std::move(tic)});
+      old.push_back(OldTicOf(line.path, std::move(data), tic));
     });
   }
   return RecordAndCarryOut(ctx, check, /*bso=*/true, old, node_base);

@@ -154,6 +154,16 @@ class Disk {
   // no destination behind.
   virtual Status CopyFile(const std::string& from, const std::string& to, bool sync) = 0;
   virtual Status Remove(const std::string& path) = 0;
+  // Removes every path as Remove does and gives what became of each, in the order given. The
+  // real disk removes a long list on several threads at once: where the file system gives a
+  // removed file's blocks back while the call waits (an ext4 mounted with discard), the waits
+  // overlap instead of adding up.
+  virtual std::vector<Status> RemoveAll(const std::vector<std::string>& paths) {
+    std::vector<Status> results;
+    results.reserve(paths.size());
+    for (const std::string& path : paths) results.push_back(Remove(path));
+    return results;
+  }
   // Creates one directory level; an existing directory is success.
   virtual Status MakeDir(const std::string& path) = 0;
   // Creates a directory of the name exactly as given that only this process's user may enter;

@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,9 @@ namespace quvix {
 namespace {
 
 constexpr size_t kCopyBlock = 32 * 1024;
+// RemoveAll: the most threads that remove at once, and the fewest removals worth a thread.
+constexpr size_t kRemoveThreads = 8;
+constexpr size_t kRemovesPerThread = 16;
 
 // Splits "a/b/c" into "a/" and "c"; "c" into "" and "c".
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
@@ -534,6 +540,26 @@ class PosixDiskImpl : public Disk {
     if (!OnExisting(path, &f, unlink)) return PosixError("delete", path, errno);
     Removed(f);
     return Status::Ok();
+  }
+
+  std::vector<Status> RemoveAll(const std::vector<std::string>& paths) override {
+    std::vector<Status> results(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next++) < paths.size();) results[i] = Remove(paths[i]);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min(kRemoveThreads, paths.size() / kRemovesPerThread);
+    for (size_t t = 1; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are do the rest
+      }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return results;
   }
 
   Status MakeDir(const std::string& path) override {
