@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "quvix/announce/templates.h"
 #include "quvix/config/link_file.h"
 #include "quvix/config/rewrite.h"
@@ -421,6 +423,26 @@ TEST(RecordedCheckTest, RoundTripAndCutRecords) {
     EXPECT_FALSE(ParseRecordedCheck(std::string_view(text).substr(0, n))) << n;
   EXPECT_FALSE(ParseRecordedCheck("Outbound Box\nEnd\n"));
   EXPECT_FALSE(ParseRecordedCheck("Link 1:2/3\nTic %4\nEnd\n"));
+}
+
+// The record of a box of many old TICs is read back whole, however large, and one cut short on
+// the disk is none.
+TEST(RecordedCheckTest, LargeRecordsAreReadBackFromTheDisk) {
+  Station st;
+  RecordedCheck rec;
+  rec.link = "2:5020/2";
+  const std::string box = st.Path("boxes/a-long-directory-name-as-stations-have-them/024SS002.00/");
+  for (int i = 0; i < 80000; ++i) {
+    const std::string n = std::to_string(i);
+    rec.tics.push_back({box + "QX" + n + ".TIC", box + "file" + n + ".zip", "file" + n + ".zip"});
+  }
+  rec.warning = {"Hello", "Now Passive."};
+  const std::string path = st.Path("oldcheck.qvx");
+  ASSERT_TRUE(WriteRecordedCheck(PosixDisk(), path, rec).ok());
+  ASSERT_GT(st.Read("oldcheck.qvx").size(), size_t{16} << 20);
+  EXPECT_EQ(ReadRecordedCheck(PosixDisk(), path), rec);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(st.Read("oldcheck.qvx").size() - 1)), 0);
+  EXPECT_FALSE(ReadRecordedCheck(PosixDisk(), path));
 }
 
 }  // namespace
