@@ -1,5 +1,7 @@
 #include "quvix/maintenance/oldcheck.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,41 +52,12 @@ PrintSubject SubjectFor(Context& ctx, const LinkRecord& link, const TicValues* t
   return s;
 }
 
-// Deletes one file, logging 'F' " File ( NAME ) unlinked", or why a file that is there stayed.
-// A file already gone from the box (the link collected it) is logged the same way: the box
-// holds it no longer.
-void UnlinkFile(Context& ctx, const std::string& path, const std::string& upper_name) {
-  if (!Exists(ctx, path)) {
-    ctx.log.Line('F', " File ( %s ) unlinked", upper_name.c_str());
-    return;
-  }
-  Status removed = ctx.disk.Remove(path);
-  if (removed.ok()) {
-    ctx.log.Line('F', " File ( %s ) unlinked", upper_name.c_str());
-  } else {
-    ctx.log.Line('!', " File ( %s ) can't be unlinked: %s", upper_name.c_str(),
-                 removed.message().c_str());
-  }
-}
-
-// Deletes an old TIC; false (logged) when it stays.
-bool UnlinkTic(Context& ctx, const std::string& path, const std::string& upper_name) {
-  Status removed = ctx.disk.Remove(path);
-  if (!removed.ok()) {
-    ctx.log.Line('!', " Tic ( %s ) can't be unlinked: %s", upper_name.c_str(),
-                 removed.message().c_str());
-    return false;
-  }
-  ctx.log.Line('F', " Tic ( %s ) unlinked", upper_name.c_str());
-  return true;
-}
-
 // A File that the toss would refuse names nothing this check may delete.
-bool NamesPlainFile(Context& ctx, const std::string& file, const std::string& upper_tic) {
-  if (IsPlainFileName(file) && !IsNull(file)) return true;
+bool NamesPlainFile(const std::string& file) { return IsPlainFileName(file) && !IsNull(file); }
+
+void LogNoPlainFile(Context& ctx, const std::string& file, const std::string& upper_tic) {
   ctx.log.Line('!', " Tic ( %s ) names no plain file ( %s ), no file deleted", upper_tic.c_str(),
                file.c_str());
-  return false;
 }
 
 std::optional<std::string> DirSetting(const std::string& base, const OptionalSetting& setting) {
@@ -125,22 +98,53 @@ BsoDirs DirsFor(Context& ctx, const std::string& base, const std::string& node_d
   return dirs;
 }
 
-void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const RecordedTic& t,
-                       const QueuedFiles& queued) {
-  const std::string upper_tic = ToUpperAscii(PathName(t.tic));
-  if (t.data.empty() || !NamesPlainFile(ctx, t.file, upper_tic)) return;
-  const std::string upper_file = ToUpperAscii(t.file);
+// What becomes of the data file of an old TIC once the TIC is gone.
+enum class DataPlan {
+  kNone,         // the TIC names no data file that goes with it
+  kNotPlain,     // its File is no plain name: nothing is deleted
+  kNotOutbound,  // it lies elsewhere than in the outbound's own copies: it stays
+  kQueued,       // another flow line still queues it: it stays
+  kRemove,
+};
+
+DataPlan BoxDataPlan(const RecordedTic& t) {
+  return NamesPlainFile(t.file) ? DataPlan::kRemove : DataPlan::kNotPlain;
+}
+
+DataPlan BsoDataPlan(const BsoDirs& dirs, const QueuedFiles& queued, const RecordedTic& t) {
+  if (t.data.empty()) return DataPlan::kNone;
+  if (!NamesPlainFile(t.file)) return DataPlan::kNotPlain;
   const std::string dir = DirectoryOf(t.data);
-  const std::string name(PathName(t.data));
-  if (!Listed(dirs.files, dir)) {
-    ctx.log.Line('F', " File ( %s ) kept: not a copy of the outbound", upper_file.c_str());
-    return;
+  if (!Listed(dirs.files, dir)) return DataPlan::kNotOutbound;
+  if (queued.Names(dir, std::string(PathName(t.data)))) return DataPlan::kQueued;
+  return DataPlan::kRemove;
+}
+
+// The data file's line. A file already gone (the link collected it) is logged as unlinked: the
+// outbound holds it no longer.
+void LogData(Context& ctx, const RecordedTic& t, DataPlan plan, const Status* removed) {
+  const std::string upper_tic = ToUpperAscii(PathName(t.tic));
+  const std::string upper_file = ToUpperAscii(t.file);
+  switch (plan) {
+    case DataPlan::kNone:
+      return;
+    case DataPlan::kNotPlain:
+      return LogNoPlainFile(ctx, t.file, upper_tic);
+    case DataPlan::kNotOutbound:
+      ctx.log.Line('F', " File ( %s ) kept: not a copy of the outbound", upper_file.c_str());
+      return;
+    case DataPlan::kQueued:
+      ctx.log.Line('F', " File ( %s ) kept: still queued", upper_file.c_str());
+      return;
+    case DataPlan::kRemove:
+      if (removed->ok() || !Exists(ctx, t.data)) {
+        ctx.log.Line('F', " File ( %s ) unlinked", upper_file.c_str());
+      } else {
+        ctx.log.Line('!', " File ( %s ) can't be unlinked: %s", upper_file.c_str(),
+                     removed->message().c_str());
+      }
+      return;
   }
-  if (queued.Names(dir, name)) {
-    ctx.log.Line('F', " File ( %s ) kept: still queued", upper_file.c_str());
-    return;
-  }
-  UnlinkFile(ctx, t.data, upper_file);
 }
 
 // An old TIC a check found, with the values its warning line shows (all but its file, which
@@ -242,14 +246,78 @@ void CountDeleted(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec) 
   if (rec.set_passive) ctx.log.Line('*', " setting passive mode");
 }
 
-void DeleteBoxTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed) {
-  for (const RecordedTic& t : rec.tics) {
-    const std::string upper_tic = ToUpperAscii(PathName(t.tic));
-    const bool gone = AlreadyGone(ctx, resumed, t.tic);
-    if (!gone && !UnlinkTic(ctx, t.tic, upper_tic)) continue;
-    if (NamesPlainFile(ctx, t.file, upper_tic)) UnlinkFile(ctx, t.data, ToUpperAscii(t.file));
+// The recorded TICs go a group at a time: the TICs of the group are removed together (the disk
+// may remove them on several threads), then the data files of those that went, and then the
+// lines of the group are written in the record's order. A run killed within a group loses its
+// lines, not its record: the next run finishes the check.
+constexpr size_t kDeleteGroup = 128;
+
+// How a check's TICs are deleted: which of them are left alone, what becomes of their data,
+// and whether one that could not be deleted still counts.
+struct DeletePolicy {
+  std::function<bool(const RecordedTic&)> skip;
+  std::function<DataPlan(const RecordedTic&)> data;
+  bool count_kept_tics = false;
+};
+
+void DeleteGroup(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed,
+                 const DeletePolicy& policy, size_t from, size_t to) {
+  struct Item {
+    const RecordedTic* t;
+    bool gone = false;  // deleted by the run that recorded the check
+    size_t tic = 0;     // its place among the TICs removed
+    DataPlan plan = DataPlan::kNone;
+    size_t data = 0;  // its data file's place among the files removed
+  };
+  std::vector<Item> items;
+  std::vector<std::string> tic_paths, data_paths;
+  for (size_t i = from; i < to; ++i) {
+    const RecordedTic& t = rec.tics[i];
+    if (policy.skip && policy.skip(t)) continue;
+    Item item{&t};
+    item.gone = AlreadyGone(ctx, resumed, t.tic);
+    item.tic = tic_paths.size();
+    if (!item.gone) tic_paths.push_back(t.tic);
+    items.push_back(item);
+  }
+  const std::vector<Status> tics_removed = ctx.disk.RemoveAll(tic_paths);
+  for (Item& item : items) {
+    if (!item.gone && !tics_removed[item.tic].ok()) continue;
+    item.plan = policy.data(*item.t);
+    item.data = data_paths.size();
+    if (item.plan == DataPlan::kRemove) data_paths.push_back(item.t->data);
+  }
+  const std::vector<Status> data_removed = ctx.disk.RemoveAll(data_paths);
+  Log::Batch held(ctx.log);
+  for (const Item& item : items) {
+    const std::string upper_tic = ToUpperAscii(PathName(item.t->tic));
+    if (!item.gone) {
+      const Status& removed = tics_removed[item.tic];
+      if (!removed.ok()) {
+        ctx.log.Line('!', " Tic ( %s ) can't be unlinked: %s", upper_tic.c_str(),
+                     removed.message().c_str());
+        if (policy.count_kept_tics) CountDeleted(ctx, check, rec);
+        continue;
+      }
+      ctx.log.Line('F', " Tic ( %s ) unlinked", upper_tic.c_str());
+    }
+    const bool removes = item.plan == DataPlan::kRemove;
+    LogData(ctx, *item.t, item.plan, removes ? &data_removed[item.data] : nullptr);
     CountDeleted(ctx, check, rec);
   }
+}
+
+void DeleteTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed,
+                const DeletePolicy& policy) {
+  for (size_t from = 0; from < rec.tics.size(); from += kDeleteGroup)
+    DeleteGroup(ctx, check, rec, resumed, policy, from,
+                std::min(rec.tics.size(), from + kDeleteGroup));
+}
+
+void DeleteBoxTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed) {
+  DeletePolicy policy;
+  policy.data = BoxDataPlan;
+  DeleteTics(ctx, check, rec, resumed, policy);
 }
 
 // REQUIRES: the caller holds the node's busy file.
@@ -258,13 +326,12 @@ void DeleteBsoTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec,
   const std::unordered_set<std::string> still_named = DropFromFlowFiles(ctx, rec, node_base);
   const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
   const QueuedFiles queued = QueuedEverywhere(ctx, check.base);
-  for (const RecordedTic& t : rec.tics) {
-    if (still_named.count(t.tic) > 0) continue;
-    const std::string upper_tic = ToUpperAscii(PathName(t.tic));
-    const bool gone = AlreadyGone(ctx, resumed, t.tic);
-    if (gone || UnlinkTic(ctx, t.tic, upper_tic)) DeleteDroppedData(ctx, dirs, t, queued);
-    CountDeleted(ctx, check, rec);
-  }
+  DeletePolicy policy;
+  policy.skip = [&](const RecordedTic& t) { return still_named.count(t.tic) > 0; };
+  policy.data = [&](const RecordedTic& t) { return BsoDataPlan(dirs, queued, t); };
+  // A TIC the flow files no longer name counts as gone even where it stays.
+  policy.count_kept_tics = true;
+  DeleteTics(ctx, check, rec, resumed, policy);
 }
 
 // Carries out a recorded check: the TICs and their files go, the link turns passive and is
