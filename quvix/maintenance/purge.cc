@@ -14,8 +14,8 @@
 namespace quvix {
 namespace {
 
-bool EndsWithTic(const std::string& name) {
-  return name.size() >= 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".tic");
+bool EndsWithTic(std::string_view name) {
+  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".tic");
 }
 
 // The names of the chain, upper-cased, so a lookup ignores case and costs the same for any
@@ -136,7 +136,10 @@ Queued QueuedFlowLines(Context& ctx, const std::string& base) {
   if (!m.BINKOUTBOUNDDIR) return queued;
   for (const std::string& flow :
        OutboundFlowFiles(ctx.disk, AbsoluteDir(base, *m.BINKOUTBOUNDDIR))) {
-    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) { queued.flows.Add(line); });
+    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
+      // A purge never deletes a TIC, so the lines of TICs are never asked about.
+      if (!EndsWithTic(PathName(line.path))) queued.flows.Add(line);
+    });
   }
   return queued;
 }

@@ -1,20 +1,24 @@
 #include "quvix/maintenance/queued_files.h"
 
 #include "quvix/foundation/text.h"
+#include "quvix/outbound/names.h"
 
 namespace quvix {
 
 void QueuedFiles::Add(const FlowLine& line) {
   if (!line.Queued()) return;
+  const std::string name = ToUpperAscii(PathName(line.path));
   if (line.path[0] == '/')
-    paths_.insert(ToUpperAscii(line.path));
+    in_dirs_[ToUpperAscii(DirectoryOf(line.path))].insert(name);
   else
-    names_.insert(ToUpperAscii(PathName(line.path)));
+    anywhere_.insert(name);
 }
 
 bool QueuedFiles::Names(const std::string& dir, const std::string& name) const {
-  if (!names_.empty() && names_.count(ToUpperAscii(name)) > 0) return true;
-  return !paths_.empty() && paths_.count(ToUpperAscii(dir + name)) > 0;
+  const std::string upper = ToUpperAscii(name);
+  if (anywhere_.count(upper) > 0) return true;
+  const auto names = in_dirs_.find(ToUpperAscii(dir));
+  return names != in_dirs_.end() && names->second.count(upper) > 0;
 }
 
 }  // namespace quvix
