@@ -29,17 +29,25 @@ struct Queued {
   std::unordered_set<std::string> delivery_sources;
 };
 
+// Whether an entry is a regular file (a link followed); the listing's kind answers without a
+// look at the entry wherever it can.
+bool IsRegularEntry(Context& ctx, const std::string& path, EntryKind kind) {
+  if (kind == EntryKind::kRegular) return true;
+  if (kind == EntryKind::kDirectory || kind == EntryKind::kOther) return false;
+  FileInfo info;
+  return ctx.disk.Stat(path, &info) && info.is_regular;
+}
+
 // The chain: the File of every TIC in tic_dir, in listing order.
 Chain BuildChain(Context& ctx, const std::string& tic_dir) {
   Chain chain;
-  const std::vector<std::string> tics = ctx.disk.List(tic_dir, "*.tic");
+  const std::vector<ListedEntry> tics = ctx.disk.ListKinds(tic_dir, "*.tic");
   if (tics.empty()) return chain;
   ctx.log.Line('P', "  Listing (*.tic) files");
   // Reading the TICs changes nothing: their lines go out in a few large writes.
   Log::Batch held(ctx.log);
-  for (const std::string& name : tics) {
-    FileInfo info;
-    if (!ctx.disk.Stat(tic_dir + name, &info) || !info.is_regular) {
+  for (const auto& [name, kind] : tics) {
+    if (!IsRegularEntry(ctx, tic_dir + name, kind)) {
       ctx.log.Line('P', "    [%s] is no file, passed over", name.c_str());
       continue;
     }
@@ -57,11 +65,22 @@ Chain BuildChain(Context& ctx, const std::string& tic_dir) {
 
 // Why a file that no TIC names is kept anyway; "" when it may go.
 std::string KeepReason(Context& ctx, const std::string& dir, const std::string& name,
-                       const Queued& queued) {
+                       EntryKind kind, const Queued& queued) {
   if (queued.flows.Names(dir, name)) return "a flow file still names it";
   if (queued.delivery_sources.count(ToUpperAscii(dir + name)) > 0)
     return "a delivery still to be made needs it";
   if (name[0] == '.') return "hidden, a copy in progress";
+  switch (kind) {
+    case EntryKind::kRegular:
+    case EntryKind::kSymlink:  // the link goes, not what it points to
+      return "";
+    case EntryKind::kDirectory:
+      return "a directory";
+    case EntryKind::kOther:
+      return "no regular file";
+    case EntryKind::kUnknown:
+      break;
+  }
   if (ctx.disk.IsSymlink(dir + name)) return "";
   FileInfo info;
   if (!ctx.disk.Stat(dir + name, &info)) return "";
@@ -108,10 +127,10 @@ void PurgeFiles(Context& ctx, const std::string& file_dir, const Chain& chain,
                 const Queued& queued) {
   ctx.log.Line('P', "  Listing (*.*)-(!*.tic) files");
   PurgeGroup group;
-  for (const std::string& name : ctx.disk.List(file_dir, "*.*")) {
+  for (const auto& [name, kind] : ctx.disk.ListKinds(file_dir, "*.*")) {
     if (name == "." || name == ".." || EndsWithTic(name) || chain.count(ToUpperAscii(name)) > 0)
       continue;
-    std::string reason = KeepReason(ctx, file_dir, name, queued);
+    std::string reason = KeepReason(ctx, file_dir, name, kind, queued);
     if (reason.empty()) group.paths.push_back(file_dir + name);
     group.entries.push_back({name, std::move(reason)});
     if (group.paths.size() >= PurgeGroup::kRemoveGroup ||

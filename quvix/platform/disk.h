@@ -81,6 +81,14 @@ inline constexpr size_t kCommandOutputRoom = 16 * 1024;
 // group, nothing for others.
 inline constexpr unsigned kPrivateFileBits = 0640;
 
+// What an entry is, as a listing tells without a look at the entry itself.
+enum class EntryKind { kUnknown, kRegular, kDirectory, kSymlink, kOther };
+
+struct ListedEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kUnknown;
+};
+
 class Disk {
  public:
   // The code of a refused open of something that is no regular file (a link, a fifo, ...).
@@ -98,6 +106,15 @@ class Disk {
   virtual std::vector<std::string> List(const std::string& dir, const std::string& mask) = 0;
   // The same listing, held compactly (for a directory that may hold a million entries).
   virtual NameList ListNames(const std::string& dir, const std::string& mask) = 0;
+
+  // The listing of List with each entry's kind as the directory gives it, so that a caller
+  // need not look at every entry: kUnknown where the file system does not tell, and for every
+  // entry of a disk that cannot.
+  virtual std::vector<ListedEntry> ListKinds(const std::string& dir, const std::string& mask) {
+    std::vector<ListedEntry> entries;
+    for (std::string& name : List(dir, mask)) entries.push_back({std::move(name)});
+    return entries;
+  }
 
   // False when the path does not exist (symbolic links are followed).
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;

@@ -1,6 +1,7 @@
 // The real file system, through POSIX calls (posix_disk.h).
 #include "quvix/platform/posix_disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -289,6 +290,35 @@ class PosixDiskImpl : public Disk {
     });
     names.Sort();
     return names;
+  }
+
+  std::vector<ListedEntry> ListKinds(const std::string& dir, const std::string& mask) override {
+    std::vector<ListedEntry> entries;
+    const std::string path = dir.empty() ? Abs(dir) : Find(dir).abs;
+    const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return entries;
+    (void)EachTypedEntry(dirfd, [&](const char* name, unsigned char type) {
+      if (DosMaskMatch(name, mask)) entries.push_back({name, KindOf(type)});
+    });
+    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+      return ListingLess(a.name, b.name);
+    });
+    return entries;
+  }
+
+  static EntryKind KindOf(unsigned char type) {
+    switch (type) {
+      case DT_REG:
+        return EntryKind::kRegular;
+      case DT_DIR:
+        return EntryKind::kDirectory;
+      case DT_LNK:
+        return EntryKind::kSymlink;
+      case DT_UNKNOWN:
+        return EntryKind::kUnknown;
+      default:
+        return EntryKind::kOther;
+    }
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {

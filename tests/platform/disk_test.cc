@@ -164,6 +164,30 @@ TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
   EXPECT_EQ(listed.ToVector(), many);
 }
 
+TEST_F(DiskTest, ListKindsTellsWhatEachEntryIsInListingOrder) {
+  st.Write("kinds/b.zip", "x");
+  st.Write("kinds/A.TIC", "x");
+  st.MakeDir("kinds/c.dir");
+  ASSERT_EQ(symlink(st.Path("kinds/b.zip").c_str(), st.Path("kinds/d.lnk").c_str()), 0);
+  ASSERT_EQ(mkfifo(st.Path("kinds/e.fifo").c_str(), 0600), 0);
+  const std::vector<ListedEntry> entries = disk.ListKinds(st.Path("kinds/"), "*.*");
+  std::vector<std::string> names;
+  for (const ListedEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, disk.List(st.Path("kinds/"), "*.*"));
+  const std::vector<EntryKind> kinds = {EntryKind::kRegular, EntryKind::kRegular,
+                                        EntryKind::kDirectory, EntryKind::kSymlink,
+                                        EntryKind::kOther};
+  ASSERT_EQ(entries.size(), kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    // A file system that does not tell gives kUnknown, never a wrong kind.
+    if (entries[i].kind != EntryKind::kUnknown) {
+      EXPECT_EQ(entries[i].kind, kinds[i]) << names[i];
+    }
+  }
+  EXPECT_EQ(disk.ListKinds(st.Path("kinds/"), "*.tic").size(), 1u);
+  EXPECT_TRUE(disk.ListKinds(st.Path("missing/"), "*.*").empty());
+}
+
 // Enough paths for the real disk to remove them on several threads: each outcome stands at
 // its path's place, names are resolved ignoring case, and the listing and lookups see the
 // files gone.
