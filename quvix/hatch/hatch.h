@@ -7,7 +7,9 @@
 // not be placed, so no link receives a TIC without its file. A delivery that failed is put into
 // the station's delivery queue. Every delivery of a file is queued before the first is made, so
 // a hatch killed in the middle of its sends leaves the rest there; the next HATCH, AUTOHATCH or
-// toss works them off at its start.
+// toss works them off at its start. The flow lines of a run are appended in batches, as the
+// toss's are (a BSO delivery is marked done once its lines are in the flow file), and its BSO
+// TICs are written on the TIC writer's thread where the program allows it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "quvix/config/blocks.h"
 #include "quvix/hatch/hatch_list.h"
 #include "quvix/outbound/delivery_queue.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/run/context.h"
 #include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_namer.h"
@@ -45,6 +48,10 @@ struct HatchRun {
   // The station's delivery queue (HOMEDIR + kDeliveryQueueFile), read at the start or when a
   // file is first queued.
   std::unique_ptr<DeliveryQueue> queue;
+  // The flow lines of the run's BSO deliveries, appended in batches as the toss appends its
+  // own; made with the queue, whose deliveries it marks done (declared after it, so it is
+  // emptied first).
+  std::unique_ptr<FlowBatch> flows;
   // AutoHatch: the block being worked on, its AlreadyHatched names, and the names of its own
   // files (hatch list, completion marker), which are never hatched.
   const AutohatchRecord* block = nullptr;
@@ -70,6 +77,7 @@ struct HatchRequest {
   std::string mask;             // a file name or DOS mask, with or without a directory
   std::string base_dir;         // absolute, ending in "/": where a relative mask is taken from
   std::string description;      // one line
+  std::string replaces;         // the Replaces mask of every TIC (IsPlainReplacesMask); "": none
   bool is_auto = false;         // called by AutoHatch
   bool use_hatch_list = false;  // skip the names of run.already_hatched and record new ones
   bool build_announce = true;   // make the new-files report at the end
@@ -82,9 +90,15 @@ struct HatchRequest {
 // CRC-32 come from one reading).
 void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request);
 
-// The HATCH command: one Hatch call with the command's three words; a relative mask is taken
-// from the directory the program was started in.
+// The HATCH command: one Hatch call with the command's three words and the mask of its
+// REPLACES words ("" without them); a relative mask is taken from the directory the program
+// was started in.
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
-                  const std::string& description);
+                  const std::string& description, const std::string& replaces);
+
+// Why the words after HATCH (words[0] is the command word) are refused: "" when they are the
+// three of the plain form, or those followed by REPLACES (any case) and a plain mask that a
+// TIC's Replaces line holds whole.
+std::string RefusedHatchWords(const std::vector<std::string>& words);
 
 }  // namespace quvix

@@ -1,6 +1,7 @@
 #include "quvix/kernel/commands.h"
 
 #include "quvix/announce/export.h"
+#include "quvix/announce/filelist.h"
 #include "quvix/foundation/text.h"
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
@@ -10,6 +11,8 @@
 #include "quvix/maintenance/sort.h"
 #include "quvix/manager/area_fix.h"
 #include "quvix/manager/hand_fix.h"
+#include "quvix/manager/relink.h"
+#include "quvix/manager/resubscribe.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
 
@@ -64,16 +67,24 @@ const std::vector<Command>& CommandTable() {
          HandFix(ctx, a[1], a[2]);
          return true;
        }},
+      {"RESUBSCRIBE", 3, /*changes_files=*/true, "--- ( Resubscribe ) ---",
+       "<area-mask> <old-address> <new-address>",
+       "Move the areas of the mask that <old-address> receives to the link <new-address>.",
+       [](Context& ctx, const Args& a) { return Resubscribe(ctx, a[1], a[2], a[3]); }},
+      {"RELINK", 2, /*changes_files=*/true, "--- ( Relink ) ---", "<area-mask> <uplink>",
+       "Ask the uplink's robot again for the areas of the mask it sends here.",
+       [](Context& ctx, const Args& a) { return Relink(ctx, a[1], a[2]); }},
       // SEND is not listed in the usage text.
       {"SEND", 5, /*changes_files=*/true, "--- ( Send ) ---", "", nullptr, RunSend},
       {"SORT", 1, /*changes_files=*/true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.",
        RunSort},
-      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---", "<area> <file:mask> <desc>",
-       "hatch files.",
+      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---",
+       "<area> <file:mask> <desc> [REPLACES <mask>]", "hatch files.",
        [](Context& ctx, const Args& a) {
-         HatchCommand(ctx, a[1], a[2], a[3]);
+         HatchCommand(ctx, a[1], a[2], a[3], a.size() > 5 ? a[5] : std::string());
          return true;
-       }},
+       },
+       /*checks_configuration=*/false, RefusedHatchWords},
       {"AUTOHATCH", 0, /*changes_files=*/true, "--- ( AutoHatch ) ---", "", "Autohatching",
        [](Context& ctx, const Args&) {
          AutoHatch(ctx);
@@ -94,6 +105,12 @@ const std::vector<Command>& CommandTable() {
        "Export from <filename>.",
        [](Context& ctx, const Args& a) {
          Export(ctx, a[1]);
+         return true;
+       }},
+      {"FILELIST", 1, /*changes_files=*/false, "--- ( FileList ) ---", "<filename>",
+       "File list from <filename>.",
+       [](Context& ctx, const Args& a) {
+         (void)FileList(ctx, a[1]);
          return true;
        }},
       {"CHECK", 0, /*changes_files=*/false, "--- ( Check ) ---", "",
