@@ -1,6 +1,7 @@
 // The real file system, through POSIX calls (posix_disk.h).
 #include "quvix/platform/posix_disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,9 @@ namespace quvix {
 namespace {
 
 constexpr size_t kCopyBlock = 32 * 1024;
+// RemoveAll: the most threads that remove at once, and the fewest removals worth a thread.
+constexpr size_t kRemoveThreads = 8;
+constexpr size_t kRemovesPerThread = 16;
 
 // Splits "a/b/c" into "a/" and "c"; "c" into "" and "c".
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
@@ -78,6 +85,13 @@ class PosixInputFile : public InputFile {
   bool Info(FileInfo* info) override {
     *info = info_;
     return true;
+  }
+  long ReadAt(char* buf, size_t n, uint64_t offset) override {
+    for (;;) {
+      ssize_t r = ::pread(fd_, buf, n, static_cast<off_t>(offset));
+      if (r < 0 && errno == EINTR) continue;
+      return static_cast<long>(r);
+    }
   }
 
  private:
@@ -283,6 +297,35 @@ class PosixDiskImpl : public Disk {
     });
     names.Sort();
     return names;
+  }
+
+  std::vector<ListedEntry> ListKinds(const std::string& dir, const std::string& mask) override {
+    std::vector<ListedEntry> entries;
+    const std::string path = dir.empty() ? Abs(dir) : Find(dir).abs;
+    const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return entries;
+    (void)EachTypedEntry(dirfd, [&](const char* name, unsigned char type) {
+      if (DosMaskMatch(name, mask)) entries.push_back({name, KindOf(type)});
+    });
+    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+      return ListingLess(a.name, b.name);
+    });
+    return entries;
+  }
+
+  static EntryKind KindOf(unsigned char type) {
+    switch (type) {
+      case DT_REG:
+        return EntryKind::kRegular;
+      case DT_DIR:
+        return EntryKind::kDirectory;
+      case DT_LNK:
+        return EntryKind::kSymlink;
+      case DT_UNKNOWN:
+        return EntryKind::kUnknown;
+      default:
+        return EntryKind::kOther;
+    }
   }
 
   bool Stat(const std::string& path, FileInfo* info) override {
@@ -536,6 +579,26 @@ class PosixDiskImpl : public Disk {
     return Status::Ok();
   }
 
+  std::vector<Status> RemoveAll(const std::vector<std::string>& paths) override {
+    std::vector<Status> results(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next++) < paths.size();) results[i] = Remove(paths[i]);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min(kRemoveThreads, paths.size() / kRemovesPerThread);
+    for (size_t t = 1; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are do the rest
+      }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return results;
+  }
+
   Status MakeDir(const std::string& path) override {
     const Found f = Find(path);
     if (::mkdir(f.abs.c_str(), 0777) == 0) {
@@ -547,6 +610,14 @@ class PosixDiskImpl : public Disk {
     if (err == EEXIST && ::stat(f.abs.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       return Status::Ok();
     return PosixError("mkdir", path, err);
+  }
+
+  Status SyncFileSystem(const std::string& path) override {
+    return SyncThrough(path, "syncfs", [](int fd) { return ::syncfs(fd) == 0; });
+  }
+
+  Status SyncDir(const std::string& dir) override {
+    return SyncThrough(dir, "fsync", [](int fd) { return ::fsync(fd) == 0; });
   }
 
   Status MakeNewDir(const std::string& path) override {
@@ -576,6 +647,18 @@ class PosixDiskImpl : public Disk {
   Status SetMode(const std::string& path, unsigned mode) override {
     if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
+  }
+
+  // Opens the directory path names (or, for a file, the file) and makes call on it; the
+  // system's reason, named after what, when either fails.
+  Status SyncThrough(const std::string& path, const char* what,
+                     const std::function<bool(int)>& call) {
+    const std::string abs = path.empty() ? Abs(path) : Find(path).abs;
+    const int fd = ::open(abs.empty() ? "." : abs.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return PosixError("open", path, errno);
+    Status s = call(fd) ? Status::Ok() : PosixError(what, path, errno);
+    ::close(fd);
+    return s;
   }
 
   // A new file at abs: an entry there (a file of another name's inode, a planted link) is
