@@ -20,7 +20,7 @@ void Dispose(Context& ctx, ManagerRun& run, const std::set<std::string>& unanswe
     if (d.kind == Disposal::Kind::kDelete && unanswered.count(d.file) == 0)
       doomed.push_back(run.netmail + d.file);
   }
-  const std::vector<Status> deleted = ctx.disk.RemoveFiles(doomed);
+  const std::vector<Status> deleted = ctx.disk.RemoveAll(doomed);
   size_t next_deleted = 0;
   for (const Disposal& d : run.disposals) {
     if (unanswered.count(d.file) != 0) {

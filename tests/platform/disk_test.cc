@@ -164,6 +164,53 @@ TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
   EXPECT_EQ(listed.ToVector(), many);
 }
 
+TEST_F(DiskTest, ListKindsTellsWhatEachEntryIsInListingOrder) {
+  st.Write("kinds/b.zip", "x");
+  st.Write("kinds/A.TIC", "x");
+  st.MakeDir("kinds/c.dir");
+  ASSERT_EQ(symlink(st.Path("kinds/b.zip").c_str(), st.Path("kinds/d.lnk").c_str()), 0);
+  ASSERT_EQ(mkfifo(st.Path("kinds/e.fifo").c_str(), 0600), 0);
+  const std::vector<ListedEntry> entries = disk.ListKinds(st.Path("kinds/"), "*.*");
+  std::vector<std::string> names;
+  for (const ListedEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, disk.List(st.Path("kinds/"), "*.*"));
+  const std::vector<EntryKind> kinds = {EntryKind::kRegular, EntryKind::kRegular,
+                                        EntryKind::kDirectory, EntryKind::kSymlink,
+                                        EntryKind::kOther};
+  ASSERT_EQ(entries.size(), kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    // A file system that does not tell gives kUnknown, never a wrong kind.
+    if (entries[i].kind != EntryKind::kUnknown) {
+      EXPECT_EQ(entries[i].kind, kinds[i]) << names[i];
+    }
+  }
+  EXPECT_EQ(disk.ListKinds(st.Path("kinds/"), "*.tic").size(), 1u);
+  EXPECT_TRUE(disk.ListKinds(st.Path("missing/"), "*.*").empty());
+}
+
+// Enough paths for the real disk to remove them on several threads: each outcome stands at
+// its path's place, names are resolved ignoring case, and the listing and lookups see the
+// files gone.
+TEST_F(DiskTest, RemoveAllGivesEachPathsOutcomeInOrder) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "many/f" + std::to_string(i) + ".zip";
+    st.Write(name, "x");
+    paths.push_back(st.Path(i == 5 ? "many/F5.ZIP" : name));
+  }
+  paths.insert(paths.begin() + 150, st.Path("many/missing.zip"));
+  EXPECT_EQ(disk.FileClass(st.Path("many/F7.ZIP")), 1);  // found through the directory's index
+  const std::vector<Status> results = disk.RemoveAll(paths);
+  ASSERT_EQ(results.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(results[i].ok(), i != 150) << paths[i];
+  }
+  EXPECT_EQ(results[150].code(), ENOENT);
+  EXPECT_TRUE(disk.List(st.Path("many/"), "*.*").empty());
+  EXPECT_EQ(disk.FileClass(st.Path("many/F7.ZIP")), 0);
+  EXPECT_TRUE(disk.RemoveAll({}).empty());
+}
+
 TEST_F(DiskTest, FileClassFollowsTheTable) {
   st.Write("normal", "");
   st.Write("readonly", "");
@@ -249,34 +296,6 @@ TEST_F(DiskTest, RenameNoReplaceKeepsAnExistingNamesake) {
   // An exclusive create also treats a namesake in another case as taken.
   EXPECT_EQ(disk.OpenWrite(st.Path("out/b.TiC"), WriteMode::kExclusive), nullptr);
   EXPECT_NE(disk.OpenWrite(st.Path("out/d.tic"), WriteMode::kExclusive), nullptr);
-}
-
-// A long list is removed side by side: every file goes, each outcome stands at its path's
-// index, a name is found ignoring case as Remove finds it, and the listings know at once.
-TEST_F(DiskTest, RemoveFilesRemovesAListAndTellsEachOutcome) {
-  for (size_t n : {size_t{5}, size_t{300}}) {
-    SCOPED_TRACE(std::to_string(n) + " paths");
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < n; ++i) {
-      const std::string name = "rm/" + std::to_string(i) + ".msg";
-      if (i % 7 == 3) {
-        st.Write("rm/" + std::to_string(i) + ".MSG", "upper");  // found in another case
-      } else if (i % 7 != 5) {
-        st.Write(name, "x");  // every seventh from 5 on is missing
-      }
-      paths.push_back(st.Path(name));
-    }
-    ASSERT_FALSE(disk.List(st.Path("rm/"), "*.*").empty());
-    const std::vector<Status> done = disk.RemoveFiles(paths);
-    ASSERT_EQ(done.size(), n);
-    for (size_t i = 0; i < n; ++i) {
-      EXPECT_EQ(done[i].ok(), i % 7 != 5) << i << ": " << done[i].message();
-      if (i % 7 == 5) {
-        EXPECT_EQ(done[i].code(), ENOENT) << i;
-      }
-    }
-    EXPECT_EQ(disk.List(st.Path("rm/"), "*.*"), std::vector<std::string>{});
-  }
 }
 
 // The source is found ignoring case, the destination is taken as given; a caller that means

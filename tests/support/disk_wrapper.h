@@ -51,7 +51,6 @@ class DiskWrapper : public Disk {
     return base_.CopyFile(f, t, s);
   }
   Status Remove(const std::string& p) override { return base_.Remove(p); }
-  // RemoveFiles is not handed on: Disk's own calls Remove for each path, which a test disk sees.
   Status MakeDir(const std::string& p) override { return base_.MakeDir(p); }
   Status MakeNewDir(const std::string& p) override { return base_.MakeNewDir(p); }
   Status RemoveDir(const std::string& p) override { return base_.RemoveDir(p); }
