@@ -44,6 +44,15 @@ class InputFile {
     (void)info;
     return false;
   }
+  // Reads up to n bytes from offset without moving the sequential position (for a reader that
+  // goes back to what an earlier pass found). Returns the count read, 0 at the end, -1 on error
+  // or when the file cannot be read at an offset.
+  virtual long ReadAt(char* buf, size_t n, uint64_t offset) {
+    (void)buf;
+    (void)n;
+    (void)offset;
+    return -1;
+  }
 };
 
 // A file opened for writing. Close() reports whether everything reached the file.
@@ -161,6 +170,13 @@ class Disk {
   virtual Status MakeNewDir(const std::string& path) = 0;
   // Removes an empty directory of the name exactly as given.
   virtual Status RemoveDir(const std::string& path) = 0;
+  // Flushes to disk everything written so far on the file system that holds path (syncfs(2)):
+  // one wait for the disk that makes many files just written durable together, where flushing
+  // each would wait once a file.
+  virtual Status SyncFileSystem(const std::string& path) = 0;
+  // Flushes the entries of the directory to disk (fsync(2) of it): the names made, renamed or
+  // removed there survive a crash once this returns.
+  virtual Status SyncDir(const std::string& dir) = 0;
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 
