@@ -95,7 +95,7 @@ struct FileSum {
 std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std::string& name) {
   ctx.log.Line('K', " (GetFileSize)");
   FileSum sum;
-  Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc);
+  Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc, &ctx.file_reader);
   if (!s.ok()) {
     ctx.log.Line('!', " can't read file (%s), not hatched", name.c_str());
     return std::nullopt;

@@ -44,6 +44,16 @@ class InputFile {
     (void)info;
     return false;
   }
+  // Whether ReadAt works: several threads may then read parts of the file at once.
+  virtual bool ReadsAt() const { return false; }
+  // Reads up to n bytes from offset, whatever Read has read so far and without moving it; safe
+  // to call from several threads at once. The count read, 0 at the end, -1 on error.
+  virtual long ReadAt(char* buf, size_t n, uint64_t offset) {
+    (void)buf;
+    (void)n;
+    (void)offset;
+    return -1;
+  }
 };
 
 // A file opened for writing. Close() reports whether everything reached the file.

@@ -514,7 +514,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   const TicRecord& tic = cur.tic;
   // One read of the received file serves the dupe check, the CRC test, the size and the
   // archive's signature.
-  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, cur.DataPath());
+  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, ctx.file_reader, cur.DataPath());
   if (!area.Passthrough &&
       DupeCheck(ctx, link, AbsoluteDir(cur.inbound, SettingText(area.Path)), cur.Refused(), crc)) {
     return false;
