@@ -1,7 +1,7 @@
 ; areas.ctl: the reference of the area file.
 ;
 ; Every keyword that quvix accepts, with its default and its meaning. The file holds one
-; FILEAREA block per file echo (up to 150), read in order; a TIC's Area line finds the first
+; FILEAREA block per file echo (up to 1,000), read in order; a TIC's Area line finds the first
 ; block whose tag equals it (ignoring case). A working station is in examples/demo/.
 ;
 ; Lines follow the rules of QUVIX.CTL (see its reference): keywords in any case, comment lines
@@ -39,6 +39,13 @@ FileArea "DEMO.NEWS"
   READSECURITY 0
   ; Default 0. The least link SECURITY to send files into the area; 0: no test.
   WRITESECURITY 0
+  ; Default No. Yes: once a received file is filed, the Replaces line of its TIC (a file mask)
+  ; removes the older files of PATH that it matches, ignoring case, each with an 'F' log line,
+  ; and their entries in DESCFILE. Never the new file, the DESCFILE, a hidden file, a
+  ; directory, a symbolic link or anything outside PATH; a mask with "/", "\" or ".." and one
+  ; that matches more than REPLACELIMIT (QUVIX.CTL) files remove nothing ('!' line). Ignored in
+  ; a passthrough area.
+  REPLACE No
 }
 
 ; A passthrough area: no PATH (QUVIX.CTL must then set PASSTHROUGHOUTBOUNDDIR).

@@ -77,12 +77,13 @@ const std::vector<Command>& CommandTable() {
       {"SEND", 5, /*changes_files=*/true, "--- ( Send ) ---", "", nullptr, RunSend},
       {"SORT", 1, /*changes_files=*/true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.",
        RunSort},
-      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---", "<area> <file:mask> <desc>",
-       "hatch files.",
+      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---",
+       "<area> <file:mask> <desc> [REPLACES <mask>]", "hatch files.",
        [](Context& ctx, const Args& a) {
-         HatchCommand(ctx, a[1], a[2], a[3]);
+         HatchCommand(ctx, a[1], a[2], a[3], a.size() > 5 ? a[5] : std::string());
          return true;
-       }},
+       },
+       /*checks_configuration=*/false, RefusedHatchWords},
       {"AUTOHATCH", 0, /*changes_files=*/true, "--- ( AutoHatch ) ---", "", "Autohatching",
        [](Context& ctx, const Args&) {
          AutoHatch(ctx);
