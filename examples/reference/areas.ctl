@@ -41,10 +41,10 @@ FileArea "DEMO.NEWS"
   WRITESECURITY 0
   ; Default No. Yes: once a received file is filed, the Replaces line of its TIC (a file mask)
   ; removes the older files of PATH that it matches, ignoring case, each with an 'F' log line,
-  ; and their entries in DESCFILE. Never the new file, the DESCFILE, a hidden file, a
-  ; directory, a symbolic link or anything outside PATH; a mask with "/", "\" or ".." and one
-  ; that matches more than REPLACELIMIT (QUVIX.CTL) files remove nothing ('!' line). Ignored in
-  ; a passthrough area.
+  ; and their entries in DESCFILE. Never the new file, the DESCFILE, the area's AUTOHATCH
+  ; hatch list, a hidden file, a directory, a symbolic link or anything outside PATH; a mask
+  ; with "/", "\" or ".." and one that matches more than REPLACELIMIT (QUVIX.CTL) files remove
+  ; nothing ('!' line). Ignored in a passthrough area.
   REPLACE No
 }
 

@@ -1,6 +1,7 @@
 #include "quvix/kernel/commands.h"
 
 #include "quvix/announce/export.h"
+#include "quvix/announce/filelist.h"
 #include "quvix/foundation/text.h"
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
@@ -104,6 +105,12 @@ const std::vector<Command>& CommandTable() {
        "Export from <filename>.",
        [](Context& ctx, const Args& a) {
          Export(ctx, a[1]);
+         return true;
+       }},
+      {"FILELIST", 1, /*changes_files=*/false, "--- ( FileList ) ---", "<filename>",
+       "File list from <filename>.",
+       [](Context& ctx, const Args& a) {
+         (void)FileList(ctx, a[1]);
          return true;
        }},
       {"CHECK", 0, /*changes_files=*/false, "--- ( Check ) ---", "",

@@ -2,20 +2,31 @@
 
 #include <vector>
 
+#include "quvix/config/file_names.h"
 #include "quvix/foundation/text.h"
 #include "quvix/toss/desc_file.h"
 
 namespace quvix {
 namespace {
 
+// True when name is one of the files this program keeps in the area's directory: the
+// description file, and an AUTOHATCH block's hatch list and completion marker (losing the list
+// would hatch the whole collection again).
+bool IsOwnFile(Context& ctx, const AreaRecord& area, const std::string& name) {
+  const OptionalSetting& desc_file = ctx.config.main.DESCFILE;
+  return (desc_file && EqualsNoCase(name, *desc_file)) ||
+         EqualsNoCase(name, HatchListName("", area.Tag)) ||
+         EqualsNoCase(name, CompletionMarkerName("", area.Tag));
+}
+
 // True when name, an entry of dir that the mask matched, is an older file that may go: a
 // regular file itself (not through a link), not hidden (the working copies of this program
-// are), not the description file and not the filed file under any of its names.
-bool MayReplace(Context& ctx, const std::string& dir, const std::string& name, const TicRecord& tic,
-                const FileInfo* filed) {
-  if (name.front() == '.' || EqualsNoCase(name, tic.file)) return false;
-  const OptionalSetting& desc_file = ctx.config.main.DESCFILE;
-  if (desc_file && EqualsNoCase(name, *desc_file)) return false;
+// are), not one of the program's own files and not the filed file under any of its names.
+bool MayReplace(Context& ctx, const AreaRecord& area, const std::string& dir,
+                const std::string& name, const TicRecord& tic, const FileInfo* filed) {
+  if (name.front() == '.' || EqualsNoCase(name, tic.file) || IsOwnFile(ctx, area, name)) {
+    return false;
+  }
   FileInfo info;
   if (!ctx.disk.StatNoFollow(dir + name, &info) || !info.is_regular) return false;
   return filed == nullptr || info.device != filed->device || info.inode != filed->inode;
@@ -39,7 +50,7 @@ void RemoveReplacedFiles(Context& ctx, const AreaRecord& area, const std::string
   const NameList names = ctx.disk.ListNames(area_dir, mask);
   NameList::Reader next(names);
   for (std::string name; next.Next(&name);) {
-    if (!MayReplace(ctx, area_dir, name, tic, filed)) continue;
+    if (!MayReplace(ctx, area, area_dir, name, tic, filed)) continue;
     if (static_cast<int>(doomed.size()) >= limit) {
       ctx.log.Line('!',
                    " replaces (%s) of file (%s) matches more than REPLACELIMIT (%d) files, "

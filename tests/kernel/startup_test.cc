@@ -68,6 +68,7 @@ TEST(Startup, NoCommandWordPrintsBannerAndUsageAndLogsNothing) {
       " OLDCHECK\n  - Oldcheck\n"
       " PURGE\n  - Delete files from passthrough fileechos.\n"
       " EXPORT <filename>\n  - Export from <filename>.\n"
+      " FILELIST <filename>\n  - File list from <filename>.\n"
       " CHECK\n  - Check the configuration, change nothing.\n"
       "\n -h, --help\n  - Print this text.\n -V, --version\n  - Print the version.\n";
   ASSERT_GE(r.out.size(), usage.size());

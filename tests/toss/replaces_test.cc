@@ -19,10 +19,11 @@ using testing::RunFixture;
 class ReplacesTest : public RunFixture {
  protected:
   // The area directory dir: older files, the newly filed new.zip with a second name, the
-  // description file, a directory, a hidden file and a symbolic link to a file of another
-  // area that the masks below match.
+  // description file, the hatch list and completion marker of the area SOFT, a directory, a hidden
+  // file and a symbolic link to a file of another area that the masks below match.
   std::string MakeArea(const std::string& dir) {
-    for (const char* name : {"old-1.zip", "OLD-2.ZIP", "keep.txt", "new.zip", ".old-3.zip"}) {
+    for (const char* name : {"old-1.zip", "OLD-2.ZIP", "keep.txt", "new.zip", ".old-3.zip",
+                             "soft.qvx", "SOFT_complete.qvx"}) {
       station_.Write(dir + name, name);
     }
     station_.Write(dir + "files.bbs",
@@ -41,11 +42,12 @@ class ReplacesTest : public RunFixture {
 };
 
 TEST_F(ReplacesTest, RemovesOnlyOlderRegularFilesOfTheAreaWithinTheLimit) {
-  const std::vector<std::string> all = {".old-3.zip",  "OLD-2.ZIP",    "files.bbs",
-                                        "keep.txt",    "new.zip",      "old-1.zip",
-                                        "old-dir.zip", "old-link.zip", "twin.zip"};
-  const std::vector<std::string> kept_by_star = {".old-3.zip",  "files.bbs",    "new.zip",
-                                                 "old-dir.zip", "old-link.zip", "twin.zip"};
+  const std::vector<std::string> all = {
+      ".old-3.zip", "OLD-2.ZIP",   "SOFT_complete.qvx", "files.bbs", "keep.txt", "new.zip",
+      "old-1.zip",  "old-dir.zip", "old-link.zip",      "soft.qvx",  "twin.zip"};
+  const std::vector<std::string> kept_by_star = {".old-3.zip", "SOFT_complete.qvx", "files.bbs",
+                                                 "new.zip",    "old-dir.zip",       "old-link.zip",
+                                                 "soft.qvx",   "twin.zip"};
   const std::string unchanged_desc =
       "old-1.zip    [000] one\r\n                   more of one\r\n"
       "OLD-2.ZIP    [000] two\r\nkeep.txt     [000] kept\r\nnew.zip      [000] new\r\n";
@@ -62,8 +64,8 @@ TEST_F(ReplacesTest, RemovesOnlyOlderRegularFilesOfTheAreaWithinTheLimit) {
        "old-*.zip",
        true,
        10,
-       {".old-3.zip", "files.bbs", "keep.txt", "new.zip", "old-dir.zip", "old-link.zip",
-        "twin.zip"},
+       {".old-3.zip", "SOFT_complete.qvx", "files.bbs", "keep.txt", "new.zip", "old-dir.zip",
+        "old-link.zip", "soft.qvx", "twin.zip"},
        "F  file (/ftn/soft/old-1.zip) replaced by (/ftn/soft/new.zip), unlinked\n"
        "F  file (/ftn/soft/OLD-2.ZIP) replaced by (/ftn/soft/new.zip), unlinked\n",
        "keep.txt     [000] kept\r\nnew.zip      [000] new\r\n"},
