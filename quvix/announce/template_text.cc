@@ -179,18 +179,17 @@ void AppendEscaped(std::string_view text, std::string* out) {
   for (char c : text) AppendEscapedChar(c, out);
 }
 
-CompiledLine::CompiledLine(const std::string& line, const MacroSet& set) {
+CompiledLine::CompiledLine(const std::string& line, const MacroSet& set, Passes passes) {
   SlottedLine m;
   m.text = line;
   m.fixed.assign(line.size(), false);
   m.slot.assign(line.size(), -1);
   std::vector<Piece> slots;
-  // SubstituteOnce's pass (ExpandOnce for each macro in order), each substitution kept as a
-  // piece instead of its text.
-  for (size_t i = 0; i < set.size(); ++i) {
+  // ExpandOnce for one macro, the substitution kept as a piece instead of its text.
+  auto expand = [&](size_t i) {
     const MacroValue& macro = set[i];
     size_t p = m.Find(macro.name);
-    if (p == std::string::npos) continue;
+    if (p == std::string::npos) return false;
     size_t start = p;
     while (start > 0 && m.text[start - 1] == '@' && !m.fixed[start - 1]) --start;
     if (start == p && macro.has_value) {
@@ -198,12 +197,24 @@ CompiledLine::CompiledLine(const std::string& line, const MacroSet& set) {
         slots.push_back({Kind::kPlain, {}, i, 0, false});
         m.Put(p, macro.name.size(), static_cast<int>(slots.size() - 1));
       }
-      continue;
+      return true;
     }
     const size_t width = p + macro.name.size() - start;
     slots.push_back(
         {macro.has_value ? Kind::kField : Kind::kBlank, {}, i, width, macro.name == "@S"});
     m.Put(start, width, static_cast<int>(slots.size() - 1));
+    return true;
+  };
+  if (passes == Passes::kOne) {
+    for (size_t i = 0; i < set.size(); ++i) expand(i);
+  } else {
+    // SubstituteLine's passes: where they stop depends only on the line's own text, never on
+    // the values, so they can be run once here.
+    bool changed = true;
+    while (changed && m.Find("@") != std::string::npos) {
+      changed = false;
+      for (size_t i = 0; i < set.size(); ++i) changed |= expand(i);
+    }
   }
   for (size_t i = 0; i < m.text.size(); ++i) {
     if (m.slot[i] >= 0) {
@@ -216,30 +227,39 @@ CompiledLine::CompiledLine(const std::string& line, const MacroSet& set) {
   }
 }
 
-void CompiledLine::Fill(const std::vector<std::string>& values, bool html, std::string* out) const {
+void CompiledLine::Fill(const std::vector<std::string>& values, bool html, std::string* out,
+                        size_t room) const {
+  // Appends at most what is left of the room; substituted text is escaped with html.
+  auto put = [&](std::string_view text, bool substituted) {
+    if (text.size() > room) text = text.substr(0, room);
+    room -= text.size();
+    if (html && substituted)
+      AppendEscaped(text, out);
+    else
+      *out += text;
+  };
+  auto pad = [&](size_t n) {
+    n = std::min(n, room);
+    room -= n;
+    out->append(n, ' ');
+  };
   for (const Piece& piece : pieces_) {
+    if (room == 0) return;
     switch (piece.kind) {
       case Kind::kText:
-        *out += piece.text;
+        put(piece.text, false);
         break;
       case Kind::kPlain:
-        if (html)
-          AppendEscaped(values[piece.macro], out);
-        else
-          *out += values[piece.macro];
+        put(values[piece.macro], true);
         break;
       case Kind::kBlank:
-        out->append(piece.width, ' ');
+        pad(piece.width);
         break;
       case Kind::kField: {
         const std::string_view v = std::string_view(values[piece.macro]).substr(0, piece.width);
-        const size_t pad = piece.width - v.size();
-        if (piece.right) out->append(pad, ' ');
-        if (html)
-          AppendEscaped(v, out);
-        else
-          *out += v;
-        if (!piece.right) out->append(pad, ' ');
+        if (piece.right) pad(piece.width - v.size());
+        put(v, true);
+        if (!piece.right) pad(piece.width - v.size());
         break;
       }
     }

@@ -44,15 +44,20 @@ bool IsHtmlTemplate(std::string_view path);
 std::string SubstituteOnce(const std::string& line, const MacroSet& set, bool html = false);
 
 // A line prepared once for a set of macros and then filled with the values of each record, with
-// the text SubstituteOnce gives for that set (the same fields, blanks and escaping), without
-// searching the line again for every record. Only the names of the set and whether each has a
-// value count when it is prepared; Fill takes the values in the set's order.
+// the text SubstituteOnce gives for that set (the same fields, blanks and escaping), or with
+// kUntilStable the text SubstituteLine gives for values that are not empty (an empty value
+// joins the text on either side, which SubstituteLine may then search again), without
+// searching the line again for every record. Only the names of the set and whether each has a value
+// count when it is prepared; Fill takes the values in the set's order.
 class CompiledLine {
  public:
-  CompiledLine(const std::string& line, const MacroSet& set);
+  enum class Passes { kOne, kUntilStable };
+  CompiledLine(const std::string& line, const MacroSet& set, Passes passes = Passes::kOne);
   // Appends the filled line to *out; values[i] is the value of the set's macro i (those without
-  // a value are not read).
-  void Fill(const std::vector<std::string>& values, bool html, std::string* out) const;
+  // a value are not read). At most room characters of the line are written; the cut is made
+  // before escaping, as SubstituteLine cuts.
+  void Fill(const std::vector<std::string>& values, bool html, std::string* out,
+            size_t room = std::string::npos) const;
 
  private:
   enum class Kind { kText, kPlain, kField, kBlank };

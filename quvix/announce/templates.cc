@@ -61,6 +61,40 @@ bool LineList::Add(std::string line) {
   return true;
 }
 
+AreaBody::AreaBody(const TemplateText& t) : html_(t.html) {
+  // Only which macros have a value counts here: with an area and a link, all of them do.
+  const AreaRecord area;
+  const LinkRecord link;
+  PrintSubject subject;
+  subject.area = &area;
+  subject.link = &link;
+  set_ = GenerSet(subject, kGenerAreaMode);
+  text_ = BodyLines(t);
+  for (const std::string& line : text_)
+    lines_.emplace_back(line, set_, CompiledLine::Passes::kUntilStable);
+}
+
+void AreaBody::Print(Context& ctx, LineList& out, const AreaRecord& area,
+                     const std::string& status_mark) {
+  ctx.log.Line('K', " (Gener)");
+  values_.resize(3);
+  values_[0] = area.Tag;
+  values_[1] = area.Description;
+  values_[2] = status_mark;
+  // A prepared line holds only for values that are not empty; an area with an empty one (most
+  // often a missing description) is filled as Gener fills it.
+  if (area.Tag.empty() || area.Description.empty() || status_mark.empty()) {
+    for (size_t i = 0; i < values_.size(); ++i) set_[i].value = values_[i];
+    for (const std::string& line : text_) AddPrinted(ctx, out, SubstituteLine(line, set_, html_));
+    return;
+  }
+  for (const CompiledLine& line : lines_) {
+    std::string text;
+    line.Fill(values_, html_, &text, kTemplateLineChars);
+    AddPrinted(ctx, out, std::move(text));
+  }
+}
+
 OptionalSetting TemplatePath(const Context& ctx, const OptionalSetting& template_path) {
   if (!template_path || template_path->empty()) return template_path;
   return AbsolutePath(ctx.program_dir, *template_path);

@@ -98,4 +98,20 @@ void Gener(Context& ctx, const TemplateText& t, LineList& out, const PrintSubjec
            int mode);
 void PrintEnd(Context& ctx, const TemplateText& t, LineList& out, const PrintSubject& subject);
 
+// Gener's area-mode body prepared once for the areas of a LIST or QUERY reply (each with its
+// area and the requesting link): Print gives what Gener gives for that area and mark, its 'K'
+// line included, without reading the body's lines again for every area.
+class AreaBody {
+ public:
+  explicit AreaBody(const TemplateText& t);
+  void Print(Context& ctx, LineList& out, const AreaRecord& area, const std::string& status_mark);
+
+ private:
+  bool html_ = false;
+  std::vector<std::string> text_;  // the body as written, for an area with an empty value
+  MacroSet set_;
+  std::vector<CompiledLine> lines_;
+  std::vector<std::string> values_;  // @A, @D, @S of the area being printed
+};
+
 }  // namespace quvix

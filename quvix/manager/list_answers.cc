@@ -34,16 +34,14 @@ std::optional<TemplateText> ListTemplate(Context& ctx, ManagerRun& run, ListKind
   return LoadTemplate(ctx.disk, TemplatePath(ctx, path));
 }
 
-void PrintArea(Context& ctx, ManagerRun& run, const TemplateText& t, const AreaRecord& area) {
-  const LinkRecord& link = ctx.config.links[run.request_link];
-  Gener(ctx, t, run.reply_lines, ManagerSubject(&area, &link, run.status_marks[run.request_link]),
-        kGenerAreaMode);
+void PrintArea(Context& ctx, ManagerRun& run, AreaBody& body, const AreaRecord& area) {
+  body.Print(ctx, run.reply_lines, area, run.status_marks[run.request_link]);
 }
 
 // LIST names an area once for every group entry of the link that equals its group; QUERY
 // once for every subscriber entry that is the link; UNLINKED once for an area of one of the
 // link's groups that the link does not receive.
-void PrintOwnAreas(Context& ctx, ManagerRun& run, const TemplateText& t, ListKind kind,
+void PrintOwnAreas(Context& ctx, ManagerRun& run, AreaBody& body, ListKind kind,
                    const std::string& mask) {
   const LinkRecord& link = ctx.config.links[run.request_link];
   for (size_t i = 0; i < ctx.config.areas.size(); ++i) {
@@ -52,14 +50,14 @@ void PrintOwnAreas(Context& ctx, ManagerRun& run, const TemplateText& t, ListKin
     if (kind == ListKind::kUnlinked) {
       if (!HasGroup(link, area.Group) || ListedNoCase(area.Link, link.Link)) continue;
       SetStatus(ctx, run, i, run.request_link);
-      PrintArea(ctx, run, t, area);
+      PrintArea(ctx, run, body, area);
       continue;
     }
     const std::vector<std::string>& entries = kind == ListKind::kList ? link.Group : area.Link;
     const std::string& wanted = kind == ListKind::kList ? area.Group : link.Link;
     for (const std::string& entry : entries) {
       SetStatus(ctx, run, i, run.request_link);
-      if (EqualsNoCase(entry, wanted)) PrintArea(ctx, run, t, area);
+      if (EqualsNoCase(entry, wanted)) PrintArea(ctx, run, body, area);
     }
   }
 }
@@ -67,8 +65,7 @@ void PrintOwnAreas(Context& ctx, ManagerRun& run, const TemplateText& t, ListKin
 // The areas of the uplinks' lists (links with ForwardRequests, the requester excluded) that no
 // area here has, each once, in the order of the links and of their lists. They are not
 // received, so they carry the mark of an area the link is not subscribed to.
-void PrintOfferedAreas(Context& ctx, ManagerRun& run, const TemplateText& t,
-                       const std::string& mask) {
+void PrintOfferedAreas(Context& ctx, ManagerRun& run, AreaBody& body, const std::string& mask) {
   const std::string& chars = ctx.config.main.TemplateChars;
   run.status_marks[run.request_link] = std::string(1, chars.size() > 3 ? chars[3] : ' ') + " ";
   std::set<std::string> listed;
@@ -81,7 +78,7 @@ void PrintOfferedAreas(Context& ctx, ManagerRun& run, const TemplateText& t,
       AreaRecord area;
       area.Tag = offered.tag;
       area.Description = offered.description;
-      PrintArea(ctx, run, t, area);
+      PrintArea(ctx, run, body, area);
     }
   }
 }
@@ -98,10 +95,11 @@ void ListAnswer(Context& ctx, ManagerRun& run, ListKind kind, const std::string&
   const LinkRecord& link = ctx.config.links[run.request_link];
   run.reply_lines.Clear();
   PrintBegin(ctx, *t, run.reply_lines, ManagerSubject(FirstArea(ctx), &link));
+  AreaBody body(*t);
   if (kind == ListKind::kAvail) {
-    PrintOfferedAreas(ctx, run, *t, mask);
+    PrintOfferedAreas(ctx, run, body, mask);
   } else {
-    PrintOwnAreas(ctx, run, *t, kind, mask);
+    PrintOwnAreas(ctx, run, body, kind, mask);
   }
   // The tail is printed for no area in particular: its area macros print as blanks.
   PrintEnd(ctx, *t, run.reply_lines, ManagerSubject(nullptr, &link));

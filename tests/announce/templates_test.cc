@@ -101,6 +101,62 @@ TEST(CompiledLine, FillsAsSubstituteOnceDoes) {
   }
 }
 
+// Prepared with all of SubstituteLine's passes and filled with its room, a line prints what
+// SubstituteLine prints: repeated fields, values holding macros, escaping and the cut.
+TEST(CompiledLine, UntilStableFillsAsSubstituteLineDoes) {
+  uint32_t seed = 987;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* fragments[] = {"@", "@@", "@A", "@AREA", "@S", "@D", "@F", "REA", " ", "<", "x"};
+  MacroSet set = {
+      {"@A", true, ""}, {"@AREA", true, ""}, {"@S", true, ""}, {"@D", true, ""}, {"@F", false, ""}};
+  for (int i = 0; i < 4000; ++i) {
+    std::string line;
+    for (uint32_t k = next(16); k > 0; --k) line += fragments[next(11)];
+    // Some lines long enough, or values big enough, for the cut to fall inside any piece.
+    if (next(4) == 0) line += std::string(kTemplateLineChars - 20 + next(40), 'y');
+    std::vector<std::string> values;
+    for (MacroValue& m : set) {
+      m.has_value = next(4) != 0;
+      m.value = std::string(next(5) == 0 ? 150 + next(200) : 1 + next(7), "ab@&<"[next(5)]);
+      if (next(6) == 0) m.value += "@A";
+      values.push_back(m.value);
+    }
+    const bool html = i % 2 == 1;
+    std::string out;
+    CompiledLine(line, set, CompiledLine::Passes::kUntilStable)
+        .Fill(values, html, &out, kTemplateLineChars);
+    ASSERT_EQ(out, SubstituteLine(line, set, html)) << "line [" << line << "]";
+  }
+}
+
+// AreaBody prints, line for line, what Gener prints in area mode for the same area and mark.
+TEST(AreaBody, PrintsAsGenerDoes) {
+  TestContext t;
+  const TemplateText text = ParseTemplate(
+      "head @LINK\n<begin>\n@@@@@@@@@@@@A @S @D\n@@@S|@@@@@@@@@@@@@@@@@@@@@@D|@@@@@@@@D\n"
+      "plain\n@A @a\n@D@@@DSA\n<end>\ntail\n");
+  AreaRecord area;
+  area.Tag = "SOME.VERY.LONG.AREA";
+  LinkRecord link;
+  link.Link = "2:5020/1";
+  AreaBody body(text);
+  for (const char* desc : {"Files & <things> @A", ""})
+    for (const char* mark : {"* ", "R "}) {
+      area.Description = desc;
+      LineList expected(100), got(100);
+      PrintSubject subject;
+      subject.area = &area;
+      subject.link = &link;
+      subject.status_mark = mark;
+      Gener(t.ctx, text, expected, subject, kGenerAreaMode);
+      body.Print(t.ctx, got, area, mark);
+      EXPECT_EQ(got.lines(), expected.lines()) << desc << "|" << mark;
+    }
+}
+
 TEST(SubstituteLine, GrowthIsCutAt299) {
   std::string line;
   for (int i = 0; i < 100; ++i) line += "@D ";
