@@ -66,6 +66,12 @@ struct SlottedLine : MarkedLine {
     slot.erase(slot.begin() + static_cast<long>(p), slot.begin() + static_cast<long>(p + n));
     slot.insert(slot.begin() + static_cast<long>(p), piece);
   }
+
+  // An empty value: the macro goes and the text on either side joins.
+  void Drop(size_t p, size_t n) {
+    Replace(p, n, std::string());
+    slot.erase(slot.begin() + static_cast<long>(p), slot.begin() + static_cast<long>(p + n));
+  }
 };
 
 // One expansion of one macro; false when the macro does not occur.
@@ -192,6 +198,10 @@ CompiledLine::CompiledLine(const std::string& line, const MacroSet& set, Passes 
     if (p == std::string::npos) return false;
     size_t start = p;
     while (start > 0 && m.text[start - 1] == '@' && !m.fixed[start - 1]) --start;
+    if (start == p && macro.has_value && passes == Passes::kUntilStable && macro.value.empty()) {
+      for (; p != std::string::npos; p = m.Find(macro.name, p)) m.Drop(p, macro.name.size());
+      return true;
+    }
     if (start == p && macro.has_value) {
       for (; p != std::string::npos; p = m.Find(macro.name, p + 1)) {
         slots.push_back({Kind::kPlain, {}, i, 0, false});

@@ -61,18 +61,7 @@ bool LineList::Add(std::string line) {
   return true;
 }
 
-AreaBody::AreaBody(const TemplateText& t) : html_(t.html) {
-  // Only which macros have a value counts here: with an area and a link, all of them do.
-  const AreaRecord area;
-  const LinkRecord link;
-  PrintSubject subject;
-  subject.area = &area;
-  subject.link = &link;
-  set_ = GenerSet(subject, kGenerAreaMode);
-  text_ = BodyLines(t);
-  for (const std::string& line : text_)
-    lines_.emplace_back(line, set_, CompiledLine::Passes::kUntilStable);
-}
+AreaBody::AreaBody(const TemplateText& t) : html_(t.html), text_(BodyLines(t)) {}
 
 void AreaBody::Print(Context& ctx, LineList& out, const AreaRecord& area,
                      const std::string& status_mark) {
@@ -81,14 +70,23 @@ void AreaBody::Print(Context& ctx, LineList& out, const AreaRecord& area,
   values_[0] = area.Tag;
   values_[1] = area.Description;
   values_[2] = status_mark;
-  // A prepared line holds only for values that are not empty; an area with an empty one (most
-  // often a missing description) is filled as Gener fills it.
-  if (area.Tag.empty() || area.Description.empty() || status_mark.empty()) {
-    for (size_t i = 0; i < values_.size(); ++i) set_[i].value = values_[i];
-    for (const std::string& line : text_) AddPrinted(ctx, out, SubstituteLine(line, set_, html_));
-    return;
+  size_t empty = 0;
+  for (size_t i = 0; i < values_.size(); ++i) empty |= values_[i].empty() ? size_t{1} << i : 0;
+  std::optional<std::vector<CompiledLine>>& lines = lines_[empty];
+  if (!lines) {
+    // With an area and a link every macro has a value; which of them are empty also counts.
+    const AreaRecord some_area;
+    const LinkRecord some_link;
+    PrintSubject subject;
+    subject.area = &some_area;
+    subject.link = &some_link;
+    MacroSet set = GenerSet(subject, kGenerAreaMode);
+    for (size_t i = 0; i < set.size(); ++i) set[i].value = values_[i];
+    lines.emplace();
+    for (const std::string& line : text_)
+      lines->emplace_back(line, set, CompiledLine::Passes::kUntilStable);
   }
-  for (const CompiledLine& line : lines_) {
+  for (const CompiledLine& line : *lines) {
     std::string text;
     line.Fill(values_, html_, &text, kTemplateLineChars);
     AddPrinted(ctx, out, std::move(text));

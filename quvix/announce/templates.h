@@ -4,7 +4,9 @@
 // a line list that another step then sends as netmail, packet, text file or FILE_ID.DIZ.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,9 +110,10 @@ class AreaBody {
 
  private:
   bool html_ = false;
-  std::vector<std::string> text_;  // the body as written, for an area with an empty value
-  MacroSet set_;
-  std::vector<CompiledLine> lines_;
+  std::vector<std::string> text_;  // the body as written
+  // The body prepared for each combination of empty values among @A, @D and @S (bit i for
+  // value i), each when first needed.
+  std::array<std::optional<std::vector<CompiledLine>>, 8> lines_;
   std::vector<std::string> values_;  // @A, @D, @S of the area being printed
 };
 

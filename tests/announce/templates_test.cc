@@ -120,7 +120,7 @@ TEST(CompiledLine, UntilStableFillsAsSubstituteLineDoes) {
     std::vector<std::string> values;
     for (MacroValue& m : set) {
       m.has_value = next(4) != 0;
-      m.value = std::string(next(5) == 0 ? 150 + next(200) : 1 + next(7), "ab@&<"[next(5)]);
+      m.value = std::string(next(5) == 0 ? 150 + next(200) : next(8), "ab@&<"[next(5)]);
       if (next(6) == 0) m.value += "@A";
       values.push_back(m.value);
     }
