@@ -87,8 +87,7 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const ManagerCommand& comman
   }
 }
 
-void SetStatus(Context& ctx, ManagerRun& run, size_t area_index, size_t link_index) {
-  ctx.log.Line('K', " (SetStatus)");
+std::string StatusMark(const Context& ctx, size_t area_index, size_t link_index) {
   const std::string& chars = ctx.config.main.TemplateChars;
   auto mark_at = [&](size_t i) { return i < chars.size() ? chars[i] : ' '; };
   const AreaRecord& area = ctx.config.areas[area_index];
@@ -97,7 +96,16 @@ void SetStatus(Context& ctx, ManagerRun& run, size_t area_index, size_t link_ind
   char mark = passive ? mark_at(0) : mark_at(2);
   if (ListedNoCase(area.ReadOnly, link.Link)) mark = passive ? mark_at(3) : mark_at(1);
   if (!ListedNoCase(area.Link, link.Link)) mark = mark_at(3);
-  run.status_marks[link_index] = std::string(1, mark) + " ";
+  return std::string(1, mark) + " ";
+}
+
+void SetStatus(Context& ctx, ManagerRun& run, size_t link_index, const std::string& mark) {
+  ctx.log.Line('K', " (SetStatus)");
+  run.status_marks[link_index] = mark;
+}
+
+void SetStatus(Context& ctx, ManagerRun& run, size_t area_index, size_t link_index) {
+  SetStatus(ctx, run, link_index, StatusMark(ctx, area_index, link_index));
 }
 
 }  // namespace quvix

@@ -49,5 +49,10 @@ inline constexpr char kTextNotAvailable[] =
 // subscribed, not subscribed; a character the setting lacks counts as a blank), followed by one
 // blank, into run.status_marks[link].
 void SetStatus(Context& ctx, ManagerRun& run, size_t area, size_t link);
+// The mark SetStatus sets, with no log line and nothing set.
+std::string StatusMark(const Context& ctx, size_t area, size_t link);
+// SetStatus with its mark already worked out (by StatusMark for the same area and link): logs
+// as SetStatus does and sets the mark.
+void SetStatus(Context& ctx, ManagerRun& run, size_t link, const std::string& mark);
 
 }  // namespace quvix

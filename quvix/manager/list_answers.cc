@@ -55,8 +55,11 @@ void PrintOwnAreas(Context& ctx, ManagerRun& run, AreaBody& body, ListKind kind,
     }
     const std::vector<std::string>& entries = kind == ListKind::kList ? link.Group : area.Link;
     const std::string& wanted = kind == ListKind::kList ? area.Group : link.Link;
+    // The mark is set again for every entry but stays the same: it is worked out once.
+    if (entries.empty()) continue;
+    const std::string mark = StatusMark(ctx, i, run.request_link);
     for (const std::string& entry : entries) {
-      SetStatus(ctx, run, i, run.request_link);
+      SetStatus(ctx, run, run.request_link, mark);
       if (EqualsNoCase(entry, wanted)) PrintArea(ctx, run, body, area);
     }
   }
