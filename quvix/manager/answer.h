@@ -27,10 +27,11 @@ OutgoingMessage ManagerMessage(const Context& ctx);
 void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>& lines);
 
 // Writes the area and link files (and the waiting requests); only when they were saved, the
-// run's messages into NETMAILOUT and then the request files moved or deleted, each only when
-// every message it was answered with was written (one that was not stays in NETMAILIN, to be
-// answered again by the next run). False, after a '!' line, when the tables could not be saved:
-// nothing was then answered or disposed of, and the requests stay for the next run.
+// files asked for again (SendResends), the run's messages into NETMAILOUT and then the request
+// files moved or deleted, each only when every message it was answered with was written (one that
+// was not stays in NETMAILIN, to be answered again by the next run). False, after a '!' line, when
+// the tables could not be saved: nothing was then sent, answered or disposed of, and the requests
+// stay for the next run.
 bool SaveAndDeliver(Context& ctx, ManagerRun& run);
 
 }  // namespace quvix
