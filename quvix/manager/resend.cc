@@ -17,6 +17,7 @@
 #include "quvix/outbound/local_file.h"
 #include "quvix/platform/line_reader.h"
 #include "quvix/run/context.h"
+#include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_format.h"
 #include "quvix/tic/tic_namer.h"
 #include "quvix/tic/tic_record.h"
@@ -356,6 +357,8 @@ void SendResends(Context& ctx, ManagerRun& run) {
   }
   RemoveUnplacedTics(ctx.disk, run.home);
   {
+    // Relative outbound directories are taken from HOMEDIR, as the hatch takes them.
+    const SettingDirs dirs(ctx.config.main, run.home);
     Sender sender(ctx, run.home);
     for (const ResendFile& r : run.resends) {
       const auto desc = descriptions.find(ToUpperAscii(r.path));
