@@ -121,7 +121,12 @@ std::optional<AreaFile> RegularFile(Context& ctx, const std::string& path,
   return AreaFile{name, info.size, info.mtime};
 }
 
-// Notes the files for the link and answers with their list (the note lines first).
+// "1 file", "2 files"; "1 byte", "9 bytes".
+std::string Counted(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Notes the files for the link and answers with their list, the note lines after it.
 void QueueAndAnswer(Context& ctx, ManagerRun& run, const ResendArea& where,
                     const std::vector<AreaFile>& files, const std::vector<std::string>& notes) {
   const AreaRecord& area = ctx.config.areas[where.index];
@@ -131,14 +136,12 @@ void QueueAndAnswer(Context& ctx, ManagerRun& run, const ResendArea& where,
   for (const AreaFile& f : files) {
     run.resends.push_back(ResendFile{run.request_file, run.request_link, where.address, where.index,
                                      f.name, where.dir + f.name, f.size});
-    lines.push_back(
-        StringPrintf(" %s, %llu bytes\r", f.name.c_str(), static_cast<unsigned long long>(f.size)));
+    lines.push_back(" " + f.name + ", " + Counted(f.size, "byte", "bytes") + "\r");
     bytes += f.size;
   }
   for (const std::string& note : notes) lines.push_back(note + "\r");
-  lines.push_back(StringPrintf("%zu %s, %llu bytes\r", files.size(),
-                               files.size() == 1 ? "file" : "files",
-                               static_cast<unsigned long long>(bytes)));
+  lines.push_back(Counted(files.size(), "file", "files") + ", " + Counted(bytes, "byte", "bytes") +
+                  "\r");
   ctx.log.Line('A', " %zu files of area (%s) queued for link (%s)", files.size(), area.Tag.c_str(),
                where.address.c_str());
   CreateAnswer(ctx, run, lines);

@@ -91,7 +91,7 @@ TEST(ResendTest, ResendAndRescanQueueFilesForABsoLink) {
   EXPECT_EQ(bodies[1],
             "Files of area FILES.SOFT queued for 2:5020/2:\r"
             " c.zip, 3 bytes\r"
-            " d.zip, 1 bytes\r"
+            " d.zip, 1 byte\r"
             " b.zip, 2 bytes\r"
             "3 files, 6 bytes\r");
   EXPECT_EQ(bodies[2],
@@ -213,15 +213,15 @@ TEST(ResendTest, RescanLimitCapsOneRequest) {
   const std::vector<std::string> bodies = Bodies(s);
   ASSERT_EQ(bodies.size(), 6u) << s.Log();
   EXPECT_EQ(bodies[0],
-            "Files of area FILES.SOFT queued for 2:5020/2:\r e.zip, 1 bytes\r"
-            "1 file, 1 bytes\r");
+            "Files of area FILES.SOFT queued for 2:5020/2:\r e.zip, 1 byte\r"
+            "1 file, 1 byte\r");
   EXPECT_EQ(bodies[1],
-            "Files of area FILES.SOFT queued for 2:5020/2:\r c.zip, 3 bytes\r d.zip, 1 bytes\r"
+            "Files of area FILES.SOFT queued for 2:5020/2:\r c.zip, 3 bytes\r d.zip, 1 byte\r"
             "10 files asked, 2 sent: at most 3 files are resent on one request\r"
             "2 files, 4 bytes\r");
   EXPECT_EQ(bodies[2], " at most 3 files are resent on one request\r");
   EXPECT_EQ(bodies[4],
-            "Files of area FILES.SOFT queued for 2:5020/3:\r c.zip, 3 bytes\r d.zip, 1 bytes\r"
+            "Files of area FILES.SOFT queued for 2:5020/3:\r c.zip, 3 bytes\r d.zip, 1 byte\r"
             " b.zip, 2 bytes\r"
             "999999999999 files asked, 3 sent: at most 3 files are resent on one request\r"
             "3 files, 6 bytes\r");
