@@ -49,6 +49,22 @@ int16_t Low16(uint64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v 
 
 int32_t FieldValue(std::string_view text) { return static_cast<int32_t>(ParseDecimal(text)); }
 
+// Reads 1 to 5 decimal digits at *pos up to 65535; false for anything else.
+bool ReadField(std::string_view text, size_t* pos, int32_t* value) {
+  size_t i = *pos;
+  int32_t v = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - *pos < 5) {
+    v = v * 10 + (text[i] - '0');
+    ++i;
+  }
+  if (i == *pos || v > 0xFFFF || (i < text.size() && text[i] >= '0' && text[i] <= '9')) {
+    return false;
+  }
+  *pos = i;
+  *value = v;
+  return true;
+}
+
 }  // namespace
 
 bool IsValidAddress(std::string_view text) {
@@ -97,6 +113,21 @@ FidoAddress ParseAddress(std::string_view text) {
     a.node = FieldValue(end == std::string_view::npos ? rest : rest.substr(0, end));
   }
   if (dot != std::string_view::npos) a.point = FieldValue(text.substr(dot + 1));
+  return a;
+}
+
+std::optional<FidoAddress> ParseCommandAddress(std::string_view text) {
+  FidoAddress a;
+  size_t pos = 0;
+  if (!ReadField(text, &pos, &a.zone) || !Expect(text, &pos, ':') ||
+      !ReadField(text, &pos, &a.net) || !Expect(text, &pos, '/') ||
+      !ReadField(text, &pos, &a.node)) {
+    return std::nullopt;
+  }
+  if (pos < text.size() && (!Expect(text, &pos, '.') || !ReadField(text, &pos, &a.point))) {
+    return std::nullopt;
+  }
+  if (pos != text.size() || a.zone == 0) return std::nullopt;
   return a;
 }
 

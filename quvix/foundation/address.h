@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ bool StrToAddr(Log& log, std::string_view text, int16_t* zone, int16_t* net, int
 // point after the first '.'); a missing delimiter gives 0 for that field. "" gives four zeros.
 // Trailing text such as a domain is ignored.
 FidoAddress ParseAddress(std::string_view text);
+
+// An address given on the command line: zone ":" net "/" node, optionally "." point, each a
+// plain decimal number of at most 65535, the zone not 0; none for any other text (a blank, a
+// sign, a domain, a wildcard, a missing number).
+std::optional<FidoAddress> ParseCommandAddress(std::string_view text);
 
 // The text form; each number written as unsigned 32-bit decimal.
 std::string AddressToText(int32_t zone, int32_t net, int32_t node, int32_t point);

@@ -10,6 +10,8 @@
 #include "quvix/maintenance/sort.h"
 #include "quvix/manager/area_fix.h"
 #include "quvix/manager/hand_fix.h"
+#include "quvix/manager/relink.h"
+#include "quvix/manager/resubscribe.h"
 #include "quvix/toss/send.h"
 #include "quvix/toss/toss.h"
 
@@ -64,6 +66,13 @@ const std::vector<Command>& CommandTable() {
          HandFix(ctx, a[1], a[2]);
          return true;
        }},
+      {"RESUBSCRIBE", 3, /*changes_files=*/true, "--- ( Resubscribe ) ---",
+       "<area-mask> <old-address> <new-address>",
+       "Move the areas of the mask that <old-address> receives to the link <new-address>.",
+       [](Context& ctx, const Args& a) { return Resubscribe(ctx, a[1], a[2], a[3]); }},
+      {"RELINK", 2, /*changes_files=*/true, "--- ( Relink ) ---", "<area-mask> <uplink>",
+       "Ask the uplink's robot again for the areas of the mask it sends here.",
+       [](Context& ctx, const Args& a) { return Relink(ctx, a[1], a[2]); }},
       // SEND is not listed in the usage text.
       {"SEND", 5, /*changes_files=*/true, "--- ( Send ) ---", "", nullptr, RunSend},
       {"SORT", 1, /*changes_files=*/true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.",

@@ -11,28 +11,6 @@
 namespace quvix {
 namespace {
 
-// Writes the run's messages; returns the names of the requests of which an answer could not
-// be written.
-std::set<std::string> WriteOutgoing(Context& ctx, ManagerRun& run) {
-  std::set<std::string> unanswered;
-  for (const PendingMessage& m : run.outgoing) {
-    if (run.outbox.empty()) {
-      ctx.log.Line('!', " (NETMAILOUT) not defined, message to (%s) not written",
-                   AddressToText(m.header.destination).c_str());
-      continue;
-    }
-    Status why;
-    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox, &why)) {
-      ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
-                   AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
-                   why.message().c_str());
-      if (!m.request.empty()) unanswered.insert(m.request);
-    }
-  }
-  run.outgoing.clear();
-  return unanswered;
-}
-
 // Moves or deletes the request files, except those whose answers were not all written: they
 // stay in NETMAILIN, and the next run carries them out (finding its changes made) and answers
 // them again.
@@ -66,6 +44,28 @@ void Dispose(Context& ctx, ManagerRun& run, const std::set<std::string>& unanswe
 }
 
 }  // namespace
+
+WrittenMessages WriteOutgoing(Context& ctx, ManagerRun& run) {
+  WrittenMessages written;
+  for (const PendingMessage& m : run.outgoing) {
+    if (run.outbox.empty()) {
+      ctx.log.Line('!', " (NETMAILOUT) not defined, message to (%s) not written",
+                   AddressToText(m.header.destination).c_str());
+      ++written.failed;
+      continue;
+    }
+    Status why;
+    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox, &why)) {
+      ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
+                   AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
+                   why.message().c_str());
+      ++written.failed;
+      if (!m.request.empty()) written.unanswered.insert(m.request);
+    }
+  }
+  run.outgoing.clear();
+  return written;
+}
 
 OutgoingMessage ManagerMessage(const Context& ctx) {
   OutgoingMessage m;
@@ -101,7 +101,7 @@ bool SaveAndDeliver(Context& ctx, ManagerRun& run) {
   SendResends(ctx, run);
   // Messages first: a run killed before the waiting list is saved forwards the request again
   // on its next run, which is harmless; the other order could lose the forwarded request.
-  const std::set<std::string> unanswered = WriteOutgoing(ctx, run);
+  const std::set<std::string> unanswered = WriteOutgoing(ctx, run).unanswered;
   if (!SaveWaitingRequests(ctx, run.home, run.waiting)) {
     ctx.log.Line('!', " waiting requests not saved: the requests stay for the next run");
     run.disposals.clear();

@@ -3,6 +3,8 @@
 // or failed run did not save.
 #pragma once
 
+#include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,17 @@ OutgoingMessage ManagerMessage(const Context& ctx);
 // to its sender, with the given lines as its body. Logs 'K' " (CreateAnswer)"; the message is
 // written by SaveAndDeliver.
 void CreateAnswer(Context& ctx, ManagerRun& run, const std::vector<std::string>& lines);
+
+// What WriteOutgoing did: how many messages it could not write, and the requests
+// (PendingMessage::request) of which one was not written.
+struct WrittenMessages {
+  size_t failed = 0;
+  std::set<std::string> unanswered;
+};
+
+// Writes the run's messages into NETMAILOUT, in order, with a '!' line for each that could not
+// be written (NETMAILOUT not set included), and empties the list.
+WrittenMessages WriteOutgoing(Context& ctx, ManagerRun& run);
 
 // Writes the area and link files (and the waiting requests); only when they were saved, the
 // files asked for again (SendResends), the run's messages into NETMAILOUT and then the request

@@ -62,6 +62,16 @@ bool IsForwardableTag(const std::string& word) {
   return word.find_first_of("*?[]\\ ") == std::string::npos;
 }
 
+PendingMessage UplinkRequestMessage(const Context& ctx, const LinkRecord& uplink,
+                                    std::vector<std::string> lines, std::string request) {
+  PendingMessage m{ManagerMessage(ctx), std::move(lines), std::move(request)};
+  m.header.origin = ParseAddress(uplink.Aka);
+  m.header.destination = ParseAddress(uplink.Link);
+  m.header.to = SettingText(uplink.ForwardRobot);
+  m.header.subject = SettingText(uplink.ForwardPassword);
+  return m;
+}
+
 bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
   if (!IsForwardableTag(word)) return false;
   for (const WaitingRequest& e : run.waiting.entries) {
@@ -92,12 +102,8 @@ bool ForwardRequest(Context& ctx, ManagerRun& run, const std::string& word) {
     return true;
   }
 
-  PendingMessage m{ManagerMessage(ctx), {"+" + ToUpperAscii(word) + "\r"}, run.request_file};
-  m.header.origin = ParseAddress(uplink->Aka);
-  m.header.destination = ParseAddress(uplink->Link);
-  m.header.to = SettingText(uplink->ForwardRobot);
-  m.header.subject = SettingText(uplink->ForwardPassword);
-  run.outgoing.push_back(std::move(m));
+  run.outgoing.push_back(
+      UplinkRequestMessage(ctx, *uplink, {"+" + ToUpperAscii(word) + "\r"}, run.request_file));
   AddWaitingRequest(run.waiting,
                     {ToUpperAscii(word), run.request_addr, uplink->Link, ctx.clock.Now()});
   AnswerForwarded(ctx, run, word, uplink->Link);

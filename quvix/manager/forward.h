@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "quvix/manager/manager_run.h"
 
@@ -19,6 +20,12 @@ const FechoList& ReadFechoList(Context& ctx, ManagerRun& run, const std::string&
 // True when word is a tag that can be passed on: not empty, at most an area tag's room, and
 // without wildcard, blank, "/" or control characters.
 bool IsForwardableTag(const std::string& word);
+
+// The netmail that asks an uplink's robot for areas: from the uplink's Aka to its address, to
+// its ForwardRobot, with its ForwardPassword as subject, and lines (each ended with CR) as its
+// body. request names the request in NETMAILIN it was made for ("" for none).
+PendingMessage UplinkRequestMessage(const Context& ctx, const LinkRecord& uplink,
+                                    std::vector<std::string> lines, std::string request);
 
 // For a "+" word that matched no area. Returns false when no uplink's list names the tag (the
 // caller then answers that the area does not exist); otherwise the answer line is added: the

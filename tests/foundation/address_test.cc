@@ -31,6 +31,37 @@ TEST(AddressTest, IsValidAddress) {
   for (const auto& c : cases) EXPECT_EQ(IsValidAddress(c.text), c.valid) << c.text;
 }
 
+TEST(AddressTest, ParseCommandAddressTakesOnlyPlainAddresses) {
+  struct Case {
+    const char* text;
+    bool valid;
+    FidoAddress address;
+  } cases[] = {
+      {"2:5020/3", true, {2, 5020, 3, 0}},
+      {"2:5020/3.0", true, {2, 5020, 3, 0}},
+      {"65535:0/65535.65535", true, {65535, 0, 65535, 65535}},
+      {"2:65536/3", false, {}},
+      {"2:0000005020/3", false, {}},
+      {"0:5020/3", false, {}},
+      {"2:5020/3.", false, {}},
+      {"2:5020/", false, {}},
+      {":/", false, {}},
+      {"2:5020/3 ", false, {}},
+      {"+2:5020/3", false, {}},
+      {"2:5020/3@fidonet", false, {}},
+      {"2:5020/*", false, {}},
+      {"2:5020/3.1.2", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<FidoAddress> a = ParseCommandAddress(c.text);
+    EXPECT_EQ(a.has_value(), c.valid) << c.text;
+    if (a && c.valid) {
+      EXPECT_EQ(*a, c.address) << c.text;
+    }
+  }
+}
+
 TEST(AddressTest, StrToAddr) {
   testing::TestLog t(PosixDisk());
   int16_t zone = -1, net = -1, node = -1, point = -1;
