@@ -1,7 +1,7 @@
 ; areas.ctl: the reference of the area file.
 ;
 ; Every keyword that quvix accepts, with its default and its meaning. The file holds one
-; FILEAREA block per file echo (up to 150), read in order; a TIC's Area line finds the first
+; FILEAREA block per file echo (up to 1,000), read in order; a TIC's Area line finds the first
 ; block whose tag equals it (ignoring case). A working station is in examples/demo/.
 ;
 ; Lines follow the rules of QUVIX.CTL (see its reference): keywords in any case, comment lines

@@ -1,7 +1,7 @@
 ; links.ctl: the reference of the link file.
 ;
 ; Every keyword that quvix accepts, with its default and its meaning. The file holds one LINK
-; block per link (up to 100), read in order; where quvix looks a link up by address, the first
+; block per link (up to 500), read in order; where quvix looks a link up by address, the first
 ; block whose address equals it (ignoring case) is the one. A working station is in
 ; examples/demo/.
 ;

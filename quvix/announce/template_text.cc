@@ -1,5 +1,6 @@
 #include "quvix/announce/template_text.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "quvix/announce/templates.h"
@@ -10,10 +11,11 @@
 namespace quvix {
 namespace {
 
-// A line being filled: its text and, per character, whether a substitution put it there.
+// A line being filled: its text and, per character, whether a substitution put it there (a
+// byte a character: cheaper to shift than bits).
 struct MarkedLine {
   std::string text;
-  std::vector<bool> fixed;
+  std::vector<char> fixed;
 
   bool MatchAt(size_t p, std::string_view macro) const {
     if (p + macro.size() > text.size()) return false;
@@ -28,14 +30,28 @@ struct MarkedLine {
   }
 
   size_t Find(std::string_view macro, size_t from = 0) const {
-    for (size_t p = from; p + macro.size() <= text.size(); ++p)
+    // A macro that begins with a character that has no other case (such as '@') can only
+    // start where that character stands: the search jumps from one to the next.
+    const char first = macro.empty() ? 'a' : macro[0];
+    const bool jump = !((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'));
+    for (size_t p = from; p + macro.size() <= text.size(); ++p) {
+      if (jump) {
+        p = text.find(first, p);
+        if (p == std::string::npos || p + macro.size() > text.size()) break;
+      }
       if (MatchAt(p, macro)) return p;
+    }
     return std::string::npos;
   }
 
   void Replace(size_t p, size_t n, const std::string& value) {
     text.replace(p, n, value);
-    fixed.erase(fixed.begin() + static_cast<long>(p), fixed.begin() + static_cast<long>(p + n));
+    const auto at = fixed.begin() + static_cast<long>(p);
+    if (value.size() == n) {
+      std::fill(at, at + static_cast<long>(n), true);
+      return;
+    }
+    fixed.erase(at, at + static_cast<long>(n));
     fixed.insert(fixed.begin() + static_cast<long>(p), value.size(), true);
   }
 };
@@ -116,7 +132,10 @@ void AddIdentityMacros(MacroSet& set, const std::string& station) {
 }
 
 std::string SubstituteLine(const std::string& line, const MacroSet& set, bool html) {
-  MarkedLine m{line, std::vector<bool>(line.size(), false)};
+  // The passes below run only while the line holds an '@' of its own: a line without one
+  // stays as it is.
+  if (line.find('@') == std::string::npos) return line.substr(0, kTemplateLineChars);
+  MarkedLine m{line, std::vector<char>(line.size(), false)};
   // Every change turns at least one searchable character into substituted text, so the
   // passes end.
   bool changed = true;
@@ -137,7 +156,7 @@ bool IsHtmlTemplate(std::string_view path) {
 }
 
 std::string SubstituteOnce(const std::string& line, const MacroSet& set, bool html) {
-  MarkedLine m{line, std::vector<bool>(line.size(), false)};
+  MarkedLine m{line, std::vector<char>(line.size(), false)};
   for (const MacroValue& macro : set) ExpandOnce(m, macro);
   return html ? Escaped(m) : m.text;
 }

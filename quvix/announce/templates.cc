@@ -31,6 +31,7 @@ MacroSet HeadTailSet(Context& ctx, const PrintSubject& s, bool with_desc) {
 
 MacroSet GenerSet(const PrintSubject& s, int mode) {
   MacroSet set;
+  set.reserve(4);
   if (mode == kGenerAreaMode) {
     AddOptional(set, "@A", s.area, s.area ? s.area->Tag : "");
     AddOptional(set, "@D", s.area, s.area ? s.area->Description : "");

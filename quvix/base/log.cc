@@ -1,7 +1,7 @@
 #include "quvix/base/log.h"
 
 #include <cstdio>
-#include <vector>
+#include <string_view>
 
 namespace quvix {
 namespace {
@@ -20,32 +20,32 @@ bool EqualsNoCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == 0;
 }
 
-// The head of a log line: "%c %d %.3s %.2d:%.2d:%.2d QUVX ".
-std::string Head(char mark, int day, const char* month, int hour, int minute, int second) {
+// What follows a log line's mark: " %d %.3s %.2d:%.2d:%.2d QUVX " without the first blank.
+std::string StampText(int day, const char* month, int hour, int minute, int second) {
   auto two = [](int v) {
     std::string s = std::to_string(v);
     return s.size() < 2 ? "0" + s : s;
   };
-  std::string head(1, mark);
-  head += " " + std::to_string(day) + " " + std::string(month).substr(0, 3) + " " + two(hour) +
-          ":" + two(minute) + ":" + two(second) + " QUVX ";
-  return head;
+  return std::to_string(day) + " " + std::string(month).substr(0, 3) + " " + two(hour) + ":" +
+         two(minute) + ":" + two(second) + " QUVX ";
 }
 
 }  // namespace
 
 std::string FormatMessage(const char* format, va_list args) {
-  std::string fmt = format;
-  if (!fmt.empty() && fmt.back() == '\n') fmt.pop_back();
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, fmt.c_str(), copy);
-  va_end(copy);
+  std::string_view fmt = format;
+  if (!fmt.empty() && fmt.back() == '\n') fmt.remove_suffix(1);
+  // A message without a conversion is its format: most trace lines are such constants.
+  if (fmt.find('%') == std::string_view::npos) {
+    return std::string(fmt.substr(0, kMessageRoom));
+  }
+  // The message is cut at its room anyway, so one formatting into that room is enough.
+  const bool cut = fmt.size() != std::string_view(format).size();
+  const std::string copy = cut ? std::string(fmt) : std::string();
+  std::string out(kMessageRoom + 1, '\0');
+  const int n = std::vsnprintf(out.data(), out.size(), cut ? copy.c_str() : format, args);
   if (n <= 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1);
-  std::vsnprintf(buf.data(), buf.size(), fmt.c_str(), args);
-  std::string out(buf.data(), static_cast<size_t>(n));
-  if (out.size() > kMessageRoom) out.resize(kMessageRoom);
+  out.resize(static_cast<size_t>(n) < kMessageRoom ? static_cast<size_t>(n) : kMessageRoom);
   return out;
 }
 
@@ -71,6 +71,7 @@ void Log::Written(const Status& status) {
 
 void Log::Configure(const std::string& log_chars, bool write_mode) {
   log_chars_ = log_chars;
+  all_marks_ = EqualsNoCase(log_chars_, "all");
   write_mode_ = write_mode;
 }
 
@@ -85,8 +86,7 @@ Status Log::Open(const std::optional<std::string>& path) {
 }
 
 bool Log::Passes(char mark) const {
-  if (EqualsNoCase(log_chars_, "all")) return true;
-  return log_chars_.find(mark) != std::string::npos;
+  return all_marks_ || log_chars_.find(mark) != std::string::npos;
 }
 
 void Log::Line(char mark, const char* format, ...) {
@@ -96,14 +96,36 @@ void Log::Line(char mark, const char* format, ...) {
   va_end(args);
 }
 
+const std::string& Log::Stamp() {
+  const int64_t now = platform_.clock.Now();
+  if (stamp_.empty() || now != stamp_time_) {
+    const std::tm t = platform_.clock.Local(now);
+    stamp_ =
+        StampText(t.tm_mday, kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_hour, t.tm_min, t.tm_sec);
+    stamp_time_ = now;
+  }
+  return stamp_;
+}
+
 void Log::LineV(char mark, const char* format, va_list args) {
   if (!Passes(mark)) return;
-  int64_t now = platform_.clock.Now();
-  std::tm t = platform_.clock.Local(now);
-  std::string message = FormatMessage(format, args);
-  std::string line =
-      Head(mark, t.tm_mday, kMonths[(t.tm_mon % 12 + 12) % 12], t.tm_hour, t.tm_min, t.tm_sec) +
-      message + "\n";
+  const std::string message = FormatMessage(format, args);
+  const std::string& stamp = Stamp();
+  auto append = [&](std::string& to) {
+    to += mark;
+    to += ' ';
+    to += stamp;
+    to += message;
+    to += '\n';
+  };
+  // A held line goes straight to the held text.
+  if (file_ && batches_ > 0 && !write_mode_) {
+    append(held_);
+    if (held_.size() >= kHeldRoom) Flush();
+    return;
+  }
+  std::string line;
+  append(line);
   if (file_ && batches_ > 0) {
     held_ += line;
     if (held_.size() >= kHeldRoom) Flush();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,15 +70,20 @@ class Log {
 
  private:
   void Written(const Status& status);
+  // The date, time and program tag of a line written now; made anew when the second changes.
+  const std::string& Stamp();
 
   Platform& platform_;
   std::string log_chars_ = "*!";
+  bool all_marks_ = false;  // LOGCHARS is "all"
   bool write_mode_ = false;
   std::unique_ptr<OutputFile> file_;
   int batches_ = 0;
   bool open_failed_ = false;
   bool write_failed_ = false;
   std::string held_;
+  std::string stamp_;
+  int64_t stamp_time_ = 0;
   static constexpr size_t kHeldRoom = 64 * 1024;
 };
 

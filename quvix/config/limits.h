@@ -56,7 +56,7 @@ inline constexpr size_t kMaxPktAreas = 10;
 inline constexpr size_t kPktAreaChars = 39;
 
 // Link file ("links.ctl").
-inline constexpr size_t kMaxLinks = 100;
+inline constexpr size_t kMaxLinks = 500;
 inline constexpr size_t kLinkAddressChars = 24;  // Link, Aka
 inline constexpr size_t kAutoCreateGroupChars = 39;
 inline constexpr size_t kMaxLinkGroups = 50;
@@ -70,7 +70,7 @@ inline constexpr size_t kForwardRobotChars = 99;
 inline constexpr size_t kForwardPasswordChars = 99;
 
 // Area file ("areas.ctl").
-inline constexpr size_t kMaxAreas = 150;
+inline constexpr size_t kMaxAreas = 1000;
 inline constexpr size_t kAreaTagChars = 29;
 inline constexpr size_t kAreaAkaChars = 24;
 inline constexpr size_t kAreaPathChars = 255;

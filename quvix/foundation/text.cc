@@ -183,6 +183,13 @@ bool WildMatch(std::string_view text, std::string_view pattern) {
   return WildFrom(text, 0, pattern, 0);
 }
 
+bool IsPlainMask(std::string_view mask) {
+  for (char c : mask) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') return false;
+  }
+  return true;
+}
+
 bool MatchMask(std::string_view text, std::string_view mask) {
   if (mask == "*") return true;
   return WildMatch(text, mask);

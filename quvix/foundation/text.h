@@ -57,6 +57,9 @@ int FindChar(std::string_view text, char c);
 bool WildMatch(std::string_view text, std::string_view pattern);
 // True when the mask is exactly "*" (also for an empty text), otherwise WildMatch.
 bool MatchMask(std::string_view text, std::string_view mask);
+// True when the mask holds no character that WildMatch treats specially: it matches exactly
+// the text equal to it, which a caller matching one mask against many texts can compare.
+bool IsPlainMask(std::string_view mask);
 
 // A decimal integer read like atoi: leading white space, an optional sign, digits up to the
 // first other character; no digits give 0. Values beyond int's range are clamped.

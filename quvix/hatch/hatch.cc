@@ -58,24 +58,23 @@ const char* ModeName(OutboundModeType mode) {
 }
 
 // Only regular files are hatched (a symbolic link when it points to one); everything else is
-// logged and left alone.
-bool Hatchable(Context& ctx, const std::string& dir, const std::string& name) {
+// logged and left alone. *info is the file as found.
+bool Hatchable(Context& ctx, const std::string& dir, const std::string& name, FileInfo* info) {
   const std::string shown = Printable(name);
   if (HasControlCharacters(name)) {
     // Such a name would break the TIC and flow-file lines it is written into.
     ctx.log.Line('!', " file name (%s) holds control characters, not hatched", shown.c_str());
     return false;
   }
-  FileInfo info;
-  if (name == "." || name == ".." || !ctx.disk.Stat(dir + name, &info)) {
+  if (name == "." || name == ".." || !ctx.disk.Stat(dir + name, info)) {
     ctx.log.Line('!', " file (%s) not found, not hatched", shown.c_str());
     return false;
   }
-  if (info.is_dir) {
+  if (info->is_dir) {
     ctx.log.Line('*', " (%s) is a directory, not hatched", shown.c_str());
     return false;
   }
-  if (!info.is_regular) {
+  if (!info->is_regular) {
     ctx.log.Line('!', " (%s) is no regular file, not hatched", shown.c_str());
     return false;
   }
@@ -86,15 +85,19 @@ bool Hatchable(Context& ctx, const std::string& dir, const std::string& name) {
   return true;
 }
 
-// The size and CRC-32 of the file; nullopt (logged) when it cannot be read.
+// The size and CRC-32 of the file, from one reading, and the file as found before it;
+// nullopt (logged) when it cannot be read.
 struct FileSum {
   uint64_t size = 0;
   uint32_t crc = 0;
+  FileInfo found;
 };
 
-std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std::string& name) {
+std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std::string& name,
+                               const FileInfo& found) {
   ctx.log.Line('K', " (GetFileSize)");
   FileSum sum;
+  sum.found = found;
   Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc);
   if (!s.ok()) {
     ctx.log.Line('!', " can't read file (%s), not hatched", name.c_str());
@@ -103,28 +106,39 @@ std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std:
   return sum;
 }
 
-// How many destinations a file was handed to, how many of them got it, and how many that did
-// not were queued for a later run.
+// How many destinations a file was handed to, how many of them got it (or have their flow
+// lines waiting in the run's batch), and how many that did not were queued for a later run.
 struct Sent {
   int tried = 0;
   int got = 0;
   int queued = 0;
 };
 
+// The run's delivery queue and batch of flow lines, made on first use.
+FlowBatch& RunFlows(Context& ctx, HatchRun& run) {
+  if (!run.queue) {
+    run.queue = std::make_unique<DeliveryQueue>(ctx.disk, run.home + kDeliveryQueueFile);
+  }
+  if (!run.flows) {
+    run.flows = std::make_unique<FlowBatch>(
+        ctx, run.queue.get(), run.namer,
+        ctx.tic_writer_thread ? TicWrites::kOnThread : TicWrites::kInline);
+  }
+  return *run.flows;
+}
+
 // Queues every delivery of the file before the first is made, with the TIC each link is to
 // get, so that a run killed in the middle of the sends leaves the rest to the next toss. The
-// entries come back in the order of dests; when the queue cannot take them (logged) their ids
-// are 0 and the sends go ahead unqueued.
+// entries come back in the order of dests, described by the file as found (stamp, with the
+// size that was read); when the queue cannot take them (logged) their ids are 0 and the sends
+// go ahead unqueued.
 std::vector<QueuedDelivery> QueueHatchedFile(Context& ctx, HatchRun& run, const ForwardedFile& file,
-                                             const LocalFile& local,
+                                             const FileInfo& stamp,
                                              const std::vector<Destination>& dests) {
-  const std::string path = run.home + kDeliveryQueueFile;
-  if (!run.queue) run.queue = std::make_unique<DeliveryQueue>(ctx.disk, path);
-  FileInfo info;
-  (void)ctx.disk.Stat(local.path, &info);
   std::vector<QueuedDelivery> entries;
+  entries.reserve(dests.size());
   for (const Destination& dest : dests) {
-    entries.push_back(DeliveryOf(file, dest, info));
+    entries.push_back(DeliveryOf(file, dest, stamp));
     entries.back().hatched = true;
   }
   Status added = run.queue->AddAll(&entries);
@@ -138,25 +152,27 @@ std::vector<QueuedDelivery> QueueHatchedFile(Context& ctx, HatchRun& run, const 
   return entries;
 }
 
-// Makes one queued delivery; true when the link has the file. One that failed stays queued
-// (logged) for the next toss; flow lines are appended at once, marking the entry done.
-bool MakeHatchDelivery(Context& ctx, HatchRun& run, const QueuedDelivery& entry,
-                       const Destination& dest) {
-  FlowBatch batch(ctx, run.queue.get(), run.namer, TicWrites::kInline);
-  const Handed handed = SendQueued(ctx, run.namer, entry, dest.link, run.home, batch);
-  // A batch whose append failed has said so itself.
-  if (handed == Handed::kPending) return batch.FlushAll() > 0;
-  if (handed == Handed::kSent) {
+// What became of one queued delivery of a hatched file. A link whose flow lines wait in the
+// batch has its TIC placed; the batch marks the delivery done once the lines are appended, or
+// says itself why they were not and leaves it queued.
+void Delivered(Context& ctx, HatchRun& run, const QueuedDelivery& entry, Handed handed,
+               Sent* sent) {
+  if (handed == Handed::kSent && entry.id != 0) {
     Status done = run.queue->Done(entry.id);
     if (!done.ok()) {
       ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
                    done.message().c_str());
     }
-    return true;
   }
+  if (handed != Handed::kFailed) {
+    ++sent->got;
+    ctx.log.Line('*', " hatch complete");
+    return;
+  }
+  if (entry.id == 0) return;
+  ++sent->queued;
   ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
                entry.address.c_str());
-  return false;
 }
 
 // AutoHatch: the file is remembered as hatched, in the run and in the block's hatch list.
@@ -167,9 +183,10 @@ void RememberHatched(HatchRun& run, const std::string& name) {
 }
 
 // Hands one accepted file to every configured link of the area, whatever its status and
-// security. With remember (AutoHatch) the file is remembered as hatched as soon as all its
-// deliveries are queued: from there on the queue answers for them, and a run killed in the
-// middle of the sends does not hand the file out again.
+// security, through the outbound's send loop and the run's batch of flow lines. With remember
+// (AutoHatch) the file is remembered as hatched as soon as all its deliveries are queued: from
+// there on the queue answers for them, and a run killed in the middle of the sends does not
+// hand the file out again.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
                      const std::string& path, const std::string& name,
                      const std::string& description, const FileSum& sum, bool remember) {
@@ -183,26 +200,22 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
   ForwardedFile file = ForwardedLocalFile(ctx, area, local, run.home);
   auto keep = [](const std::string&, const LinkRecord* link) { return link != nullptr; };
   const std::vector<Destination> dests = ChooseDestinations(ctx, file, area, keep);
-  const std::vector<QueuedDelivery> entries = QueueHatchedFile(ctx, run, file, local, dests);
+  FlowBatch& flows = RunFlows(ctx, run);
+  FileInfo stamp = sum.found;
+  stamp.size = sum.size;
+  // Every TIC names every destination in its SeenBy: the queued TICs are made from the file as
+  // chosen for all its links.
+  const std::vector<QueuedDelivery> entries = QueueHatchedFile(ctx, run, file, stamp, dests);
   if (remember && !entries.empty() && entries[0].id != 0) RememberHatched(run, name);
   Sent sent;
-  for (size_t i = 0; i < dests.size(); ++i) {
-    const Destination& dest = dests[i];
-    const QueuedDelivery& entry = entries[i];
-    ++sent.tried;
-    ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dest.link.Link.c_str(),
-                 ModeName(dest.link.OutboundMode));
-    // The file as chosen for all its links: each TIC names every destination in its SeenBy
-    // (the queued TICs were made from it).
-    const bool got = entry.id != 0 ? MakeHatchDelivery(ctx, run, entry, dest)
-                                   : SendToLink(ctx, run.namer, file, dest);
-    if (got) {
-      ++sent.got;
-      ctx.log.Line('*', " hatch complete");
-    } else if (entry.id != 0) {
-      ++sent.queued;
-    }
-  }
+  SendQueuedFile(
+      ctx, run.namer, flows, entries, dests, run.home, std::nullopt,
+      [&](size_t i) {
+        ++sent.tried;
+        ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode",
+                     dests[i].link.Link.c_str(), ModeName(dests[i].link.OutboundMode));
+      },
+      [&](size_t i, Handed handed) { Delivered(ctx, run, entries[i], handed, &sent); });
   return sent;
 }
 
@@ -245,36 +258,31 @@ bool CountTowardBlock(Context& ctx, HatchRun& run, const std::string& name, uint
 }  // namespace
 
 void ResumeQueuedHatches(Context& ctx, HatchRun& run) {
-  if (!run.queue) {
-    run.queue = std::make_unique<DeliveryQueue>(ctx.disk, run.home + kDeliveryQueueFile);
-  }
+  FlowBatch& batch = RunFlows(ctx, run);
   std::vector<QueuedDelivery> hatched;
   for (QueuedDelivery& entry : run.queue->Pending()) {
     if (entry.hatched) hatched.push_back(std::move(entry));
   }
   if (hatched.empty()) return;
   const FlowNames flow_names = RemoveStrandedTics(ctx);
-  {
-    FlowBatch batch(ctx, run.queue.get(), run.namer, TicWrites::kInline);
-    for (const QueuedDelivery& entry : hatched) {
-      const std::optional<size_t> found = ctx.config.FindLink(entry.address);
-      const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
-      if (QueuedDeliverySettled(ctx, entry, link, flow_names)) {
-        (void)run.queue->Done(entry.id);
-        continue;
-      }
-      ctx.log.Line('*', " sending queued hatch file (%s) to link: %s", entry.name.c_str(),
-                   link->Link.c_str());
-      const Handed handed = SendQueued(ctx, run.namer, entry, *link, run.home, batch);
-      if (handed == Handed::kSent) {
-        (void)run.queue->Done(entry.id);
-      } else if (handed == Handed::kFailed) {
-        ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
-                     entry.name.c_str(), entry.address.c_str());
-      }
+  for (const QueuedDelivery& entry : hatched) {
+    const std::optional<size_t> found = ctx.config.FindLink(entry.address);
+    const LinkRecord* link = found ? &ctx.config.links[*found] : nullptr;
+    if (QueuedDeliverySettled(ctx, entry, link, flow_names)) {
+      (void)run.queue->Done(entry.id);
+      continue;
     }
-    batch.FlushAll();
+    ctx.log.Line('*', " sending queued hatch file (%s) to link: %s", entry.name.c_str(),
+                 link->Link.c_str());
+    const Handed handed = SendQueued(ctx, run.namer, entry, *link, run.home, batch);
+    if (handed == Handed::kSent) {
+      (void)run.queue->Done(entry.id);
+    } else if (handed == Handed::kFailed) {
+      ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run",
+                   entry.name.c_str(), entry.address.c_str());
+    }
   }
+  batch.FlushAll();
   Status s = run.queue->Compact();
   if (!s.ok()) {
     ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
@@ -315,8 +323,10 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
   for (const std::string& name : names) {
     if (with_list && run.already_hatched.Contains(name)) continue;
     if (ListedNoCase(run.own_files, name)) continue;
+    Log::Batch log_batch(ctx.log);  // the log lines of one file go out with one write
     ctx.log.Line('*', " trying to hatch (%s)", Printable(name).c_str());
-    if (!Hatchable(ctx, file_dir, name)) continue;
+    FileInfo found;
+    if (!Hatchable(ctx, file_dir, name, &found)) continue;
     run.hatched = true;
 
     const std::optional<size_t> area_index = ctx.config.FindArea(tag);
@@ -324,7 +334,7 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const AreaRecord& area = ctx.config.areas[*area_index];
 
     const std::string path = file_dir + name;
-    const std::optional<FileSum> sum = SumFile(ctx, path, name);
+    const std::optional<FileSum> sum = SumFile(ctx, path, name, found);
     if (!sum) continue;
     const Sent sent =
         SendHatchedFile(ctx, run, area, tag, path, name, description, *sum, with_list);
@@ -335,10 +345,13 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
       }
       CountRunFile(run.announce, std::to_string(sum->size));
     }
+    if (run.flows) run.flows->FlushIfDue();
     if (with_list &&
         CountTowardBlock(ctx, run, name, sum->size, sent.got + sent.queued == sent.tried))
       break;
   }
+  // The flow lines are in place before the command's report and flag say it is done.
+  if (run.flows) run.flows->FlushAll();
 
   if (!ctx.config.announces.empty() && announced && request.build_announce) {
     ctx.log.Line('*', " building announces");

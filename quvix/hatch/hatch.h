@@ -7,7 +7,9 @@
 // not be placed, so no link receives a TIC without its file. A delivery that failed is put into
 // the station's delivery queue. Every delivery of a file is queued before the first is made, so
 // a hatch killed in the middle of its sends leaves the rest there; the next HATCH, AUTOHATCH or
-// toss works them off at its start.
+// toss works them off at its start. The flow lines of a run are appended in batches, as the
+// toss's are (a BSO delivery is marked done once its lines are in the flow file), and its BSO
+// TICs are written on the TIC writer's thread where the program allows it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "quvix/config/blocks.h"
 #include "quvix/hatch/hatch_list.h"
 #include "quvix/outbound/delivery_queue.h"
+#include "quvix/outbound/flow_batch.h"
 #include "quvix/run/context.h"
 #include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_namer.h"
@@ -45,6 +48,10 @@ struct HatchRun {
   // The station's delivery queue (HOMEDIR + kDeliveryQueueFile), read at the start or when a
   // file is first queued.
   std::unique_ptr<DeliveryQueue> queue;
+  // The flow lines of the run's BSO deliveries, appended in batches as the toss appends its
+  // own; made with the queue, whose deliveries it marks done (declared after it, so it is
+  // emptied first).
+  std::unique_ptr<FlowBatch> flows;
   // AutoHatch: the block being worked on, its AlreadyHatched names, and the names of its own
   // files (hatch list, completion marker), which are never hatched.
   const AutohatchRecord* block = nullptr;

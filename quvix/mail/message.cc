@@ -108,28 +108,99 @@ std::string DirWithSlash(std::string dir) {
 // How many names are tried, for a draft or a message number, before giving up.
 constexpr int kNameAttempts = 1000;
 
-// Writes the whole message into a new hidden draft in dir (ending in "/"), flushed to disk,
-// and returns its path. A draft's name holds this process's id, so a run that finds one of a
-// process that is gone knows it is the remains of a killed run. Nothing is left behind on
-// failure.
+// Writes the whole message into a new hidden draft in dir (ending in "/"), flushed to disk when
+// sync is set, and returns its path. A draft's name holds this process's id, so a run that finds
+// one of a process that is gone knows it is the remains of a killed run. Draft numbers are tried
+// from *next on, which is left past the one taken. Nothing is left behind on failure.
 std::optional<std::string> WriteDraft(Context& ctx, const OutgoingMessage& msg,
                                       const std::vector<std::string>& lines, const std::string& dir,
-                                      Status* why) {
+                                      bool sync, int* next, Status* why) {
   const int pid = CurrentProcessId();
-  for (int n = 0; n < kNameAttempts; ++n) {
-    const std::string draft = dir + MessageDraftName(pid, n);
+  for (int tries = 0; tries < kNameAttempts; ++tries) {
+    const std::string draft = dir + MessageDraftName(pid, (*next)++);
     std::unique_ptr<OutputFile> file = ctx.disk.OpenWrite(draft, WriteMode::kExclusive, why);
     if (!file) {
       if (why->code() == EEXIST) continue;
       return std::nullopt;
     }
-    *why = WriteOpened(ctx, *file, msg, lines, /*sync=*/true);
+    *why = WriteOpened(ctx, *file, msg, lines, sync);
     if (why->ok()) return draft;
     (void)ctx.disk.Remove(draft);
     return std::nullopt;
   }
   *why = Status::Error("no free draft name in " + dir, EEXIST);
   return std::nullopt;
+}
+
+// Gives the draft the first free message number from *number on, which is left past it. The
+// number is taken by the rename itself: it never replaces a file, so a number that another
+// writer took meanwhile just moves on to the next one. The draft is removed on failure.
+std::optional<std::string> NameDraft(Context& ctx, const std::string& draft, const std::string& dir,
+                                     uint64_t* number, Status* why) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string path = dir + std::to_string((*number)++) + ".msg";
+    *why = ctx.disk.RenameNoReplace(draft, path);
+    if (why->ok()) return path;
+    if (why->code() != EEXIST) break;
+  }
+  (void)ctx.disk.Remove(draft);
+  return std::nullopt;
+}
+
+// A batch of up to this many messages flushes each draft by itself; a larger one flushes the
+// file system once, which costs one wait for the disk instead of one a message.
+constexpr size_t kDraftsFlushedEach = 8;
+
+// The messages written as WriteNewMessages says; the directory is flushed after the renames
+// when sync_names is set.
+std::vector<std::optional<std::string>> WriteBatch(Context& ctx,
+                                                   const std::vector<MessageToWrite>& messages,
+                                                   const std::string& dir, bool sync_names,
+                                                   std::vector<Status>* errors) {
+  const size_t n = messages.size();
+  std::vector<std::optional<std::string>> done(n);
+  std::vector<Status> why(n);
+  const std::string base = DirWithSlash(dir);
+  if (ctx.draft_dirs_swept.insert(base).second) RemoveDeadMessageDrafts(ctx.disk, base);
+
+  const bool sync_each = n <= kDraftsFlushedEach;
+  std::vector<std::optional<std::string>> drafts(n);
+  int draft_number = 0;
+  for (size_t i = 0; i < n; ++i) {
+    drafts[i] = WriteDraft(ctx, *messages[i].header, *messages[i].lines, base, sync_each,
+                           &draft_number, &why[i]);
+  }
+  // Every draft is on disk before any of them is given a name.
+  auto any = [](const std::vector<std::optional<std::string>>& v) {
+    for (const std::optional<std::string>& p : v)
+      if (p) return true;
+    return false;
+  };
+  if (!sync_each && any(drafts)) {
+    const Status synced = ctx.disk.SyncFileSystem(base);
+    for (size_t i = 0; i < n && !synced.ok(); ++i) {
+      if (!drafts[i]) continue;
+      (void)ctx.disk.Remove(*drafts[i]);
+      drafts[i].reset();
+      why[i] = synced;
+    }
+  }
+  uint64_t number = any(drafts) ? LeadingNumber(NextMessageName(ctx.disk, dir)) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (drafts[i]) done[i] = NameDraft(ctx, *drafts[i], base, &number, &why[i]);
+  }
+  // The names are on disk too before the caller acts on them (removes what they answer). When
+  // that fails the messages stand, but none is reported written.
+  if (sync_names && any(done)) {
+    const Status synced = ctx.disk.SyncDir(base);
+    for (size_t i = 0; i < n && !synced.ok(); ++i) {
+      if (!done[i]) continue;
+      done[i].reset();
+      why[i] = synced;
+    }
+  }
+  if (errors) *errors = std::move(why);
+  return done;
 }
 
 }  // namespace
@@ -157,23 +228,17 @@ bool WriteMessage(Context& ctx, const OutgoingMessage& msg, const std::vector<st
 std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
                                            const std::vector<std::string>& lines,
                                            const std::string& dir, Status* error) {
-  Status ignored;
-  Status& why = error ? *error : ignored;
-  const std::string base = DirWithSlash(dir);
-  if (ctx.draft_dirs_swept.insert(base).second) RemoveDeadMessageDrafts(ctx.disk, base);
-  const std::optional<std::string> draft = WriteDraft(ctx, msg, lines, base, &why);
-  if (!draft) return std::nullopt;
-  // The number is taken by the rename itself: it never replaces a file, so a number that
-  // another writer took meanwhile just moves on to the next one.
-  uint64_t number = LeadingNumber(NextMessageName(ctx.disk, dir));
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++number) {
-    const std::string path = base + std::to_string(number) + ".msg";
-    why = ctx.disk.RenameNoReplace(*draft, path);
-    if (why.ok()) return path;
-    if (why.code() != EEXIST) break;
-  }
-  (void)ctx.disk.Remove(*draft);
-  return std::nullopt;
+  std::vector<Status> errors;
+  std::vector<std::optional<std::string>> written =
+      WriteBatch(ctx, {MessageToWrite{&msg, &lines}}, dir, /*sync_names=*/false, &errors);
+  if (error) *error = errors.front();
+  return written.front();
+}
+
+std::vector<std::optional<std::string>> WriteNewMessages(
+    Context& ctx, const std::vector<MessageToWrite>& messages, const std::string& dir,
+    std::vector<Status>* errors) {
+  return WriteBatch(ctx, messages, dir, /*sync_names=*/true, errors);
 }
 
 std::string MessageDraftName(int pid, int n) {

@@ -65,13 +65,28 @@ struct OutgoingMessage {
 // Writes a new message into dir: the whole message goes into a hidden draft there (created
 // exclusively, flushed to disk) that is then renamed to the name NextMessageName gives, never
 // replacing a file: when that number is taken by then, the next one is tried. A reader of dir
-// sees a message whole or not at all. Drafts that killed runs left in dir are removed before the
-// first message a run writes there. Returns the path written, or nullopt with the system's reason
-// in *error (when given).
+// sees a message whole or not at all. Drafts that killed runs left in dir are removed before the first message a run writes
+// there. Returns the path written, or nullopt with the system's reason in *error (when given).
 [[nodiscard]] std::optional<std::string> WriteNewMessage(Context& ctx, const OutgoingMessage& msg,
                                                          const std::vector<std::string>& lines,
                                                          const std::string& dir,
                                                          Status* error = nullptr);
+
+// One message of a batch: its header and body lines, held by the caller.
+struct MessageToWrite {
+  const OutgoingMessage* header;
+  const std::vector<std::string>* lines;
+};
+
+// Writes the messages into dir as WriteNewMessage writes one, with the disk work shared: the
+// drafts are all written, then flushed to disk together (one flush of the file system for a
+// batch of more than a few), then each is renamed to its number (the directory is listed once
+// for the first one), and then the directory itself is flushed, so that every message reported
+// written is on disk under its name. Returns per message, in order, the path written or nullopt,
+// with its reason in (*errors)[i] (when given).
+[[nodiscard]] std::vector<std::optional<std::string>> WriteNewMessages(
+    Context& ctx, const std::vector<MessageToWrite>& messages, const std::string& dir,
+    std::vector<Status>* errors = nullptr);
 
 // Drafts of messages: ".qmsg<pid>.<n>.tmp", named after the process writing them.
 inline constexpr char kMessageDraftPrefix[] = ".qmsg";

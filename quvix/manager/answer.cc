@@ -47,21 +47,30 @@ void Dispose(Context& ctx, ManagerRun& run, const std::set<std::string>& unanswe
 
 WrittenMessages WriteOutgoing(Context& ctx, ManagerRun& run) {
   WrittenMessages written;
-  for (const PendingMessage& m : run.outgoing) {
-    if (run.outbox.empty()) {
+  if (run.outbox.empty()) {
+    for (const PendingMessage& m : run.outgoing) {
       ctx.log.Line('!', " (NETMAILOUT) not defined, message to (%s) not written",
                    AddressToText(m.header.destination).c_str());
       ++written.failed;
-      continue;
     }
-    Status why;
-    if (!WriteNewMessage(ctx, m.header, m.lines, run.outbox, &why)) {
-      ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
-                   AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
-                   why.message().c_str());
-      ++written.failed;
-      if (!m.request.empty()) written.unanswered.insert(m.request);
-    }
+    run.outgoing.clear();
+    return written;
+  }
+  // One batch: the messages are flushed to disk together.
+  std::vector<MessageToWrite> batch;
+  batch.reserve(run.outgoing.size());
+  for (const PendingMessage& m : run.outgoing) batch.push_back({&m.header, &m.lines});
+  std::vector<Status> why;
+  const std::vector<std::optional<std::string>> paths =
+      WriteNewMessages(ctx, batch, run.outbox, &why);
+  for (size_t i = 0; i < run.outgoing.size(); ++i) {
+    if (paths[i]) continue;
+    const PendingMessage& m = run.outgoing[i];
+    ctx.log.Line('!', " couldn't write message to (%s) into (%s): %s",
+                 AddressToText(m.header.destination).c_str(), run.outbox.c_str(),
+                 why[i].message().c_str());
+    ++written.failed;
+    if (!m.request.empty()) written.unanswered.insert(m.request);
   }
   run.outgoing.clear();
   return written;

@@ -35,7 +35,8 @@ struct WrittenMessages {
   std::set<std::string> unanswered;
 };
 
-// Writes the run's messages into NETMAILOUT, in order, with a '!' line for each that could not
+// Writes the run's messages into NETMAILOUT, in order and as one batch (WriteNewMessages: on
+// disk together, names included, before this returns), with a '!' line for each that could not
 // be written (NETMAILOUT not set included), and empties the list.
 WrittenMessages WriteOutgoing(Context& ctx, ManagerRun& run);
 

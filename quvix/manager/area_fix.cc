@@ -158,7 +158,12 @@ void AreaFix(Context& ctx) {
   run.waiting = ReadWaitingRequests(ctx, run.home);
   DropExpiredRequests(ctx, run.waiting, ctx.clock.Now());
 
-  for (const std::string& name : names) HandleMessage(ctx, run, name);
+  for (const std::string& name : names) {
+    // The log lines of a request are written together: a run killed amid one loses at most
+    // its lines, and the request stays in NETMAILIN to be carried out again.
+    Log::Batch lines(ctx.log);
+    HandleMessage(ctx, run, name);
+  }
 
   if (SaveAndDeliver(ctx, run) && m.CREATEFLAGAFTERFIX) {
     TouchFile(ctx.disk, run.InWorkDir(*m.CREATEFLAGAFTERFIX));

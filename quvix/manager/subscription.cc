@@ -18,6 +18,20 @@ size_t FindEntry(const std::vector<std::string>& list, const std::string& addres
   return std::string::npos;
 }
 
+// Whether a request's word names the area: a word without wildcards names the one tag equal
+// to it, which is compared directly rather than matched against every area.
+class TagMatch {
+ public:
+  explicit TagMatch(const std::string& word) : word_(word), plain_(IsPlainMask(word)) {}
+  bool operator()(const std::string& tag) const {
+    return plain_ ? tag == word_ : MatchMask(tag, word_);
+  }
+
+ private:
+  const std::string& word_;
+  bool plain_;
+};
+
 void Answer(Context& ctx, ManagerRun& run, const char* format, const std::string& value) {
   run.answer.Add(ctx, StringPrintf(format, value.c_str()));
 }
@@ -40,8 +54,9 @@ void Subscribe(Context& ctx, ManagerRun& run, const std::string& word) {
   const LinkRecord& link = ctx.config.links[run.request_link];
   bool matched = false;
   if (IsTagWord(word)) {
+    const TagMatch names(word);
     for (AreaRecord& area : ctx.config.areas) {
-      if (!MatchMask(area.Tag, word)) continue;
+      if (!names(area.Tag)) continue;
       matched = true;
       if (FindEntry(area.Link, run.request_addr) != std::string::npos) {
         Answer(ctx, run, " you already connected to this area (%s)\r\n", word);
@@ -74,8 +89,9 @@ void Unscribe(Context& ctx, ManagerRun& run, const std::string& word) {
   ctx.log.Line('K', " (Unscribe)");
   bool matched = false;
   if (IsTagWord(word)) {
+    const TagMatch names(word);
     for (AreaRecord& area : ctx.config.areas) {
-      if (!MatchMask(area.Tag, word)) continue;
+      if (!names(area.Tag)) continue;
       matched = true;
       size_t at = FindEntry(area.Link, run.request_addr);
       if (at == std::string::npos) {

@@ -161,6 +161,13 @@ class Disk {
   virtual Status MakeNewDir(const std::string& path) = 0;
   // Removes an empty directory of the name exactly as given.
   virtual Status RemoveDir(const std::string& path) = 0;
+  // Flushes to disk everything written so far on the file system that holds path (syncfs(2)):
+  // one wait for the disk that makes many files just written durable together, where flushing
+  // each would wait once a file.
+  virtual Status SyncFileSystem(const std::string& path) = 0;
+  // Flushes the entries of the directory to disk (fsync(2) of it): the names made, renamed or
+  // removed there survive a crash once this returns.
+  virtual Status SyncDir(const std::string& dir) = 0;
   virtual Status SetModTime(const std::string& path, int64_t mtime) = 0;
   virtual Status SetMode(const std::string& path, unsigned mode) = 0;
 

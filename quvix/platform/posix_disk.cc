@@ -549,6 +549,14 @@ class PosixDiskImpl : public Disk {
     return PosixError("mkdir", path, err);
   }
 
+  Status SyncFileSystem(const std::string& path) override {
+    return SyncThrough(path, "syncfs", [](int fd) { return ::syncfs(fd) == 0; });
+  }
+
+  Status SyncDir(const std::string& dir) override {
+    return SyncThrough(dir, "fsync", [](int fd) { return ::fsync(fd) == 0; });
+  }
+
   Status MakeNewDir(const std::string& path) override {
     const Found f = Exact(path);
     if (::mkdir(f.abs.c_str(), 0700) != 0) return PosixError("mkdir", path, errno);
@@ -576,6 +584,18 @@ class PosixDiskImpl : public Disk {
   Status SetMode(const std::string& path, unsigned mode) override {
     if (::chmod(Find(path).abs.c_str(), mode) != 0) return PosixError("chmod", path, errno);
     return Status::Ok();
+  }
+
+  // Opens the directory path names (or, for a file, the file) and makes call on it; the
+  // system's reason, named after what, when either fails.
+  Status SyncThrough(const std::string& path, const char* what,
+                     const std::function<bool(int)>& call) {
+    const std::string abs = path.empty() ? Abs(path) : Find(path).abs;
+    const int fd = ::open(abs.empty() ? "." : abs.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return PosixError("open", path, errno);
+    Status s = call(fd) ? Status::Ok() : PosixError(what, path, errno);
+    ::close(fd);
+    return s;
   }
 
   // A new file at abs: an entry there (a file of another name's inode, a planted link) is

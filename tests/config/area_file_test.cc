@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quvix/config/limits.h"
 #include "tests/config/config_env.h"
 
 namespace quvix {
@@ -68,10 +69,16 @@ TEST(AreaFileTest, ListLimits) {
     EXPECT_EQ(ReadAreas(env, Block(more)),
               "areas.ctl|" + std::to_string(line) + "|too many (" + keyword + "), at most 50");
   }
+  // A full table is read; one block more is refused at its keyword line (a block is 5 lines).
   std::string areas;
-  for (int i = 0; i < 151; ++i) areas += Block("");
-  ConfigEnv env;
-  EXPECT_EQ(ReadAreas(env, areas), "areas.ctl|751|too many (FILEAREA), at most 150");
+  for (size_t i = 0; i < kMaxAreas; ++i) areas += Block("");
+  ConfigEnv full;
+  EXPECT_EQ(ReadAreas(full, areas), "no error");
+  EXPECT_EQ(full.config.areas.size(), kMaxAreas);
+  ConfigEnv over;
+  EXPECT_EQ(ReadAreas(over, areas + Block("")), "areas.ctl|" + std::to_string(kMaxAreas * 5 + 1) +
+                                                    "|too many (FILEAREA), at most " +
+                                                    std::to_string(kMaxAreas));
 }
 
 // Every text value fits its room exactly and is refused one character beyond it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quvix/config/limits.h"
 #include "tests/config/config_env.h"
 
 namespace quvix {
@@ -86,14 +87,16 @@ TEST(LinkFileTest, MissingFile) {
 
 TEST(LinkFileTest, Limits) {
   std::string links;
-  for (int i = 0; i < 100; ++i) {
+  for (size_t i = 0; i < kMaxLinks; ++i) {
     links += "LINK 2:5020/" + std::to_string(i) + "\n{\nAKA 2:5020/1\nGROUP \"A\"\n}\n";
   }
   ConfigEnv fits;
   EXPECT_EQ(ReadLinks(fits, links), "no error");
-  EXPECT_EQ(fits.config.links.size(), 100u);
+  EXPECT_EQ(fits.config.links.size(), kMaxLinks);
   ConfigEnv over;
-  EXPECT_EQ(ReadLinks(over, links + Block("")), "links.ctl|501|too many (LINK), at most 100");
+  EXPECT_EQ(ReadLinks(over, links + Block("")), "links.ctl|" + std::to_string(kMaxLinks * 5 + 1) +
+                                                    "|too many (LINK), at most " +
+                                                    std::to_string(kMaxLinks));
 
   std::string groups;
   for (int i = 0; i < 51; ++i) groups += "GROUP \"G" + std::to_string(i) + "\"\n";

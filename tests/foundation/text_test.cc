@@ -74,6 +74,11 @@ TEST(TextTest, MatchMask) {
     bool match;
   } cases[] = {
       {"FOO", "*", true},
+      {"NEWS", "NEWS", true},
+      {"NEWS", "NEW", false},
+      {"NEW", "NEWS", false},
+      {"news", "NEWS", false},
+      {"", "", true},
       {"", "*", true},
       {"", "**", true},
       {"", "?", false},
@@ -104,7 +109,12 @@ TEST(TextTest, MatchMask) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchMask(c.text, c.mask), c.match) << c.text << " ~ " << c.mask;
+    // A plain mask is matched by its equal alone.
+    if (IsPlainMask(c.mask)) {
+      EXPECT_EQ(c.match, std::string(c.text) == c.mask) << c.mask;
+    }
   }
+  for (const char* wild : {"*", "A?", "[AB]", "A\\B", "**"}) EXPECT_FALSE(IsPlainMask(wild));
 }
 
 TEST(TextTest, ParseDecimalReadsLikeAtoi) {

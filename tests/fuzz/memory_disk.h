@@ -168,6 +168,9 @@ class MemoryDisk : public Disk {
   }
   Status MakeNewDir(const std::string& path) override { return Refused(path); }
   Status RemoveDir(const std::string& path) override { return Refused(path); }
+  // Memory is as durable as it gets here.
+  Status SyncFileSystem(const std::string&) override { return Status::Ok(); }
+  Status SyncDir(const std::string&) override { return Status::Ok(); }
   Status SetModTime(const std::string& path, int64_t mtime) override {
     File* file = Find(path);
     if (!file) return Status::Error("no file: " + path, ENOENT);

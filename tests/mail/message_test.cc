@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "quvix/platform/platform.h"
 #include "quvix/platform/process.h"
+#include "tests/support/disk_wrapper.h"
 #include "tests/support/dying_disk.h"
 #include "tests/support/faulty_disk.h"
 #include "tests/support/test_context.h"
@@ -290,6 +293,119 @@ TEST(WriteNewMessage, AFailureGivesTheReasonAndLeavesNothing) {
     EXPECT_FALSE(WriteNewMessage(t.ctx, SampleMessage(), {"x\r"}, t.Path("net"), &why));
     EXPECT_EQ(why.code(), EIO) << why.message();
     EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), "*.*"), std::vector<std::string>{".keep"});
+  }
+}
+
+// Records, in order, the disk work of a batch of messages: each draft created ("draft") and
+// flushed by itself ("sync"), the file system flushed ("syncfs"), a message named ("name N.msg")
+// and the directory flushed ("syncdir"). Either flush of the batch can be made to fail.
+class BatchWatchingDisk : public testing::DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
+    std::unique_ptr<OutputFile> file = DiskWrapper::OpenWrite(p, m, e);
+    if (!file || p.find(kMessageDraftPrefix) == std::string::npos) return file;
+    events.push_back("draft");
+    return std::make_unique<Watched>(std::move(file), events);
+  }
+  Status RenameNoReplace(const std::string& f, const std::string& t) override {
+    events.push_back("name " + t.substr(t.rfind('/') + 1));
+    return DiskWrapper::RenameNoReplace(f, t);
+  }
+  Status SyncFileSystem(const std::string& p) override {
+    events.push_back("syncfs");
+    return fail_syncfs ? Status::Error("syncfs: I/O error", EIO) : DiskWrapper::SyncFileSystem(p);
+  }
+  Status SyncDir(const std::string& d) override {
+    events.push_back("syncdir");
+    return fail_syncdir ? Status::Error("fsync: I/O error", EIO) : DiskWrapper::SyncDir(d);
+  }
+  std::vector<std::string> events;
+  bool fail_syncfs = false;
+  bool fail_syncdir = false;
+
+ private:
+  class Watched : public OutputFile {
+   public:
+    Watched(std::unique_ptr<OutputFile> f, std::vector<std::string>& events)
+        : f_(std::move(f)), events_(events) {}
+    Status Write(std::string_view d) override { return f_->Write(d); }
+    Status Sync() override {
+      events_.push_back("sync");
+      return f_->Sync();
+    }
+    Status Close() override { return f_->Close(); }
+
+   private:
+    std::unique_ptr<OutputFile> f_;
+    std::vector<std::string>& events_;
+  };
+};
+
+std::vector<std::vector<std::string>> Bodies(size_t n) {
+  std::vector<std::vector<std::string>> bodies;
+  for (size_t i = 0; i < n; ++i) bodies.push_back({"message " + std::to_string(i) + "\r"});
+  return bodies;
+}
+
+// Every message of a batch is on disk before any is named, and every name before the call
+// returns: a small batch flushes each draft, a large one the file system once.
+TEST(WriteNewMessages, TheBatchIsFlushedBeforeItIsNamedAndNamedBeforeItIsReported) {
+  for (size_t n : {size_t{3}, size_t{12}}) {
+    SCOPED_TRACE(std::to_string(n) + " messages");
+    BatchWatchingDisk disk(PosixDisk());
+    TestContext t(disk);
+    t.Write("net/5.msg", "an older message");
+    const OutgoingMessage header = SampleMessage();
+    const std::vector<std::vector<std::string>> bodies = Bodies(n);
+    std::vector<MessageToWrite> batch;
+    for (const auto& body : bodies) batch.push_back({&header, &body});
+    std::vector<Status> why;
+    const std::vector<std::optional<std::string>> written =
+        WriteNewMessages(t.ctx, batch, t.Path("net"), &why);
+
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < n; ++i) {
+      expected.push_back("draft");
+      if (n <= 8) expected.push_back("sync");
+    }
+    if (n > 8) expected.push_back("syncfs");
+    for (size_t i = 0; i < n; ++i) expected.push_back("name " + std::to_string(6 + i) + ".msg");
+    expected.push_back("syncdir");
+    EXPECT_EQ(disk.events, expected);
+    // In order, each whole under its number, no draft left.
+    ASSERT_EQ(written.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_TRUE(written[i]) << why[i].message();
+      EXPECT_EQ(*written[i], t.Path("net/" + std::to_string(6 + i) + ".msg"));
+      EXPECT_EQ(ReadMessage(t.ctx.disk, *written[i]).lines.at(4), "message " + std::to_string(i));
+    }
+    EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), ".*").size(), 0u);
+  }
+}
+
+// A flush that fails reports every message of the batch unwritten, with its reason: before the
+// names nothing is left behind; after them the messages stand, but none may be counted on.
+TEST(WriteNewMessages, AFailedFlushReportsTheBatchUnwritten) {
+  for (bool names_flush : {false, true}) {
+    SCOPED_TRACE(names_flush ? "the directory's flush fails" : "the drafts' flush fails");
+    BatchWatchingDisk disk(PosixDisk());
+    TestContext t(disk);
+    t.Write("net/.keep", "");
+    (names_flush ? disk.fail_syncdir : disk.fail_syncfs) = true;
+    const OutgoingMessage header = SampleMessage();
+    const std::vector<std::vector<std::string>> bodies = Bodies(10);
+    std::vector<MessageToWrite> batch;
+    for (const auto& body : bodies) batch.push_back({&header, &body});
+    std::vector<Status> why;
+    const std::vector<std::optional<std::string>> written =
+        WriteNewMessages(t.ctx, batch, t.Path("net"), &why);
+    for (size_t i = 0; i < written.size(); ++i) {
+      EXPECT_FALSE(written[i]);
+      EXPECT_EQ(why[i].code(), EIO) << why[i].message();
+    }
+    EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), "*.msg").size(), names_flush ? 10u : 0u);
+    EXPECT_EQ(t.ctx.disk.List(t.Path("net/"), ".q*").size(), 0u);
   }
 }
 

@@ -136,6 +136,49 @@ TEST(SaveOrderTest, AnUnwrittenAnswerKeepsItsRequestUntilItIsAnswered) {
   EXPECT_FALSE(t.Read("done/1.msg").empty());
 }
 
+// Records the flushes of NETMAILOUT and the removals of requests, in order; the flush of its
+// names can be made to fail.
+class FlushWatchingDisk : public testing::DiskWrapper {
+ public:
+  using DiskWrapper::DiskWrapper;
+  Status SyncFileSystem(const std::string& p) override {
+    events.push_back("flush files");
+    return DiskWrapper::SyncFileSystem(p);
+  }
+  Status SyncDir(const std::string& d) override {
+    events.push_back("flush names");
+    return fail_names ? Status::Error("fsync (" + d + "): I/O error", EIO)
+                      : DiskWrapper::SyncDir(d);
+  }
+  Status Remove(const std::string& p) override {
+    if (p.find("/netin/") != std::string::npos) events.push_back("remove request");
+    return DiskWrapper::Remove(p);
+  }
+  std::vector<std::string> events;
+  bool fail_names = false;
+};
+
+// The answers of a run are flushed to disk together, and no request leaves NETMAILIN before
+// its answer is there; when the flush fails, every request stays for the next run.
+TEST(SaveOrderTest, RequestsLeaveOnlyOnceTheirAnswersAreOnDisk) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the flush fails" : "the flush succeeds");
+    FlushWatchingDisk disk(PosixDisk());
+    TestContext t(disk);
+    LayOut(t);
+    disk.fail_names = fail;
+    RequestSpec r;
+    r.lines = {"+NEWS"};
+    for (int i = 2; i <= 10; ++i) t.Write("netin/" + std::to_string(i) + ".msg", RequestBytes(r));
+    AreaFix(t.ctx);
+    std::vector<std::string> expected = {"flush files", "flush names"};
+    if (!fail) expected.insert(expected.end(), 10, "remove request");
+    EXPECT_EQ(disk.events, expected) << t.LogText();
+    EXPECT_EQ(t.ctx.disk.List(t.dir + "netin/", "*.msg").size(), fail ? 10u : 0u);
+    EXPECT_EQ(t.LogText().find("couldn't write message") != std::string::npos, fail);
+  }
+}
+
 // Killed at each of its changes in turn, the manager leaves the request to the next run, which
 // carries it out (finding the changes made) and answers it; a tosser never finds a part of a
 // message in NETMAILOUT.

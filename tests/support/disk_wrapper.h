@@ -54,6 +54,8 @@ class DiskWrapper : public Disk {
   Status MakeDir(const std::string& p) override { return base_.MakeDir(p); }
   Status MakeNewDir(const std::string& p) override { return base_.MakeNewDir(p); }
   Status RemoveDir(const std::string& p) override { return base_.RemoveDir(p); }
+  Status SyncFileSystem(const std::string& p) override { return base_.SyncFileSystem(p); }
+  Status SyncDir(const std::string& d) override { return base_.SyncDir(d); }
   Status SetModTime(const std::string& p, int64_t t) override { return base_.SetModTime(p, t); }
   Status SetMode(const std::string& p, unsigned m) override { return base_.SetMode(p, m); }
   int RunCommand(const std::string& c, const std::string& d, std::string* o) override {
