@@ -87,6 +87,7 @@ bench: build
 	bench/purge $(CURDIR)/$(BUILD)/quvix
 	bench/mgr $(CURDIR)/$(BUILD)/quvix
 	bench/hatch $(CURDIR)/$(BUILD)/quvix
+	bench/filelist $(CURDIR)/$(BUILD)/quvix
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_DIR)

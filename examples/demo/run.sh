@@ -74,7 +74,7 @@ for f in QUVIX.CTL links.ctl areas.ctl; do
   printf '%s' "$out" >"$target/$f"
 done
 mkdir -p -- "$target/netmail" "$target/reports"
-cp -- "$templates"/*.html "$target/templates/"
+cp -- "$templates"/*.html "$templates"/allfiles.txt "$target/templates/"
 # Old news for kelpa to report; the inbound arrived just now.
 touch -d '45 days ago' -- "$target/areas/demo.news/oldnews.txt"
 touch -- "$target"/in/*
@@ -202,6 +202,13 @@ touch -- "$web"/in/*
 ln -s -- "$quvix" "$web/quvix"
 (cd -- "$web" && ./quvix TOSS >toss.out)
 show "$web/newfiles.html"
+
+section "./quvix FILELIST: every file of the file areas with its description, as text and as a web page"
+./quvix FILELIST templates/allfiles.txt
+show "$target/filelist.txt"
+./quvix FILELIST templates/allfiles.html
+show "$target/filelist.html"
+sed -n '/( FileList )/,/( Shutdown )/p' quvix.log
 
 section "kelpa, report mode, on the file areas (Kelpa.Cfg)"
 if [[ -x $kelpa ]]; then

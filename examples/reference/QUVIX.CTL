@@ -119,6 +119,9 @@ PASSTHROUGHOUTBOUNDDIR "/ftn/pass/"
 ;                               once and its file, when it comes, waits unfiled in the inbound
 ;                               for ever. So this file sets 3, which gives the file three days.
 KEEPDAYS 3
+; REPLACELIMIT 10               10. The most files that one received TIC's Replaces line may
+;                               remove from an area with Replace Yes (areas.ctl). A mask that
+;                               matches more removes none, with a '!' line.
 
 ; ---- areas created by links -----------------------------------------------------------------
 

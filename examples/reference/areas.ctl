@@ -39,6 +39,13 @@ FileArea "DEMO.NEWS"
   READSECURITY 0
   ; Default 0. The least link SECURITY to send files into the area; 0: no test.
   WRITESECURITY 0
+  ; Default No. Yes: once a received file is filed, the Replaces line of its TIC (a file mask)
+  ; removes the older files of PATH that it matches, ignoring case, each with an 'F' log line,
+  ; and their entries in DESCFILE. Never the new file, the DESCFILE, the area's AUTOHATCH
+  ; hatch list, a hidden file, a directory, a symbolic link or anything outside PATH; a mask
+  ; with "/", "\" or ".." and one that matches more than REPLACELIMIT (QUVIX.CTL) files remove
+  ; nothing ('!' line). Ignored in a passthrough area.
+  REPLACE No
 }
 
 ; A passthrough area: no PATH (QUVIX.CTL must then set PASSTHROUGHOUTBOUNDDIR).

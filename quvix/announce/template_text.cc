@@ -56,6 +56,18 @@ struct MarkedLine {
   }
 };
 
+// A line being prepared: MarkedLine's text where each substitution stands as one fixed
+// character, with the number of the piece it becomes beside it (-1 for the line's own text).
+struct SlottedLine : MarkedLine {
+  std::vector<int> slot;
+
+  void Put(size_t p, size_t n, int piece) {
+    Replace(p, n, std::string(1, '\0'));
+    slot.erase(slot.begin() + static_cast<long>(p), slot.begin() + static_cast<long>(p + n));
+    slot.insert(slot.begin() + static_cast<long>(p), piece);
+  }
+};
+
 // One expansion of one macro; false when the macro does not occur.
 bool ExpandOnce(MarkedLine& line, const MacroValue& m) {
   size_t p = line.Find(m.name);
@@ -79,34 +91,36 @@ bool ExpandOnce(MarkedLine& line, const MacroValue& m) {
   return true;
 }
 
+void AppendEscapedChar(char c, std::string* out) {
+  switch (c) {
+    case '&':
+      *out += "&amp;";
+      break;
+    case '<':
+      *out += "&lt;";
+      break;
+    case '>':
+      *out += "&gt;";
+      break;
+    case '"':
+      *out += "&quot;";
+      break;
+    case '\'':
+      *out += "&#39;";
+      break;
+    default:
+      *out += c;
+  }
+}
+
 // The line with its substituted text HTML-escaped; the template's own text stays as written.
 std::string Escaped(const MarkedLine& m) {
   std::string out;
   for (size_t i = 0; i < m.text.size(); ++i) {
-    const char c = m.text[i];
-    if (!m.fixed[i]) {
-      out += c;
-      continue;
-    }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
+    if (m.fixed[i])
+      AppendEscapedChar(m.text[i], &out);
+    else
+      out += m.text[i];
   }
   return out;
 }
@@ -159,6 +173,77 @@ std::string SubstituteOnce(const std::string& line, const MacroSet& set, bool ht
   MarkedLine m{line, std::vector<char>(line.size(), false)};
   for (const MacroValue& macro : set) ExpandOnce(m, macro);
   return html ? Escaped(m) : m.text;
+}
+
+void AppendEscaped(std::string_view text, std::string* out) {
+  for (char c : text) AppendEscapedChar(c, out);
+}
+
+CompiledLine::CompiledLine(const std::string& line, const MacroSet& set) {
+  SlottedLine m;
+  m.text = line;
+  m.fixed.assign(line.size(), false);
+  m.slot.assign(line.size(), -1);
+  std::vector<Piece> slots;
+  // SubstituteOnce's pass (ExpandOnce for each macro in order), each substitution kept as a
+  // piece instead of its text.
+  for (size_t i = 0; i < set.size(); ++i) {
+    const MacroValue& macro = set[i];
+    size_t p = m.Find(macro.name);
+    if (p == std::string::npos) continue;
+    size_t start = p;
+    while (start > 0 && m.text[start - 1] == '@' && !m.fixed[start - 1]) --start;
+    if (start == p && macro.has_value) {
+      for (; p != std::string::npos; p = m.Find(macro.name, p + 1)) {
+        slots.push_back({Kind::kPlain, {}, i, 0, false});
+        m.Put(p, macro.name.size(), static_cast<int>(slots.size() - 1));
+      }
+      continue;
+    }
+    const size_t width = p + macro.name.size() - start;
+    slots.push_back(
+        {macro.has_value ? Kind::kField : Kind::kBlank, {}, i, width, macro.name == "@S"});
+    m.Put(start, width, static_cast<int>(slots.size() - 1));
+  }
+  for (size_t i = 0; i < m.text.size(); ++i) {
+    if (m.slot[i] >= 0) {
+      pieces_.push_back(slots[static_cast<size_t>(m.slot[i])]);
+    } else if (pieces_.empty() || pieces_.back().kind != Kind::kText) {
+      pieces_.push_back({Kind::kText, std::string(1, m.text[i]), 0, 0, false});
+    } else {
+      pieces_.back().text += m.text[i];
+    }
+  }
+}
+
+void CompiledLine::Fill(const std::vector<std::string>& values, bool html, std::string* out) const {
+  for (const Piece& piece : pieces_) {
+    switch (piece.kind) {
+      case Kind::kText:
+        *out += piece.text;
+        break;
+      case Kind::kPlain:
+        if (html)
+          AppendEscaped(values[piece.macro], out);
+        else
+          *out += values[piece.macro];
+        break;
+      case Kind::kBlank:
+        out->append(piece.width, ' ');
+        break;
+      case Kind::kField: {
+        const std::string_view v = std::string_view(values[piece.macro]).substr(0, piece.width);
+        const size_t pad = piece.width - v.size();
+        if (piece.right) out->append(pad, ' ');
+        if (html)
+          AppendEscaped(v, out);
+        else
+          *out += v;
+        if (!piece.right) out->append(pad, ' ');
+        break;
+      }
+    }
+  }
 }
 
 bool MacroIsField(std::string_view line, std::string_view macro) {

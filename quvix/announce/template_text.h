@@ -43,6 +43,32 @@ bool IsHtmlTemplate(std::string_view path);
 // SubstituteLine does it.
 std::string SubstituteOnce(const std::string& line, const MacroSet& set, bool html = false);
 
+// A line prepared once for a set of macros and then filled with the values of each record, with
+// the text SubstituteOnce gives for that set (the same fields, blanks and escaping), without
+// searching the line again for every record. Only the names of the set and whether each has a
+// value count when it is prepared; Fill takes the values in the set's order.
+class CompiledLine {
+ public:
+  CompiledLine(const std::string& line, const MacroSet& set);
+  // Appends the filled line to *out; values[i] is the value of the set's macro i (those without
+  // a value are not read).
+  void Fill(const std::vector<std::string>& values, bool html, std::string* out) const;
+
+ private:
+  enum class Kind { kText, kPlain, kField, kBlank };
+  struct Piece {
+    Kind kind = Kind::kText;
+    std::string text;    // kText
+    size_t macro = 0;    // kPlain, kField
+    size_t width = 0;    // kField, kBlank
+    bool right = false;  // kField: right-aligned (@S)
+  };
+  std::vector<Piece> pieces_;
+};
+
+// Appends text HTML-escaped (& < > " ') to *out.
+void AppendEscaped(std::string_view text, std::string* out);
+
 // True when the first occurrence of macro in line (ignoring case) stands as a field.
 bool MacroIsField(std::string_view line, std::string_view macro);
 

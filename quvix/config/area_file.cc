@@ -61,6 +61,7 @@ bool ReadAreaSetting(ConfigReader& r, const std::string& line, AreaRecord& area,
   }
   if (GetNumberValue(line, "READSECURITY", &area.ReadSecurity)) return true;
   if (GetNumberValue(line, "WRITESECURITY", &area.WriteSecurity)) return true;
+  if (GetYesNoValue(line, "REPLACE", &area.Replace)) return true;
   if (ReadAddressEntry(r, line, "READONLY", &area.ReadOnly)) return true;
   if (ReadAddressEntry(r, line, "LINK", &area.Link)) return true;
   return false;

@@ -22,6 +22,9 @@ struct AreaRecord {
   int ReadSecurity = 0;
   int WriteSecurity = 0;
   bool Passthrough = false;  // no Path: files only pass through
+  // A received TIC's Replaces line removes the files of the area's directory that its mask
+  // matches (never in a passthrough area).
+  bool Replace = false;
   // Where the area's FILEAREA block begins, for messages; empty and 0 for an area a link
   // created during this run.
   std::string BlockFile;

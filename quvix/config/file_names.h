@@ -3,6 +3,8 @@
 // old file is kept under the backup name when BACKUPAREAS / BACKUPLINKS ask for it.
 #pragma once
 
+#include <string>
+
 namespace quvix {
 
 inline constexpr char kArchiverFileName[] = "COMPRESS.CFG";
@@ -19,5 +21,14 @@ struct TableFileNames {
 
 inline constexpr TableFileNames kAreaFileNames{"areas.ctl", "areas.$$$", "areas.bak", false};
 inline constexpr TableFileNames kLinkFileNames{"links.ctl", "links.$$$", "links.bak", true};
+
+// The files an AUTOHATCH block keeps in its area's directory (area_path ends in "/"): the hatch
+// list and the marker of a collection hatched completely.
+inline std::string HatchListName(const std::string& area_path, const std::string& tag) {
+  return area_path + tag + ".qvx";
+}
+inline std::string CompletionMarkerName(const std::string& area_path, const std::string& tag) {
+  return area_path + tag + "_complete.qvx";
+}
 
 }  // namespace quvix

@@ -327,6 +327,7 @@ const std::vector<Keyword>& MainKeywords() {
                             "unknown (DUPEOPTION) type. may be (MOVE | KILL | FORCE)")},
       {"DUPEDIR", Dir(&M::DUPEDIR)},
       {"KEEPDAYS", Number(&M::KEEPDAYS)},
+      {"REPLACELIMIT", Number(&M::REPLACELIMIT)},
       {"SENDAREA", QuotedList(&M::SENDAREA, kMaxSendAreas, kSendAreaChars)},
       {"PROGRESSBAR", YesNo(&M::PROGRESSBAR)},
       {"DESCFILE", Setting(&M::DESCFILE, kDescFileChars)},

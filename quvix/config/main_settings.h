@@ -73,6 +73,7 @@ struct MainSettings {
   DupeOptionType DUPEOPTION = DupeOptionType::kForce;
   OptionalSetting DUPEDIR;
   int KEEPDAYS = 0;
+  int REPLACELIMIT = 10;              // the most files one received TIC's Replaces line may remove
   std::vector<std::string> SENDAREA;  // at most kMaxSendAreas
   OptionalSetting CREATEFLAGAFTERTOSS;
   OptionalSetting CREATEFLAGAFTERHATCH;

@@ -119,6 +119,7 @@ std::string FormatAreaBlock(const AreaRecord& a, ZeroSecurity zero_security) {
   if (write_zero || a.WriteSecurity != 0) {
     Put(out, "  WriteSecurity " + std::to_string(a.WriteSecurity));
   }
+  if (a.Replace) Put(out, "  Replace Yes");
   for (const std::string& entry : a.ReadOnly) Put(out, "  ReadOnly " + entry);
   for (const std::string& entry : a.Link) Put(out, "  Link " + entry);
   Put(out, " }");

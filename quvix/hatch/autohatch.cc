@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "quvix/config/file_names.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
 #include "quvix/hatch/hatch.h"

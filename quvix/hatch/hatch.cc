@@ -189,12 +189,14 @@ void RememberHatched(HatchRun& run, const std::string& name) {
 // hand the file out again.
 Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const std::string& tag,
                      const std::string& path, const std::string& name,
-                     const std::string& description, const FileSum& sum, bool remember) {
+                     const std::string& description, const std::string& replaces,
+                     const FileSum& sum, bool remember) {
   LocalFile local;
   local.name = FreeFile(ctx.log, name);
   local.path = path;
   local.area_tag = tag;
   local.description = description;
+  local.replaces = replaces;
   local.size = sum.size;
   local.crc = sum.crc;
   ForwardedFile file = ForwardedLocalFile(ctx, area, local, run.home);
@@ -336,8 +338,8 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const std::string path = file_dir + name;
     const std::optional<FileSum> sum = SumFile(ctx, path, name, found);
     if (!sum) continue;
-    const Sent sent =
-        SendHatchedFile(ctx, run, area, tag, path, name, description, *sum, with_list);
+    const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description,
+                                      request.replaces, *sum, with_list);
     if (sent.got > 0) {
       if (!ctx.config.announces.empty()) {
         AnnounceHatchedFile(ctx, run, area, tag, name, description, *sum);
@@ -363,7 +365,7 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
 }
 
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
-                  const std::string& description) {
+                  const std::string& description, const std::string& replaces) {
   HatchRun run(ctx);
   ResumeQueuedHatches(ctx, run);
   HatchRequest request;
@@ -371,7 +373,23 @@ void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& 
   request.mask = mask;
   request.base_dir = ctx.start_dir.empty() ? ctx.program_dir : ctx.start_dir;
   request.description = description;
+  request.replaces = replaces;
   Hatch(ctx, run, request);
+}
+
+std::string RefusedHatchWords(const std::vector<std::string>& words) {
+  if (words.size() == 4) return "";
+  const std::string wrong = "wrong parameters in " + words[0] + " command";
+  if (words.size() != 6 || !EqualsNoCase(words[4], "REPLACES")) return wrong;
+  const std::string& mask = words[5];
+  if (!IsPlainReplacesMask(mask)) {
+    return "REPLACES mask (" + Printable(mask) + ") is no plain file mask";
+  }
+  if (mask.size() > kTicReplacesRoom) {
+    return StringPrintf("REPLACES mask (%s) is longer than %zu characters", mask.c_str(),
+                        kTicReplacesRoom);
+  }
+  return "";
 }
 
 }  // namespace quvix

@@ -77,6 +77,7 @@ struct HatchRequest {
   std::string mask;             // a file name or DOS mask, with or without a directory
   std::string base_dir;         // absolute, ending in "/": where a relative mask is taken from
   std::string description;      // one line
+  std::string replaces;         // the Replaces mask of every TIC (IsPlainReplacesMask); "": none
   bool is_auto = false;         // called by AutoHatch
   bool use_hatch_list = false;  // skip the names of run.already_hatched and record new ones
   bool build_announce = true;   // make the new-files report at the end
@@ -89,9 +90,15 @@ struct HatchRequest {
 // CRC-32 come from one reading).
 void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request);
 
-// The HATCH command: one Hatch call with the command's three words; a relative mask is taken
-// from the directory the program was started in.
+// The HATCH command: one Hatch call with the command's three words and the mask of its
+// REPLACES words ("" without them); a relative mask is taken from the directory the program
+// was started in.
 void HatchCommand(Context& ctx, const std::string& area_tag, const std::string& mask,
-                  const std::string& description);
+                  const std::string& description, const std::string& replaces);
+
+// Why the words after HATCH (words[0] is the command word) are refused: "" when they are the
+// three of the plain form, or those followed by REPLACES (any case) and a plain mask that a
+// TIC's Replaces line holds whole.
+std::string RefusedHatchWords(const std::vector<std::string>& words);
 
 }  // namespace quvix

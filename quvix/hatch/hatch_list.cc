@@ -155,12 +155,4 @@ void HatchListAppender::Fail(const Status& why) {
   file_.reset();
 }
 
-std::string HatchListName(const std::string& area_path, const std::string& tag) {
-  return area_path + tag + ".qvx";
-}
-
-std::string CompletionMarkerName(const std::string& area_path, const std::string& tag) {
-  return area_path + tag + "_complete.qvx";
-}
-
 }  // namespace quvix

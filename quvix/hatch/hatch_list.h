@@ -110,8 +110,4 @@ class HatchListAppender {
   int64_t last_sync_ = 0;
 };
 
-// The names of a block's files in the area's directory (ending in "/").
-std::string HatchListName(const std::string& area_path, const std::string& tag);
-std::string CompletionMarkerName(const std::string& area_path, const std::string& tag);
-
 }  // namespace quvix

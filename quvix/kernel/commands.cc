@@ -1,6 +1,7 @@
 #include "quvix/kernel/commands.h"
 
 #include "quvix/announce/export.h"
+#include "quvix/announce/filelist.h"
 #include "quvix/foundation/text.h"
 #include "quvix/hatch/autohatch.h"
 #include "quvix/hatch/hatch.h"
@@ -77,12 +78,13 @@ const std::vector<Command>& CommandTable() {
       {"SEND", 5, /*changes_files=*/true, "--- ( Send ) ---", "", nullptr, RunSend},
       {"SORT", 1, /*changes_files=*/true, "--- ( Sort ) ---", "<mode>", "Sort areas.ctl by mode.",
        RunSort},
-      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---", "<area> <file:mask> <desc>",
-       "hatch files.",
+      {"HATCH", 3, /*changes_files=*/true, "--- ( Hatch ) ---",
+       "<area> <file:mask> <desc> [REPLACES <mask>]", "hatch files.",
        [](Context& ctx, const Args& a) {
-         HatchCommand(ctx, a[1], a[2], a[3]);
+         HatchCommand(ctx, a[1], a[2], a[3], a.size() > 5 ? a[5] : std::string());
          return true;
-       }},
+       },
+       /*checks_configuration=*/false, RefusedHatchWords},
       {"AUTOHATCH", 0, /*changes_files=*/true, "--- ( AutoHatch ) ---", "", "Autohatching",
        [](Context& ctx, const Args&) {
          AutoHatch(ctx);
@@ -103,6 +105,12 @@ const std::vector<Command>& CommandTable() {
        "Export from <filename>.",
        [](Context& ctx, const Args& a) {
          Export(ctx, a[1]);
+         return true;
+       }},
+      {"FILELIST", 1, /*changes_files=*/false, "--- ( FileList ) ---", "<filename>",
+       "File list from <filename>.",
+       [](Context& ctx, const Args& a) {
+         (void)FileList(ctx, a[1]);
          return true;
        }},
       {"CHECK", 0, /*changes_files=*/false, "--- ( Check ) ---", "",

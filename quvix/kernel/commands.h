@@ -30,6 +30,10 @@ struct Command {
   // log and calls run without title or shutdown; false from run is an error the check found
   // (exit code kExitFatal).
   bool checks_configuration = false;
+  // Refuses a command line before anything is read: the message of a usage error for the
+  // words (words[0] the command word as typed), "" when they are right. Empty: words beyond
+  // the needed ones are ignored.
+  std::function<std::string(const std::vector<std::string>&)> refused_words = nullptr;
 };
 
 // The command of the word (any case); nullptr when the word names none.

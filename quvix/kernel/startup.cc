@@ -216,6 +216,11 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
     if (argv.size() - 2 < command->arguments) {
       return UsageError(platform, "wrong parameters in " + word + " command");
     }
+    if (command->refused_words) {
+      const std::string refused =
+          command->refused_words(std::vector<std::string>(argv.begin() + 1, argv.end()));
+      if (!refused.empty()) return UsageError(platform, refused);
+    }
   }
 
   Log log(platform);

@@ -14,6 +14,7 @@ ForwardedFile ForwardedLocalFile(Context& ctx, const AreaRecord& area, const Loc
   tic.crc = file.crc;
   tic.area_description = area.Description;
   tic.desc = file.description;
+  tic.replaces = file.replaces;
   tic.utc = ctx.config.main.UTC;
   TicText text = [&ctx, tic](const Destination& dest, const std::vector<std::string>& run) mutable {
     tic.from = dest.link.Aka;

@@ -17,6 +17,7 @@ struct LocalFile {
   std::string path;         // absolute: where it lies
   std::string area_tag;     // the TIC's Area, as the caller was given it
   std::string description;  // the TIC's one Desc line (HatchDescription)
+  std::string replaces;     // the TIC's Replaces mask; empty: no Replaces line
   uint64_t size = 0;        // its size in bytes and its CRC-32, from one reading
   uint32_t crc = 0;
 };

@@ -44,6 +44,15 @@ class InputFile {
     (void)info;
     return false;
   }
+  // Reads up to n bytes from offset without moving the sequential position (for a reader that
+  // goes back to what an earlier pass found). Returns the count read, 0 at the end, -1 on error
+  // or when the file cannot be read at an offset.
+  virtual long ReadAt(char* buf, size_t n, uint64_t offset) {
+    (void)buf;
+    (void)n;
+    (void)offset;
+    return -1;
+  }
 };
 
 // A file opened for writing. Close() reports whether everything reached the file.

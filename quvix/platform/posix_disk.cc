@@ -79,6 +79,13 @@ class PosixInputFile : public InputFile {
     *info = info_;
     return true;
   }
+  long ReadAt(char* buf, size_t n, uint64_t offset) override {
+    for (;;) {
+      ssize_t r = ::pread(fd_, buf, n, static_cast<off_t>(offset));
+      if (r < 0 && errno == EINTR) continue;
+      return static_cast<long>(r);
+    }
+  }
 
  private:
   int fd_;

@@ -24,7 +24,8 @@ struct TicLines {
   std::string pw;
   std::string size;
   std::string crc;
-  std::string date;  // empty: no Date line
+  std::string replaces;  // empty: no Replaces line
+  std::string date;      // empty: no Date line
   std::string area_desc;
   const std::vector<std::string>* desc = nullptr;     // the Desc lines
   const std::vector<std::string>* ldesc = nullptr;    // the LDesc lines (nullptr: none)
@@ -55,6 +56,7 @@ std::string WriteTicLines(const TicLines& t) {
   line("Pw ", t.pw);
   line("Size ", t.size);
   line("Crc ", t.crc);
+  if (!t.replaces.empty()) line("Replaces ", t.replaces);
   if (!t.date.empty()) line("Date ", t.date);
   line("AreaDesc ", t.area_desc);
   if (t.desc != nullptr) {
@@ -164,6 +166,7 @@ std::string FormatHatchTic(const HatchTic& tic, const std::vector<std::string>& 
   t.pw = tic.password;
   t.size = std::to_string(tic.size);
   t.crc = TicCrcText(tic.crc);
+  t.replaces = tic.replaces;
   t.area_desc = tic.area_description;
   t.desc = &desc;
   t.own_path = OwnPathValue(tic.aka, now, date, tic.utc);

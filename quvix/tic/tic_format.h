@@ -57,14 +57,16 @@ struct HatchTic {
   uint32_t crc = 0;              // its CRC-32
   std::string area_description;  // the area's Description
   std::string desc;              // the description given to the hatch (one line)
+  std::string replaces;          // the mask of the files it replaces; empty: no Replaces line
   int utc = 0;                   // the UTC setting, in whole hours
   bool lfile = false;            // the destination takes an LFile line
 };
 
 // The hatch TIC's text, every line ending with CR LF: Created by, From, Origin, To, Area,
 // File (and LFile when the destination takes it), Pw, Size (decimal), Crc (TicCrcText),
-// AreaDesc, Desc, our Path line (now, written as date) and "Seenby" for the area's Aka, the
-// link's Aka, every destination of the run and this one, each once. Pure.
+// Replaces (when a mask is given), AreaDesc, Desc, our Path line (now, written as date) and
+// "Seenby" for the area's Aka, the link's Aka, every destination of the run and this one, each
+// once. Pure.
 std::string FormatHatchTic(const HatchTic& tic, const std::vector<std::string>& run_destinations,
                            int64_t now, const std::string& date);
 

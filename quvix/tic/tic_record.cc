@@ -128,6 +128,14 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
+bool IsPlainReplacesMask(std::string_view mask) {
+  if (mask.empty() || mask.find("..") != std::string_view::npos) return false;
+  for (char c : mask) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
 bool TicSizeIs(const std::string& text, uint64_t size) {
   if (text.empty()) return false;
   uint64_t v = 0;

@@ -81,6 +81,11 @@ struct TicRecord {
 // "/" or control characters (NUL, CR, LF and the others below a blank; a tab may stay).
 bool IsPlainFileName(const std::string& name);
 
+// A Replaces mask that names files of one directory only: not empty, and without "/", "\\",
+// ".." or control characters (a tab included), so that it can never reach into another
+// directory nor break the TIC line it is written into.
+bool IsPlainReplacesMask(std::string_view mask);
+
 // True when a Size text is the decimal number size: digits only (leading zeros allowed), no
 // sign or blank, any length up to 64-bit values.
 bool TicSizeIs(const std::string& text, uint64_t size);

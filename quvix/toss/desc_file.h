@@ -24,4 +24,14 @@ bool IsShortFileName(const std::string& name);
 Status WriteDescFile(Disk& disk, Log& log, const MainSettings& settings, const std::string& path,
                      const std::string& file, const std::vector<std::string>& lines);
 
+// Takes the entries of files (names compared ignoring case) out of the description file at
+// path: a line that begins with one of the names followed by a blank or the line's end, and
+// the continuation lines after it (they begin with a blank or a tab, or, with LONGDESCPOS 1 or
+// less, with a LONGDESCSTRING that is not empty). Every other byte stays as it was. The file
+// is streamed into a hidden copy beside it that takes its permission bits and is renamed over
+// it, so a reader sees the old file or the new one; a file that holds none of the entries is
+// left untouched. A missing file is success; *removed (when given) counts the entries taken.
+Status RemoveDescEntries(Disk& disk, const MainSettings& settings, const std::string& path,
+                         const std::vector<std::string>& files, int* removed = nullptr);
+
 }  // namespace quvix

@@ -27,6 +27,7 @@
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/events.h"
 #include "quvix/toss/repack.h"
+#include "quvix/toss/replaces.h"
 #include "quvix/toss/scratch_dir.h"
 #include "quvix/toss/tic_log.h"
 
@@ -694,6 +695,11 @@ void TossOne(Context& ctx, TossRun& run, const std::string& listed,
     if (!PassOn(ctx, run, cur, ForwardPassthrough(ctx, run, cur, *area))) return;
   } else if (!FileAndForward(ctx, run, cur, *area)) {
     return;
+  } else {
+    // Only once the new file is safe in the area do the older ones it replaces go.
+    const std::string area_path = SettingText(area->Path);
+    RemoveReplacedFiles(ctx, *area, AbsoluteDir(run.inbound, area_path), AbsoluteDir("", area_path),
+                        cur.tic);
   }
   RecordNewFile(ctx, run, cur, *area);
 }

@@ -55,6 +55,52 @@ TEST(SubstituteLine, FieldsPlainMacrosAndOddInput) {
   }
 }
 
+// A line prepared once prints what SubstituteOnce prints for the same set, escaped or not:
+// over a table of the odd cases and over random lines of macro fragments.
+TEST(CompiledLine, FillsAsSubstituteOnceDoes) {
+  const MacroSet area = {{"@A", true, "t<&>"},
+                         {"@AREA", true, "x\"y'"},
+                         {"@S", true, "12"},
+                         {"@D", true, "a@Db"},
+                         {"@F", false, ""}};
+  const std::string lines[] = {"@@@@@@A|@A and @a|@@@@S|@S",
+                               "@AREA @@@@@@AREA @@@F @F",
+                               "@@@D|@D @D|@@@@@@@@@@D",
+                               "@A@@@A @@@@@@@@@@@@@@@@S <@F>",
+                               "mail sysop@host.org @ now",
+                               "",
+                               "@@@@"};
+  for (const std::string& line : lines) {
+    std::vector<std::string> values;
+    for (const MacroValue& m : area) values.push_back(m.value);
+    for (bool html : {false, true}) {
+      std::string out;
+      CompiledLine(line, area).Fill(values, html, &out);
+      EXPECT_EQ(out, SubstituteOnce(line, area, html)) << line << " html " << html;
+    }
+  }
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* fragments[] = {"@", "@A", "@AREA", "@S", "@D", "@F", "REA", " ", "<", "&", "x"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string line;
+    for (uint32_t k = next(12); k > 0; --k) line += fragments[next(11)];
+    MacroSet set = area;
+    std::vector<std::string> values;
+    for (MacroValue& m : set) {
+      m.has_value = next(4) != 0;
+      m.value = std::string(next(8), "ab@&<"[next(5)]);
+      values.push_back(m.value);
+    }
+    std::string out;
+    CompiledLine(line, set).Fill(values, i % 2 == 1, &out);
+    ASSERT_EQ(out, SubstituteOnce(line, set, i % 2 == 1)) << "line [" << line << "]";
+  }
+}
+
 TEST(SubstituteLine, GrowthIsCutAt299) {
   std::string line;
   for (int i = 0; i < 100; ++i) line += "@D ";

@@ -156,6 +156,7 @@ TEST(FormatAreasTest, Layout) {
   full.Group = "G g";
   full.ReadSecurity = 2;
   full.WriteSecurity = 3;
+  full.Replace = true;
   full.ReadOnly = {"2:5020/11", "2:5020/12"};
   full.Link = {"2:5020/10", "2:5020/11", "2:5020/12"};
   Config config;
@@ -163,7 +164,7 @@ TEST(FormatAreasTest, Layout) {
   EXPECT_EQ(FormatAreas(config),
             FileOf({"FileArea \"OWN.FILES\"", " {", "  AKA 2:5020/1.7",
                     "  Description \"Own \"best\" files\"", "  Path \"files/own/\"",
-                    "  Group \"G g\"", "  ReadSecurity 2", "  WriteSecurity 3",
+                    "  Group \"G g\"", "  ReadSecurity 2", "  WriteSecurity 3", "  Replace Yes",
                     "  ReadOnly 2:5020/11", "  ReadOnly 2:5020/12", "  Link 2:5020/10",
                     "  Link 2:5020/11", "  Link 2:5020/12", " }", "",
                     // Passthrough, no securities: no Path and no security lines.
@@ -210,7 +211,7 @@ std::string Describe(const AreaRecord& a) {
   for (const std::string& e : a.Link) s += "[" + e + "]";
   s += " ReadSecurity=" + std::to_string(a.ReadSecurity) +
        " WriteSecurity=" + std::to_string(a.WriteSecurity) +
-       " Passthrough=" + std::to_string(a.Passthrough);
+       " Passthrough=" + std::to_string(a.Passthrough) + " Replace=" + std::to_string(a.Replace);
   return s;
 }
 
@@ -334,6 +335,7 @@ class Generator {
     a.Group = NonNullText(kAreaGroupChars);
     a.ReadSecurity = Security();
     a.WriteSecurity = Security();
+    a.Replace = Chance(30);
     int read_only = Chance(5) ? static_cast<int>(kMaxAreaLinks) : Number(0, 3);
     for (int i = 0; i < read_only; ++i) a.ReadOnly.push_back(Address());
     int links = Chance(5) ? static_cast<int>(kMaxAreaLinks) : Number(1, 5);

@@ -68,14 +68,25 @@ class HatchScenario : public ::testing::Test {
     return text.replace(from, to - from, "T D");
   }
 
+  // replaces: the line after Crc, "" for none.
   static std::string Expected(const std::string& to, const std::string& pw, const std::string& file,
-                              const std::string& size, const std::string& crc) {
+                              const std::string& size, const std::string& crc,
+                              const std::string& replaces = "") {
     // From is the links' Aka, Origin and Path the area's; SeenBy names every link of the hatch.
-    return Crlf({"Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)", "From 2:5020/1",
-                 "Origin 2:5020/1.0", "To " + to, "Area news", "File " + file, "Pw " + pw,
-                 "Size " + size, "Crc " + crc, "AreaDesc Weekly news", "Desc Weekly report",
-                 "Path 2:5020/1.0 T D UTC+0200", "Seenby 2:5020/1.0", "Seenby 2:5020/2",
-                 "Seenby 2:5020/3", "Seenby 2:5020/4"});
+    std::vector<std::string> lines = {"Created by Quvix Tic 1.04.1052.a (kernel-w32/tovo)",
+                                      "From 2:5020/1",
+                                      "Origin 2:5020/1.0",
+                                      "To " + to,
+                                      "Area news",
+                                      "File " + file,
+                                      "Pw " + pw,
+                                      "Size " + size,
+                                      "Crc " + crc};
+    if (!replaces.empty()) lines.push_back(replaces);
+    lines.insert(lines.end(),
+                 {"AreaDesc Weekly news", "Desc Weekly report", "Path 2:5020/1.0 T D UTC+0200",
+                  "Seenby 2:5020/1.0", "Seenby 2:5020/2", "Seenby 2:5020/3", "Seenby 2:5020/4"});
+    return Crlf(lines);
   }
 
   Station st;
@@ -116,6 +127,27 @@ TEST_F(HatchScenario, OneTicPerLinkByteExact) {
   EXPECT_TRUE(st.Exists("hatched.flag"));
   EXPECT_FALSE(st.Exists("quvix.bsy"));
   for (const std::string& name : st.List("")) EXPECT_NE(name.rfind("QX", 0), 0u) << name;
+}
+
+// REPLACES (any case) and its mask put one Replaces line into the TIC of every link; the three
+// words before it are used as they are without it.
+TEST_F(HatchScenario, ReplacesLineInEveryTic) {
+  Configure();
+  st.Write("files/report-7.zip", "123456789");
+  RunResult r =
+      st.Run({"HATCH", "news", "report-7.zip", "Weekly report", "rePlaces", "REPORT-?.ZIP"},
+             st.Path("files"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(Tics("out").size(), 1u) << Log();
+  ASSERT_EQ(Tics(kShortBox).size(), 1u);
+  ASSERT_EQ(Tics(kLongBox).size(), 1u);
+  const char* replaces = "Replaces REPORT-?.ZIP";
+  EXPECT_EQ(TicWithoutTime("out/" + Tics("out")[0]),
+            Expected("2:5020/2", "two", "report-7.zip", "9", "CBF43926", replaces));
+  EXPECT_EQ(TicWithoutTime(std::string(kShortBox) + "/" + Tics(kShortBox)[0]),
+            Expected("2:5020/3", "three", "report-7.zip", "9", "CBF43926", replaces));
+  EXPECT_EQ(TicWithoutTime(std::string(kLongBox) + "/" + Tics(kLongBox)[0]),
+            Expected("2:5020/4", "four", "report-7.zip", "9", "CBF43926", replaces));
 }
 
 // BinkStyle New: the flow file names the copy in BINKFILEOUTBOUNDDIR and the TIC in

@@ -127,7 +127,7 @@ while IFS= read -r line || [[ -n $line ]]; do
   [[ $ok -eq 1 ]] || fail "quvix.cron line $lineno is no valid cron.d line: $line"
   words+=" ${BASH_REMATCH[1]}"
 done <"$src/quvix.cron"
-for w in TOSS MGR AUTOHATCH OLDCHECK PURGE; do
+for w in TOSS MGR AUTOHATCH OLDCHECK PURGE FILELIST; do
   [[ " $words " == *" $w "* ]] || fail "quvix.cron does not run quvix $w"
 done
 

@@ -91,7 +91,11 @@ with tempfile.TemporaryDirectory() as station:
     (st / "QUVIX.CTL").write_text(f'HOMEDIR "{st}"\nADDRESS 2:5020/1\nINBOUNDDIR "{st}/in/"\n')
     env = dict(os.environ, QUVIX_HOME=station)
     usage = subprocess.run([quvix], env=env, capture_output=True, text=True, cwd="/").stdout
-commands = re.findall(r"^ ([A-Z]+)((?: <[^>]+>)*)$", usage, re.M)
+# Optional words stand in brackets after the needed ones ("[REPLACES <mask>]"); quvix(1) gives
+# them too, so they count.
+commands = [(word, needed + re.sub(r"[\[\]]", "", optional))
+            for word, needed, optional in
+            re.findall(r"^ ([A-Z]+)((?: <[^>]+>)*)((?: \[[^\]]+\])*)$", usage, re.M)]
 if len(commands) < 10:
     fail("no usage text from quvix:\n" + usage)
 page1 = pages["quvix.1"].read_text()

@@ -56,6 +56,8 @@ for f in usr/bin/quvix usr/bin/kelpa usr/share/man/man1/quvix.1.gz usr/share/man
   usr/share/doc/quvix/examples/reference/links.ctl usr/share/doc/quvix/examples/reference/COMPRESS.CFG \
   usr/share/doc/quvix/examples/templates/arealist.html \
   usr/share/doc/quvix/examples/templates/newfiles.html \
+  usr/share/doc/quvix/examples/templates/allfiles.txt \
+  usr/share/doc/quvix/examples/templates/allfiles.html \
   usr/share/doc/quvix/examples/integration/binkd-quvix.inc \
   usr/share/doc/quvix/examples/integration/quvix-toss.service \
   usr/share/doc/quvix/examples/reference/Kelpa.Cfg usr/share/doc/quvix/examples/demo/Kelpa.Cfg \

@@ -63,11 +63,12 @@ TEST(Startup, NoCommandWordPrintsBannerAndUsageAndLogsNothing) {
       " RELINK <area-mask> <uplink>\n"
       "  - Ask the uplink's robot again for the areas of the mask it sends here.\n"
       " SORT <mode>\n  - Sort areas.ctl by mode.\n"
-      " HATCH <area> <file:mask> <desc>\n  - hatch files.\n"
+      " HATCH <area> <file:mask> <desc> [REPLACES <mask>]\n  - hatch files.\n"
       " AUTOHATCH\n  - Autohatching\n"
       " OLDCHECK\n  - Oldcheck\n"
       " PURGE\n  - Delete files from passthrough fileechos.\n"
       " EXPORT <filename>\n  - Export from <filename>.\n"
+      " FILELIST <filename>\n  - File list from <filename>.\n"
       " CHECK\n  - Check the configuration, change nothing.\n"
       "\n -h, --help\n  - Print this text.\n -V, --version\n  - Print the version.\n";
   ASSERT_GE(r.out.size(), usage.size());
@@ -121,6 +122,40 @@ TEST(Startup, RefusalsAndUnknownWords) {
        "[(tovo)->(error)] option (FOO) is not declared in ..\\..\\Sources\\quvix\n",
        {}},
       {{"HATCH", "A", "B"}, 2, "[(tovo)->(error)] wrong parameters in HATCH command\n", {}},
+      // HATCH takes three words, or five with REPLACES and a plain mask.
+      {{"hatch", "A", "B", "C", "D"},
+       2,
+       "[(tovo)->(error)] wrong parameters in hatch command\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "REPLACES"},
+       2,
+       "[(tovo)->(error)] wrong parameters in HATCH command\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "REPLACE", "x*"},
+       2,
+       "[(tovo)->(error)] wrong parameters in HATCH command\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "REPLACES", "x*", "y*"},
+       2,
+       "[(tovo)->(error)] wrong parameters in HATCH command\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "replaces", "../area/*"},
+       2,
+       "[(tovo)->(error)] REPLACES mask (../area/*) is no plain file mask\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "REPLACES", "a\\b"},
+       2,
+       "[(tovo)->(error)] REPLACES mask (a\\b) is no plain file mask\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "REPLACES", "x*\r\nArea OTHER"},
+       2,
+       "[(tovo)->(error)] REPLACES mask (x*\\x0d\\x0aArea OTHER) is no plain file mask\n",
+       {}},
+      {{"HATCH", "A", "B", "C", "REPLACES", std::string(50, 'x')},
+       2,
+       "[(tovo)->(error)] REPLACES mask (" + std::string(50, 'x') +
+           ") is longer than 49 characters\n",
+       {}},
       {{"sort"}, 2, "[(tovo)->(error)] wrong parameters in sort command\n", {}},
       {{"--hlep"},
        2,

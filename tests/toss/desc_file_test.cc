@@ -1,6 +1,7 @@
 #include "quvix/toss/desc_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -111,6 +112,79 @@ TEST_F(DescFileTest, AppendsAndReportsAFileItCannotOpen) {
   EXPECT_FALSE(
       WriteDescFile(ctx_.disk, log_, settings, station_.Path("missing/files.bbs"), "A", {"x"})
           .ok());
+}
+
+// Entries leave the file with their continuation lines; every other byte stays, whatever
+// line ends, layout or letter case the file has.
+TEST_F(DescFileTest, RemovesEntriesWithTheirContinuationLines) {
+  struct Case {
+    const char* what;
+    std::function<void(MainSettings&)> set;
+    std::vector<std::string> files;
+    const char* before;
+    const char* after;
+    int removed;
+  } cases[] = {
+      {"names ignore case, a longer name that begins with one stays",
+       [](MainSettings&) {},
+       {"a.zip"},
+       "A.ZIP        [000] first\r\n                   second\r\nA.ZIP.TXT    [000] x\r\n"
+       "B.ZIP        [000] b\r\na.zip [000] again\r\n",
+       "A.ZIP.TXT    [000] x\r\nB.ZIP        [000] b\r\n",
+       2},
+      {"tabs continue, a line end of LF alone and a last line without one are kept",
+       [](MainSettings&) {},
+       {"B.ZIP", "C.ZIP"},
+       "A.ZIP a\nB.ZIP b\n\tmore of b\nC.ZIP\r\n\r\nD.ZIP d",
+       "A.ZIP a\n\r\nD.ZIP d",
+       2},
+      {"longdescpos 1: continuation lines begin with the string",
+       [](MainSettings& m) {
+         m.LONGDESCPOS = 1;
+         m.LONGDESCSTRING = "+";
+       },
+       {"A.ZIP"},
+       "A.ZIP [000] one\r\n+two\r\nB.ZIP [000] b\r\n+b two\r\n",
+       "B.ZIP [000] b\r\n+b two\r\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    MainSettings settings;
+    c.set(settings);
+    station_.Write("files/files.bbs", c.before);
+    int removed = -1;
+    EXPECT_TRUE(
+        RemoveDescEntries(ctx_.disk, settings, station_.Path("files/files.bbs"), c.files, &removed)
+            .ok())
+        << c.what;
+    EXPECT_EQ(station_.Read("files/files.bbs"), c.after) << c.what;
+    EXPECT_EQ(removed, c.removed) << c.what;
+    EXPECT_EQ(station_.List("files"), std::vector<std::string>{"files.bbs"}) << c.what;
+  }
+}
+
+TEST_F(DescFileTest, RemovingLeavesAFileWithoutTheEntriesAsItWas) {
+  MainSettings settings;
+  const std::string path = station_.Path("files/FILES.BBS");
+  station_.Write("files/FILES.BBS", "A.ZIP [000] a\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  // Found in any letter case; the same file (not rewritten) when it holds no entry of the names.
+  EXPECT_TRUE(
+      RemoveDescEntries(ctx_.disk, settings, station_.Path("files/files.bbs"), {"B.ZIP"}).ok());
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // A rewrite keeps the name and the permission bits.
+  EXPECT_TRUE(
+      RemoveDescEntries(ctx_.disk, settings, station_.Path("files/files.bbs"), {"A.ZIP"}).ok());
+  EXPECT_EQ(station_.List("files"), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(station_.Read("files/FILES.BBS"), "");
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_TRUE(
+      RemoveDescEntries(ctx_.disk, settings, station_.Path("files/missing.bbs"), {"A.ZIP"}).ok());
 }
 
 }  // namespace
