@@ -11,9 +11,9 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 // What the pass keeps of a line: enough for any file name.
 constexpr size_t kLineHead = 1024;
-// A file up to this size is read back in one piece that serves every entry; in a larger one
-// each entry is read by itself (with at least a page around it), since the listing's order
-// and the file's order of arrival seldom agree.
+// A file up to this size is kept as the pass reads it and serves every entry; in a larger one
+// each entry is read back by itself (with at least a page around it), since the listing's
+// order and the file's order of arrival seldom agree.
 constexpr size_t kWholeFileWindow = 256 * 1024;
 constexpr size_t kEntryRead = 4096;
 
@@ -160,6 +160,11 @@ void DescIndex::Scan() {
       i = stop + 1;
       end_line(at + i);
     }
+    // A small file stays at hand as the pass read it: its entries need no second read.
+    if (at + n <= kWholeFileWindow)
+      window_.append(chunk, 0, n);
+    else
+      window_.clear();
     at += n;
   }
   if (in_line) end_line(at);

@@ -1,9 +1,10 @@
 // The description file of a file area read for a list of the area's files. One pass over the
 // file finds every entry (a line that begins with a file name, its counter and first line, and
 // the continuation lines below it) and keeps only each name with where its entry lies; an
-// entry's lines are read back from the same open file when the list reaches its file, so the
-// file is never held whole and a writer that appends to it meanwhile changes nothing already
-// found. Entries are read as the toss writes them (the layout settings of MainSettings).
+// entry's lines are read back from the same open file when the list reaches its file, so a
+// large file is never held whole (a small one, up to 256 KiB, is kept as the pass read it and so
+// read only once) and a writer that appends to it meanwhile changes nothing already found. Entries
+// are read as the toss writes them (the layout settings of MainSettings).
 #pragma once
 
 #include <cstddef>

@@ -153,26 +153,26 @@ std::vector<QueuedDelivery> QueueHatchedFile(Context& ctx, HatchRun& run, const 
 }
 
 // What became of one queued delivery of a hatched file. A link whose flow lines wait in the
-// batch has its TIC placed; the batch marks the delivery done once the lines are appended, or
-// says itself why they were not and leaves it queued.
+// batch has its TIC placed and counts as reached: the queue answers for the rest, the batch
+// marking the delivery done once the lines are appended, or saying itself why they were not and
+// leaving it queued.
 void Delivered(Context& ctx, HatchRun& run, const QueuedDelivery& entry, Handed handed,
                Sent* sent) {
-  if (handed == Handed::kSent && entry.id != 0) {
+  if (handed == Handed::kFailed) {
+    ++sent->queued;
+    ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
+                 entry.address.c_str());
+    return;
+  }
+  if (handed == Handed::kSent) {
     Status done = run.queue->Done(entry.id);
     if (!done.ok()) {
       ctx.log.Line('!', " can't update queue (%s): %s", run.queue->path().c_str(),
                    done.message().c_str());
     }
   }
-  if (handed != Handed::kFailed) {
-    ++sent->got;
-    ctx.log.Line('*', " hatch complete");
-    return;
-  }
-  if (entry.id == 0) return;
-  ++sent->queued;
-  ctx.log.Line('!', " file (%s) for link (%s) kept in queue for the next run", entry.name.c_str(),
-               entry.address.c_str());
+  ++sent->got;
+  ctx.log.Line('*', " hatch complete");
 }
 
 // AutoHatch: the file is remembered as hatched, in the run and in the block's hatch list.
@@ -210,14 +210,26 @@ Sent SendHatchedFile(Context& ctx, HatchRun& run, const AreaRecord& area, const 
   const std::vector<QueuedDelivery> entries = QueueHatchedFile(ctx, run, file, stamp, dests);
   if (remember && !entries.empty() && entries[0].id != 0) RememberHatched(run, name);
   Sent sent;
-  SendQueuedFile(
-      ctx, run.namer, flows, entries, dests, run.home, std::nullopt,
-      [&](size_t i) {
-        ++sent.tried;
-        ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode",
-                     dests[i].link.Link.c_str(), ModeName(dests[i].link.OutboundMode));
-      },
-      [&](size_t i, Handed handed) { Delivered(ctx, run, entries[i], handed, &sent); });
+  const auto before = [&](size_t i) {
+    ++sent.tried;
+    ctx.log.Line('*', " sending hatch file to (%s) with using %s Mode", dests[i].link.Link.c_str(),
+                 ModeName(dests[i].link.OutboundMode));
+  };
+  if (entries.empty() || entries[0].id != 0) {
+    SendQueuedFile(
+        ctx, run.namer, flows, entries, dests, run.home, std::nullopt, before,
+        [&](size_t i, Handed handed) { Delivered(ctx, run, entries[i], handed, &sent); });
+    return sent;
+  }
+  // The queue could not take the deliveries: each is made at once, flow lines included, so that
+  // a link that did not get the file is known here and the file goes out again later.
+  for (size_t i = 0; i < dests.size(); ++i) {
+    before(i);
+    if (SendToLink(ctx, run.namer, file, dests[i])) {
+      ++sent.got;
+      ctx.log.Line('*', " hatch complete");
+    }
+  }
   return sent;
 }
 

@@ -1,6 +1,10 @@
 #include "quvix/maintenance/oldcheck.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "quvix/announce/templates.h"
 #include "quvix/config/rewrite.h"
@@ -10,6 +14,7 @@
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/maintenance_run.h"
 #include "quvix/maintenance/oldcheck_journal.h"
+#include "quvix/maintenance/queued_files.h"
 #include "quvix/outbound/busy_file.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "quvix/outbound/flow_file.h"
@@ -47,41 +52,12 @@ PrintSubject SubjectFor(Context& ctx, const LinkRecord& link, const TicValues* t
   return s;
 }
 
-// Deletes one file, logging 'F' " File ( NAME ) unlinked", or why a file that is there stayed.
-// A file already gone from the box (the link collected it) is logged the same way: the box
-// holds it no longer.
-void UnlinkFile(Context& ctx, const std::string& path, const std::string& upper_name) {
-  if (!Exists(ctx, path)) {
-    ctx.log.Line('F', " File ( %s ) unlinked", upper_name.c_str());
-    return;
-  }
-  Status removed = ctx.disk.Remove(path);
-  if (removed.ok()) {
-    ctx.log.Line('F', " File ( %s ) unlinked", upper_name.c_str());
-  } else {
-    ctx.log.Line('!', " File ( %s ) can't be unlinked: %s", upper_name.c_str(),
-                 removed.message().c_str());
-  }
-}
-
-// Deletes an old TIC; false (logged) when it stays.
-bool UnlinkTic(Context& ctx, const std::string& path, const std::string& upper_name) {
-  Status removed = ctx.disk.Remove(path);
-  if (!removed.ok()) {
-    ctx.log.Line('!', " Tic ( %s ) can't be unlinked: %s", upper_name.c_str(),
-                 removed.message().c_str());
-    return false;
-  }
-  ctx.log.Line('F', " Tic ( %s ) unlinked", upper_name.c_str());
-  return true;
-}
-
 // A File that the toss would refuse names nothing this check may delete.
-bool NamesPlainFile(Context& ctx, const std::string& file, const std::string& upper_tic) {
-  if (IsPlainFileName(file) && !IsNull(file)) return true;
+bool NamesPlainFile(const std::string& file) { return IsPlainFileName(file) && !IsNull(file); }
+
+void LogNoPlainFile(Context& ctx, const std::string& file, const std::string& upper_tic) {
   ctx.log.Line('!', " Tic ( %s ) names no plain file ( %s ), no file deleted", upper_tic.c_str(),
                file.c_str());
-  return false;
 }
 
 std::optional<std::string> DirSetting(const std::string& base, const OptionalSetting& setting) {
@@ -122,31 +98,65 @@ BsoDirs DirsFor(Context& ctx, const std::string& base, const std::string& node_d
   return dirs;
 }
 
-void DeleteDroppedData(Context& ctx, const BsoDirs& dirs, const RecordedTic& t,
-                       const std::vector<FlowLine>& queued) {
-  const std::string upper_tic = ToUpperAscii(PathName(t.tic));
-  if (t.data.empty() || !NamesPlainFile(ctx, t.file, upper_tic)) return;
-  const std::string upper_file = ToUpperAscii(t.file);
-  const std::string dir = DirectoryOf(t.data);
-  const std::string name(PathName(t.data));
-  if (!Listed(dirs.files, dir)) {
-    ctx.log.Line('F', " File ( %s ) kept: not a copy of the outbound", upper_file.c_str());
-    return;
-  }
-  for (const FlowLine& line : queued) {
-    if (FlowLineNames(line, dir, name)) {
-      ctx.log.Line('F', " File ( %s ) kept: still queued", upper_file.c_str());
-      return;
-    }
-  }
-  UnlinkFile(ctx, t.data, upper_file);
+// What becomes of the data file of an old TIC once the TIC is gone.
+enum class DataPlan {
+  kNone,         // the TIC names no data file that goes with it
+  kNotPlain,     // its File is no plain name: nothing is deleted
+  kNotOutbound,  // it lies elsewhere than in the outbound's own copies: it stays
+  kQueued,       // another flow line still queues it: it stays
+  kRemove,
+};
+
+DataPlan BoxDataPlan(const RecordedTic& t) {
+  return NamesPlainFile(t.file) ? DataPlan::kRemove : DataPlan::kNotPlain;
 }
 
-// An old TIC a check found, with the values its warning line shows.
+DataPlan BsoDataPlan(const BsoDirs& dirs, const QueuedFiles& queued, const RecordedTic& t) {
+  if (t.data.empty()) return DataPlan::kNone;
+  if (!NamesPlainFile(t.file)) return DataPlan::kNotPlain;
+  const std::string dir = DirectoryOf(t.data);
+  if (!Listed(dirs.files, dir)) return DataPlan::kNotOutbound;
+  if (queued.Names(dir, std::string(PathName(t.data)))) return DataPlan::kQueued;
+  return DataPlan::kRemove;
+}
+
+// The data file's line. A file already gone (the link collected it) is logged as unlinked: the
+// outbound holds it no longer.
+void LogData(Context& ctx, const RecordedTic& t, DataPlan plan, const Status* removed) {
+  const std::string upper_tic = ToUpperAscii(PathName(t.tic));
+  const std::string upper_file = ToUpperAscii(t.file);
+  switch (plan) {
+    case DataPlan::kNone:
+      return;
+    case DataPlan::kNotPlain:
+      return LogNoPlainFile(ctx, t.file, upper_tic);
+    case DataPlan::kNotOutbound:
+      ctx.log.Line('F', " File ( %s ) kept: not a copy of the outbound", upper_file.c_str());
+      return;
+    case DataPlan::kQueued:
+      ctx.log.Line('F', " File ( %s ) kept: still queued", upper_file.c_str());
+      return;
+    case DataPlan::kRemove:
+      if (removed->ok() || !Exists(ctx, t.data)) {
+        ctx.log.Line('F', " File ( %s ) unlinked", upper_file.c_str());
+      } else {
+        ctx.log.Line('!', " File ( %s ) can't be unlinked: %s", upper_file.c_str(),
+                     removed->message().c_str());
+      }
+      return;
+  }
+}
+
+// An old TIC a check found, with the values its warning line shows (all but its file, which
+// shows as recorded).
 struct OldTic {
   RecordedTic recorded;
-  TicRecord tic;
+  TicValues values;
 };
+
+OldTic OldTicOf(const std::string& path, std::string data, const TicRecord& tic) {
+  return {{path, std::move(data), tic.file}, ValuesOf(tic, "")};
+}
 
 // The rest of the warning for a link that loses the old TICs (OldCheck printed its head): a
 // line per TIC when the link is also set passive, then its tail, shown as the link will be.
@@ -158,7 +168,8 @@ std::vector<std::string> CompleteWarning(Context& ctx, IdleLinkCheck& check,
   if (link.OldCheckSetPassive) {
     shown.Status = LinkStatus::kPassive;
     for (const OldTic& o : old) {
-      const TicValues values = ValuesOf(o.tic, ToUpperAscii(o.recorded.file));
+      TicValues values = o.values;
+      values.file = ToUpperAscii(o.recorded.file);
       Gener(ctx, link.OldCheckTemplate, check.warning, SubjectFor(ctx, shown, &values),
             kGenerOldFileMode);
     }
@@ -175,27 +186,21 @@ std::string NodeBase(Context& ctx, const std::string& base, const std::string& a
                      ParseAddress(address));
 }
 
-bool IsRecordedTic(const RecordedCheck& rec, const std::string& path, const RecordedTic** found) {
-  for (const RecordedTic& t : rec.tics) {
-    if (t.tic == path) {
-      *found = &t;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Takes the recorded TICs (and the data-file lines before them) out of the node's flow files.
 // Returns the TICs that stay named because a flow file could not be rewritten.
-std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& rec,
-                                           const std::string& node_base) {
-  std::vector<std::string> still_named;
+std::unordered_set<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& rec,
+                                                  const std::string& node_base) {
+  std::unordered_map<std::string, const RecordedTic*> recorded;
+  for (const RecordedTic& t : rec.tics) recorded.emplace(t.tic, &t);
+  std::unordered_set<std::string> still_named;
   for (const std::string& flow : NodeFlowFiles(ctx.disk, node_base)) {
     ctx.log.Line('*', " FlowFile: %s", flow.c_str());
     std::vector<std::string> here;
     auto filter = [&](const FlowLine& line, const FlowLine* previous, bool* drop_previous) {
-      const RecordedTic* t = nullptr;
-      if (line.action != FlowAction::kDelete || !IsRecordedTic(rec, line.path, &t)) return false;
+      if (line.action != FlowAction::kDelete) return false;
+      const auto found = recorded.find(line.path);
+      if (found == recorded.end()) return false;
+      const RecordedTic* t = found->second;
       if (previous && !t->data.empty() && previous->path == t->data) *drop_previous = true;
       here.push_back(t->tic);
       return true;
@@ -204,7 +209,7 @@ std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& re
     if (RewriteFlowFile(ctx.disk, flow, filter, &error) == FlowRewrite::kFailed) {
       ctx.log.Line('!', " flow file ( %s ) can't be rewritten: %s", flow.c_str(),
                    error.message().c_str());
-      still_named.insert(still_named.end(), here.begin(), here.end());
+      still_named.insert(here.begin(), here.end());
     }
   }
   return still_named;
@@ -212,23 +217,21 @@ std::vector<std::string> DropFromFlowFiles(Context& ctx, const RecordedCheck& re
 
 // What is queued anywhere in the outbound, or is the source of a delivery the toss has still
 // to make.
-std::vector<FlowLine> QueuedEverywhere(Context& ctx, const std::string& base) {
+QueuedFiles QueuedEverywhere(Context& ctx, const std::string& base) {
   const MainSettings& m = ctx.config.main;
-  std::vector<FlowLine> queued;
+  QueuedFiles queued;
   if (!m.HOMEDIR.empty()) {
     const DeliveryQueue deliveries(ctx.disk, AbsoluteDir(base, m.HOMEDIR) + kDeliveryQueueFile);
     for (const QueuedDelivery& d : deliveries.Pending()) {
       for (const std::string* path : {&d.source, &d.sent_from}) {
-        if (!path->empty()) queued.push_back(ParseFlowLine(*path));
+        if (!path->empty()) queued.Add(ParseFlowLine(*path));
       }
     }
   }
   if (!m.BINKOUTBOUNDDIR) return queued;
   for (const std::string& flow :
        OutboundFlowFiles(ctx.disk, AbsoluteDir(base, *m.BINKOUTBOUNDDIR))) {
-    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
-      if (line.Queued()) queued.push_back(line);
-    });
+    ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) { queued.Add(line); });
   }
   return queued;
 }
@@ -243,29 +246,92 @@ void CountDeleted(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec) 
   if (rec.set_passive) ctx.log.Line('*', " setting passive mode");
 }
 
-void DeleteBoxTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed) {
-  for (const RecordedTic& t : rec.tics) {
-    const std::string upper_tic = ToUpperAscii(PathName(t.tic));
-    const bool gone = AlreadyGone(ctx, resumed, t.tic);
-    if (!gone && !UnlinkTic(ctx, t.tic, upper_tic)) continue;
-    if (NamesPlainFile(ctx, t.file, upper_tic)) UnlinkFile(ctx, t.data, ToUpperAscii(t.file));
+// The recorded TICs go a group at a time: the TICs of the group are removed together (the disk
+// may remove them on several threads), then the data files of those that went, and then the
+// lines of the group are written in the record's order. A run killed within a group loses its
+// lines, not its record: the next run finishes the check.
+constexpr size_t kDeleteGroup = 128;
+
+// How a check's TICs are deleted: which of them are left alone, what becomes of their data,
+// and whether one that could not be deleted still counts.
+struct DeletePolicy {
+  std::function<bool(const RecordedTic&)> skip;
+  std::function<DataPlan(const RecordedTic&)> data;
+  bool count_kept_tics = false;
+};
+
+void DeleteGroup(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed,
+                 const DeletePolicy& policy, size_t from, size_t to) {
+  struct Item {
+    const RecordedTic* t;
+    bool gone = false;  // deleted by the run that recorded the check
+    size_t tic = 0;     // its place among the TICs removed
+    DataPlan plan = DataPlan::kNone;
+    size_t data = 0;  // its data file's place among the files removed
+  };
+  std::vector<Item> items;
+  std::vector<std::string> tic_paths, data_paths;
+  for (size_t i = from; i < to; ++i) {
+    const RecordedTic& t = rec.tics[i];
+    if (policy.skip && policy.skip(t)) continue;
+    Item item{&t};
+    item.gone = AlreadyGone(ctx, resumed, t.tic);
+    item.tic = tic_paths.size();
+    if (!item.gone) tic_paths.push_back(t.tic);
+    items.push_back(item);
+  }
+  const std::vector<Status> tics_removed = ctx.disk.RemoveAll(tic_paths);
+  for (Item& item : items) {
+    if (!item.gone && !tics_removed[item.tic].ok()) continue;
+    item.plan = policy.data(*item.t);
+    item.data = data_paths.size();
+    if (item.plan == DataPlan::kRemove) data_paths.push_back(item.t->data);
+  }
+  const std::vector<Status> data_removed = ctx.disk.RemoveAll(data_paths);
+  Log::Batch held(ctx.log);
+  for (const Item& item : items) {
+    const std::string upper_tic = ToUpperAscii(PathName(item.t->tic));
+    if (!item.gone) {
+      const Status& removed = tics_removed[item.tic];
+      if (!removed.ok()) {
+        ctx.log.Line('!', " Tic ( %s ) can't be unlinked: %s", upper_tic.c_str(),
+                     removed.message().c_str());
+        if (policy.count_kept_tics) CountDeleted(ctx, check, rec);
+        continue;
+      }
+      ctx.log.Line('F', " Tic ( %s ) unlinked", upper_tic.c_str());
+    }
+    const bool removes = item.plan == DataPlan::kRemove;
+    LogData(ctx, *item.t, item.plan, removes ? &data_removed[item.data] : nullptr);
     CountDeleted(ctx, check, rec);
   }
+}
+
+void DeleteTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed,
+                const DeletePolicy& policy) {
+  for (size_t from = 0; from < rec.tics.size(); from += kDeleteGroup)
+    DeleteGroup(ctx, check, rec, resumed, policy, from,
+                std::min(rec.tics.size(), from + kDeleteGroup));
+}
+
+void DeleteBoxTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec, bool resumed) {
+  DeletePolicy policy;
+  policy.data = BoxDataPlan;
+  DeleteTics(ctx, check, rec, resumed, policy);
 }
 
 // REQUIRES: the caller holds the node's busy file.
 void DeleteBsoTics(Context& ctx, IdleLinkCheck& check, const RecordedCheck& rec,
                    const std::string& node_base, bool resumed) {
-  const std::vector<std::string> still_named = DropFromFlowFiles(ctx, rec, node_base);
+  const std::unordered_set<std::string> still_named = DropFromFlowFiles(ctx, rec, node_base);
   const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
-  const std::vector<FlowLine> queued = QueuedEverywhere(ctx, check.base);
-  for (const RecordedTic& t : rec.tics) {
-    if (Listed(still_named, t.tic)) continue;
-    const std::string upper_tic = ToUpperAscii(PathName(t.tic));
-    const bool gone = AlreadyGone(ctx, resumed, t.tic);
-    if (gone || UnlinkTic(ctx, t.tic, upper_tic)) DeleteDroppedData(ctx, dirs, t, queued);
-    CountDeleted(ctx, check, rec);
-  }
+  const QueuedFiles queued = QueuedEverywhere(ctx, check.base);
+  DeletePolicy policy;
+  policy.skip = [&](const RecordedTic& t) { return still_named.count(t.tic) > 0; };
+  policy.data = [&](const RecordedTic& t) { return BsoDataPlan(dirs, queued, t); };
+  // A TIC the flow files no longer name counts as gone even where it stays.
+  policy.count_kept_tics = true;
+  DeleteTics(ctx, check, rec, resumed, policy);
 }
 
 // Carries out a recorded check: the TICs and their files go, the link turns passive and is
@@ -342,8 +408,8 @@ bool CheckFileBox(Context& ctx, IdleLinkCheck& check, BoxFlavourType flavour, bo
       continue;
     }
     if (AgeInDays(check.now, info.mtime) < check.days) continue;
-    TicRecord tic = ReadTic(ctx.disk, path);
-    old.push_back({{path, box + tic.file, tic.file}, std::move(tic)});
+    const TicRecord tic = ReadTic(ctx.disk, path);
+    old.push_back(OldTicOf(path, box + tic.file, tic));
   }
   return RecordAndCarryOut(ctx, check, /*bso=*/false, old, "");
 }
@@ -359,6 +425,7 @@ bool CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
   }
   const BsoDirs dirs = DirsFor(ctx, check.base, DirectoryOf(node_base));
   std::vector<OldTic> old;
+  std::unordered_set<std::string> seen;  // the old TICs found so far
   for (const std::string& flow : NodeFlowFiles(ctx.disk, node_base)) {
     std::optional<FlowLine> previous;
     ReadFlowFile(ctx.disk, flow, [&](const FlowLine& line) {
@@ -373,15 +440,13 @@ bool CheckBsoLink(Context& ctx, IdleLinkCheck& check) {
       if (!ctx.disk.Stat(line.path, &info) || !info.is_regular ||
           AgeInDays(check.now, info.mtime) < check.days)
         return;
-      for (const OldTic& o : old) {
-        if (o.recorded.tic == line.path) return;  // named twice
-      }
-      TicRecord tic = ReadTic(ctx.disk, line.path);
+      if (!seen.insert(line.path).second) return;  // named twice
+      const TicRecord tic = ReadTic(ctx.disk, line.path);
       std::string data;
       if (before && before->Queued() && before->action != FlowAction::kDelete &&
           EqualsNoCase(PathName(before->path), tic.file))
         data = before->path;
-      old.push_back({{line.path, data, tic.file}, std::move(tic)});
+      old.push_back(OldTicOf(line.path, std::move(data), tic));
     });
   }
   return RecordAndCarryOut(ctx, check, /*bso=*/true, old, node_base);

@@ -13,6 +13,7 @@ namespace {
 constexpr char kAdded[] = "A";
 constexpr char kDone[] = "D";
 constexpr char kPlaced[] = "T";
+constexpr char kGroup[] = "G";
 // The last field of every line: a line cut by a kill lacks it and is no change at all.
 constexpr char kEnd[] = ".";
 
@@ -99,6 +100,29 @@ bool ParsePlaced(const std::string& line, uint64_t* id, std::string* tic) {
          Unescape(f[2], tic) && !tic->empty();
 }
 
+// The line that opens a group: the id of its first entry and how many follow, each id one more
+// than the last. False for a group whose ids would run past the largest id.
+bool ParseGroup(const std::string& line, uint64_t* first, uint64_t* last) {
+  const std::vector<std::string> f = SplitTabs(line);
+  uint64_t start = 0, count = 0;
+  if (f.size() != 4 || f[0] != kGroup || f[3] != kEnd || !ParseNumber(f[1], &start) ||
+      !ParseNumber(f[2], &count) || start == 0 || count == 0 ||
+      count - 1 > std::numeric_limits<uint64_t>::max() - start) {
+    return false;
+  }
+  *first = start;
+  *last = start + (count - 1);
+  return true;
+}
+
+// The entries of the group being read: they are added once its last one is read whole.
+struct OpenGroup {
+  bool open = false;
+  uint64_t next = 0;  // the id the next line of the group has
+  uint64_t last = 0;
+  std::vector<QueuedDelivery> entries;
+};
+
 }  // namespace
 
 std::string FormatQueuedDelivery(const QueuedDelivery& e) {
@@ -128,11 +152,31 @@ DeliveryQueue::DeliveryQueue(Disk& disk, std::string path) : disk_(disk), path_(
   if (!in) return;
   LineReader reader(std::move(in), LineReader::Format::kRaw);
   std::string line;
+  OpenGroup group;
   while (reader.Next(&line)) {
+    if (line.empty()) continue;  // the framing of the lines
     QueuedDelivery entry;
     uint64_t id = 0;
     std::string tic;
-    if (ParseQueuedDelivery(line, &entry)) {
+    const bool added = ParseQueuedDelivery(line, &entry);
+    if (group.open) {
+      if (added && entry.id == group.next) {
+        group.entries.push_back(std::move(entry));
+        if (group.next++ == group.last) {
+          for (QueuedDelivery& e : group.entries) pending_[e.id] = std::move(e);
+          group = OpenGroup();
+        }
+        continue;
+      }
+      // Cut short by a kill: none of the group was added, and this line is a later run's.
+      group = OpenGroup();
+    }
+    uint64_t first = 0;
+    if (ParseGroup(line, &first, &id)) {
+      group.open = true;
+      group.next = first;
+      group.last = id;
+    } else if (added) {
       id = entry.id;
       pending_[id] = std::move(entry);
     } else if (ParseDone(line, &id)) {
@@ -176,6 +220,12 @@ Status DeliveryQueue::Add(QueuedDelivery* entry) {
 
 Status DeliveryQueue::AddAll(std::vector<QueuedDelivery>* entries) {
   std::string lines;
+  // A write that a kill cuts short leaves some of the lines: the group line makes them no change
+  // at all, so a file's deliveries are queued all together or not at all.
+  if (entries->size() > 1) {
+    lines = FrameLine(std::string(kGroup) + "\t" + std::to_string(next_id_) + "\t" +
+                      std::to_string(entries->size()) + "\t" + kEnd);
+  }
   for (QueuedDelivery& entry : *entries) {
     entry.id = next_id_++;
     lines += FrameLine(FormatQueuedDelivery(entry));

@@ -12,7 +12,10 @@
 //
 // The file is written by appending lines ("A" adds an entry, "D" marks one done, "T" names the
 // TIC placed for an entry whose flow line is about to be appended), each line whole in one
-// write, so a kill never leaves a half-changed entry; a cut last line is ignored. A run killed
+// write, so a kill never leaves a half-changed entry; a cut last line is ignored. Entries added
+// together follow a "G" line that names the first one's id and their count: a kill can cut even
+// one write short, and a group that is not whole is no change at all, so the deliveries of a
+// file are queued all or none. A run killed
 // after the flow line was appended but before the entry was marked done leaves its TIC named
 // by a flow file: the next run sees that the link has the file and does not send it again.
 // Reading it and writing it anew with the pending entries only keeps it small.
@@ -67,7 +70,8 @@ class DeliveryQueue {
 
   // Adds an entry (its id is set) and appends it to the file.
   Status Add(QueuedDelivery* entry);
-  // Adds every entry (their ids are set) with one write; none is added when it fails.
+  // Adds every entry (their ids are set) with one write, as a group; none is added when it
+  // fails or is cut short.
   Status AddAll(std::vector<QueuedDelivery>* entries);
   // The delivery was made (or can never be made): the entry goes.
   Status Done(uint64_t id);

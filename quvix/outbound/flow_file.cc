@@ -13,6 +13,8 @@ namespace quvix {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+// What the rewrite of a flow file gathers of the kept lines before it writes them.
+constexpr size_t kRewriteBlock = 64 * 1024;
 
 // Splits a file into its lines byte for byte: each line with its LF (the last one may have
 // none). A line longer than kFlowLineRoom is consumed but not kept, and reported as too long.
@@ -190,9 +192,17 @@ FlowRewrite RewriteFlowFile(Disk& disk, const std::string& path, const FlowLineF
   bool too_long = false, changed = false;
   size_t kept_bytes = 0;
   Status status = disk.SetMode(temp, old.mode & 07777);
+  // The kept lines go out in writes of kRewriteBlock bytes, not one a line: a flow file of a
+  // link that has not polled for weeks holds tens of thousands of them.
+  std::string pending;
+  auto write_pending = [&] {
+    if (status.ok() && !pending.empty()) status = out->Write(pending);
+    pending.clear();
+  };
   auto put = [&](const std::string& text) {
-    if (status.ok()) status = out->Write(text);
+    pending += text;
     kept_bytes += text.size();
+    if (pending.size() >= kRewriteBlock) write_pending();
   };
   while (status.ok() && reader.Next(&raw, &too_long)) {
     if (too_long) return give_up(Status::Error("a line of (" + path + ") is too long"));
@@ -212,6 +222,7 @@ FlowRewrite RewriteFlowFile(Disk& disk, const std::string& path, const FlowLineF
       held = Held{raw, std::move(line)};
   }
   if (held) put(held->raw);
+  write_pending();
   if (reader.failed()) return give_up(Status::Error("can't read (" + path + ")"));
   if (!status.ok()) return give_up(status);
   if (!changed) {

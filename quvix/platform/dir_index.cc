@@ -48,6 +48,10 @@ bool Present(const std::string& path) {
 }
 
 bool EachEntry(int dirfd, const std::function<void(const char*)>& each) {
+  return EachTypedEntry(dirfd, [&each](const char* name, unsigned char) { each(name); });
+}
+
+bool EachTypedEntry(int dirfd, const std::function<void(const char*, unsigned char)>& each) {
   std::vector<char> buf(32 * 1024);
   bool ok = true;
   for (;;) {
@@ -61,7 +65,7 @@ bool EachEntry(int dirfd, const std::function<void(const char*)>& each) {
       const auto* e = reinterpret_cast<const struct dirent64*>(buf.data() + at);
       at += e->d_reclen;
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      each(e->d_name);
+      each(e->d_name, e->d_type);
     }
   }
   ::close(dirfd);

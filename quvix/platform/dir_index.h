@@ -43,6 +43,8 @@ bool Present(const std::string& path);
 // Calls each with the name of every entry of an open directory ("." and ".." left out) and
 // closes it; false when it cannot be read.
 bool EachEntry(int dirfd, const std::function<void(const char*)>& each);
+// The same, with each entry's d_type (DT_UNKNOWN where the file system does not tell).
+bool EachTypedEntry(int dirfd, const std::function<void(const char*, unsigned char)>& each);
 
 // The name in lower or upper case (ASCII letters only).
 std::string LowerCase(const std::string& name);

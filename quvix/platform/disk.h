@@ -90,6 +90,14 @@ inline constexpr size_t kCommandOutputRoom = 16 * 1024;
 // group, nothing for others.
 inline constexpr unsigned kPrivateFileBits = 0640;
 
+// What an entry is, as a listing tells without a look at the entry itself.
+enum class EntryKind { kUnknown, kRegular, kDirectory, kSymlink, kOther };
+
+struct ListedEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kUnknown;
+};
+
 class Disk {
  public:
   // The code of a refused open of something that is no regular file (a link, a fifo, ...).
@@ -107,6 +115,15 @@ class Disk {
   virtual std::vector<std::string> List(const std::string& dir, const std::string& mask) = 0;
   // The same listing, held compactly (for a directory that may hold a million entries).
   virtual NameList ListNames(const std::string& dir, const std::string& mask) = 0;
+
+  // The listing of List with each entry's kind as the directory gives it, so that a caller
+  // need not look at every entry: kUnknown where the file system does not tell, and for every
+  // entry of a disk that cannot.
+  virtual std::vector<ListedEntry> ListKinds(const std::string& dir, const std::string& mask) {
+    std::vector<ListedEntry> entries;
+    for (std::string& name : List(dir, mask)) entries.push_back({std::move(name)});
+    return entries;
+  }
 
   // False when the path does not exist (symbolic links are followed).
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
@@ -163,6 +180,16 @@ class Disk {
   // no destination behind.
   virtual Status CopyFile(const std::string& from, const std::string& to, bool sync) = 0;
   virtual Status Remove(const std::string& path) = 0;
+  // Removes every path as Remove does and gives what became of each, in the order given. The
+  // real disk removes a long list on several threads at once: where the file system gives a
+  // removed file's blocks back while the call waits (an ext4 mounted with discard), the waits
+  // overlap instead of adding up.
+  virtual std::vector<Status> RemoveAll(const std::vector<std::string>& paths) {
+    std::vector<Status> results;
+    results.reserve(paths.size());
+    for (const std::string& path : paths) results.push_back(Remove(path));
+    return results;
+  }
   // Creates one directory level; an existing directory is success.
   virtual Status MakeDir(const std::string& path) = 0;
   // Creates a directory of the name exactly as given that only this process's user may enter;

@@ -1,6 +1,7 @@
 // The real file system, through POSIX calls (posix_disk.h).
 #include "quvix/platform/posix_disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,9 @@ namespace quvix {
 namespace {
 
 constexpr size_t kCopyBlock = 32 * 1024;
+// RemoveAll: the most threads that remove at once, and the fewest removals worth a thread.
+constexpr size_t kRemoveThreads = 8;
+constexpr size_t kRemovesPerThread = 16;
 
 // Splits "a/b/c" into "a/" and "c"; "c" into "" and "c".
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
@@ -292,6 +299,35 @@ class PosixDiskImpl : public Disk {
     return names;
   }
 
+  std::vector<ListedEntry> ListKinds(const std::string& dir, const std::string& mask) override {
+    std::vector<ListedEntry> entries;
+    const std::string path = dir.empty() ? Abs(dir) : Find(dir).abs;
+    const int dirfd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return entries;
+    (void)EachTypedEntry(dirfd, [&](const char* name, unsigned char type) {
+      if (DosMaskMatch(name, mask)) entries.push_back({name, KindOf(type)});
+    });
+    std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+      return ListingLess(a.name, b.name);
+    });
+    return entries;
+  }
+
+  static EntryKind KindOf(unsigned char type) {
+    switch (type) {
+      case DT_REG:
+        return EntryKind::kRegular;
+      case DT_DIR:
+        return EntryKind::kDirectory;
+      case DT_LNK:
+        return EntryKind::kSymlink;
+      case DT_UNKNOWN:
+        return EntryKind::kUnknown;
+      default:
+        return EntryKind::kOther;
+    }
+  }
+
   bool Stat(const std::string& path, FileInfo* info) override {
     Found f;
     struct stat st;
@@ -541,6 +577,26 @@ class PosixDiskImpl : public Disk {
     if (!OnExisting(path, &f, unlink)) return PosixError("delete", path, errno);
     Removed(f);
     return Status::Ok();
+  }
+
+  std::vector<Status> RemoveAll(const std::vector<std::string>& paths) override {
+    std::vector<Status> results(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next++) < paths.size();) results[i] = Remove(paths[i]);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min(kRemoveThreads, paths.size() / kRemovesPerThread);
+    for (size_t t = 1; t < wanted; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are do the rest
+      }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return results;
   }
 
   Status MakeDir(const std::string& path) override {

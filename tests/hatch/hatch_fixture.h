@@ -39,8 +39,17 @@ class HatchDisk : public FaultyDisk {
       return Status::Error("copy refused", EIO);
     return FaultyDisk::CopyFile(f, t, s);
   }
-  std::string unreadable;      // paths containing this cannot be opened
-  std::string failing_copies;  // copies to paths containing this fail
+  std::unique_ptr<OutputFile> OpenWrite(const std::string& p, WriteMode m, Status* e) override {
+    for (const std::string& part : failing_writes) {
+      if (p.find(part) == std::string::npos) continue;
+      if (e) *e = Status::Error("no space left on device", ENOSPC);
+      return nullptr;
+    }
+    return FaultyDisk::OpenWrite(p, m, e);
+  }
+  std::string unreadable;                   // paths containing this cannot be opened
+  std::string failing_copies;               // copies to paths containing this fail
+  std::vector<std::string> failing_writes;  // paths containing one of these cannot be written
 };
 
 // Time stands at the second the test sets (local time = UTC), while every NowMillis() call

@@ -100,6 +100,26 @@ TEST_F(AutoHatchRunTest, MonthChange) {
             (std::vector<std::string>{"f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
 }
 
+// When neither the delivery queue nor the BSO link's flow file can be written, the box links
+// get the file at once and it is not recorded as hatched: the next portion hands it out again,
+// and the BSO link, which never got it, gets it then.
+TEST_F(AutoHatchRunTest, AFileThatMissedALinkUnqueuedGoesOutAgain) {
+  config_.autohatches[0].FILESLIMIT = 100;
+  st_.Write("area/news/f1.txt", "f1");
+  disk_.failing_writes = {"quvix.que", ".flo"};
+  AutoHatch(ctx_);
+  EXPECT_TRUE(Logged(" (f1.txt) did not reach every link, hatched again next time")) << LogText();
+  EXPECT_EQ(Listed(), std::vector<std::string>{});
+  EXPECT_EQ(TicFiles(kShortBox), std::vector<std::string>{"f1.txt"});
+  EXPECT_EQ(Tics("out"), std::vector<std::string>{});  // taken back with its flow line
+
+  disk_.failing_writes.clear();
+  AutoHatch(ctx_);
+  EXPECT_EQ(Listed(), std::vector<std::string>{"f1.txt"});
+  EXPECT_EQ(TicFiles("out"), std::vector<std::string>{"f1.txt"});
+  EXPECT_NE(st_.Read("out/139c0002.flo").find("f1.txt"), std::string::npos);
+}
+
 // Whichever change of the run fails, the hatch list is the old one or a complete new one, a
 // name in it has its TICs or is queued for the link that lacks it, and every data file in a
 // box has its TIC beside it.

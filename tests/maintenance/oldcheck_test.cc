@@ -3,6 +3,7 @@
 #include "quvix/maintenance/oldcheck.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "quvix/announce/templates.h"
 #include "quvix/config/link_file.h"
 #include "quvix/config/rewrite.h"
+#include "quvix/foundation/text.h"
 #include "quvix/mail/message.h"
 #include "quvix/maintenance/oldcheck_journal.h"
 #include "quvix/outbound/delivery_queue.h"
@@ -294,6 +296,47 @@ TEST_F(OldCheckDirectTest, DeletesThatFailAreReportedNeverAsUnlinked) {
   EXPECT_EQ(station_.List(box), std::vector<std::string>{"a.zip"});
 }
 
+// Old TICs are deleted a group at a time: every line still stands in the listing's order with
+// each outcome beside its own TIC, across groups, with a TIC that stays, a file already gone
+// and a File that names no plain file among them.
+TEST_F(OldCheckDirectTest, LinesFollowTheListingAcrossDeleteGroups) {
+  config_.main.BOXOUTBOUNDDIR = station_.Path("boxes/");
+  const std::string box = "boxes/024SS002.00/";
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string tic = StringPrintf("QX%04d.TIC", i), file = StringPrintf("f%04d.zip", i);
+    station_.Write(box + tic, "Area NEWS\r\nFile " + (i == 250 ? "../x" : file) + "\r\n");
+    station_.SetMtime(box + tic, std::time(nullptr) - 30 * kDay);
+    if (i != 140) station_.Write(box + file, "data");
+    if (i == 200) {
+      expected += "!  Tic ( " + tic + " ) can't be unlinked: delete (" + station_.Path(box + tic) +
+                  "): Operation not permitted\n";
+      continue;
+    }
+    expected += "F  Tic ( " + tic + " ) unlinked\n";
+    if (i == 250) {
+      expected += "!  Tic ( " + tic + " ) names no plain file ( ../x ), no file deleted\n";
+    } else {
+      expected += "F  File ( " + ToUpperAscii(file) + " ) unlinked\n";
+    }
+  }
+  testing::RefusingDisk disk(ctx_.disk, "/QX0200.TIC");
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  LinkRecord link;
+  link.Link = "2:5020/2";
+  link.OutboundMode = OutboundModeType::kBox;
+  LineList warning(10);
+  IdleLinkCheck check{link, 7, warning, station_.dir(), std::time(nullptr), 0, ""};
+  CheckFileBox(ctx, check, BoxFlavourType::kDirect, false);
+  const std::string log = LogText();
+  const std::string head = "*  FileBoxName: 024SS002.00\n";
+  ASSERT_NE(log.find(head), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.find(head) + head.size()), expected);
+  EXPECT_EQ(station_.List(box), (std::vector<std::string>{"QX0200.TIC", "f0200.zip", "f0250.zip"}));
+  EXPECT_EQ(check.deleted, 299);
+}
+
 // Killed at each of its changes in turn, the check leaves a record that the next run finishes:
 // the old TICs and their files go (none left in a flow file or beside it), the link is saved
 // passive and warned at least once (twice only when the kill fell between the warning and the
@@ -421,6 +464,26 @@ TEST(RecordedCheckTest, RoundTripAndCutRecords) {
     EXPECT_FALSE(ParseRecordedCheck(std::string_view(text).substr(0, n))) << n;
   EXPECT_FALSE(ParseRecordedCheck("Outbound Box\nEnd\n"));
   EXPECT_FALSE(ParseRecordedCheck("Link 1:2/3\nTic %4\nEnd\n"));
+}
+
+// The record of a box of many old TICs is read back whole, however large, and one cut short on
+// the disk is none.
+TEST(RecordedCheckTest, LargeRecordsAreReadBackFromTheDisk) {
+  Station st;
+  RecordedCheck rec;
+  rec.link = "2:5020/2";
+  const std::string box = st.Path("boxes/a-long-directory-name-as-stations-have-them/024SS002.00/");
+  for (int i = 0; i < 80000; ++i) {
+    const std::string n = std::to_string(i);
+    rec.tics.push_back({box + "QX" + n + ".TIC", box + "file" + n + ".zip", "file" + n + ".zip"});
+  }
+  rec.warning = {"Hello", "Now Passive."};
+  const std::string path = st.Path("oldcheck.qvx");
+  ASSERT_TRUE(WriteRecordedCheck(PosixDisk(), path, rec).ok());
+  ASSERT_GT(st.Read("oldcheck.qvx").size(), size_t{16} << 20);
+  EXPECT_EQ(ReadRecordedCheck(PosixDisk(), path), rec);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(st.Read("oldcheck.qvx").size() - 1)), 0);
+  EXPECT_FALSE(ReadRecordedCheck(PosixDisk(), path));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quvix/foundation/text.h"
 #include "quvix/outbound/delivery_queue.h"
 #include "tests/support/outbound_fixture.h"
 #include "tests/support/station.h"
@@ -150,6 +151,38 @@ TEST_F(PurgeDirectTest, AFileThatCannotBeDeletedIsNeverReportedAsPurged) {
   EXPECT_EQ(LogText().find("[a.zip] Purged"), std::string::npos);
   EXPECT_NE(LogText().find("*    [b.zip] Purged successfully\n"), std::string::npos);
   EXPECT_EQ(station_.List("pass"), std::vector<std::string>{"a.zip"});
+}
+
+// The files that go are removed a group at a time: every line still comes in listing order,
+// each removal's outcome beside its own name, across the groups and with kept files between.
+TEST_F(PurgeDirectTest, LinesFollowTheListingAcrossRemovalGroups) {
+  config_.main.PASSTHROUGHOUTBOUNDDIR = station_.Path("pass/");
+  std::string expected;
+  size_t left = 1;  // the one that cannot be deleted, and the directories
+  for (int i = 0; i < 1300; ++i) {
+    const std::string name = StringPrintf("f%04d.zip", i);
+    if (i % 7 == 3) {
+      station_.MakeDir("pass/" + name);
+      expected += "P    [" + name + "] kept: a directory\n";
+      ++left;
+    } else if (i == 777) {
+      station_.Write("pass/" + name, "data");
+      expected += "!    [" + name + "] can't be purged: delete (" + station_.Path("pass/" + name) +
+                  "): Operation not permitted\n";
+    } else {
+      station_.Write("pass/" + name, "data");
+      expected += "*    [" + name + "] Purged successfully\n";
+    }
+  }
+  testing::RefusingDisk disk(ctx_.disk, "/f0777.zip");
+  Platform platform{disk, clock_, console_};
+  Context ctx(platform, log_, config_);
+  PurgePassthrough(ctx);
+  const std::string log = LogText();
+  const std::string head = "P   Listing (*.*)-(!*.tic) files\n";
+  ASSERT_NE(log.find(head), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.find(head) + head.size()), expected);
+  EXPECT_EQ(station_.List("pass").size(), left);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST(ResubscribeTest, RefusedAndHarmlessWords) {
        false},
       {{"../*", "2:5020/3", "2:5020/30"}, 2, "area mask (../*) is not a mask of area tags", false},
       {{"", "2:5020/3", "2:5020/30"}, 2, "area mask () is not a mask of area tags", false},
+      {{"FILES\n*", "2:5020/3", "2:5020/30"}, 2, "is not a mask of area tags", false},
       {{"..", "2:5020/3", "2:5020/30"},
        0,
        " no area of mask (..) is received by (2:5020/3), areas.ctl not written",

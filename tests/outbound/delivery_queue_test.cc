@@ -147,7 +147,8 @@ TEST(DeliveryQueue, PlacedTicsComeBackWithTheirPendingEntries) {
     ASSERT_TRUE(q.DoneAll({entries[1].id}).ok());
   }
   const std::string whole = st.Read("quvix.que");
-  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2 * (4 + 3 + 1)) << whole;
+  // The group line, four entries, three placed TICs, one done.
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2 * (1 + 4 + 3 + 1)) << whole;
   st.Write("quvix.que", whole + "T\t" + std::to_string(entries[3].id) + "\t/out/QX000004.TIC");
   DeliveryQueue q(disk, path);
   const std::vector<QueuedDelivery> pending = q.Pending();
@@ -165,6 +166,49 @@ TEST(DeliveryQueue, PlacedTicsComeBackWithTheirPendingEntries) {
   EXPECT_EQ(compacted[0].placed_tic, "/out/QX000001.TIC");
   EXPECT_EQ(compacted[1].placed_tic, "/out/QX00\t03.TIC");
   EXPECT_EQ(compacted[2].placed_tic, "/out/QX000005.TIC");
+}
+
+// A kill can cut even one write short. Wherever the write of a group of entries was cut, the
+// next run finds all of them or none, and an entry it adds then has an id of its own.
+TEST(DeliveryQueue, AGroupCutShortAddsNoneOfItsEntries) {
+  Station st;
+  Disk& disk = PosixDisk();
+  const std::string path = st.Path("quvix.que");
+  QueuedDelivery before = Entry("2:5020/1", "before");
+  std::vector<QueuedDelivery> group = {Entry("2:5020/2", "a"), Entry("2:5020/3", "b"),
+                                       Entry("2:5020/4", "c")};
+  {
+    DeliveryQueue q(disk, path);
+    ASSERT_TRUE(q.Add(&before).ok());
+  }
+  const std::string head = st.Read("quvix.que");
+  {
+    DeliveryQueue q(disk, path);
+    ASSERT_TRUE(q.AddAll(&group).ok());
+  }
+  const std::string whole = st.Read("quvix.que");
+  for (size_t cut = head.size(); cut <= whole.size(); ++cut) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    st.Write("quvix.que", whole.substr(0, cut));
+    QueuedDelivery later = Entry("2:5020/9", "later");
+    std::vector<QueuedDelivery> pending;
+    {
+      DeliveryQueue q(disk, path);
+      pending = q.Pending();
+      ASSERT_TRUE(q.Add(&later).ok());
+    }
+    // The last line may lack only its line end.
+    const bool all = cut + 1 >= whole.size();
+    ASSERT_EQ(pending.size(), all ? 4u : 1u);
+    EXPECT_EQ(pending[0].tic, "before");
+    if (all) {
+      EXPECT_EQ(pending[3].tic, "c");
+    }
+    const std::vector<QueuedDelivery> after = DeliveryQueue(disk, path).Pending();
+    ASSERT_EQ(after.size(), pending.size() + 1);
+    EXPECT_EQ(after.back().tic, "later");
+    EXPECT_GT(later.id, pending.back().id);
+  }
 }
 
 }  // namespace

@@ -164,6 +164,53 @@ TEST_F(DiskTest, ListIsSortedFilteredAndTakenInFull) {
   EXPECT_EQ(listed.ToVector(), many);
 }
 
+TEST_F(DiskTest, ListKindsTellsWhatEachEntryIsInListingOrder) {
+  st.Write("kinds/b.zip", "x");
+  st.Write("kinds/A.TIC", "x");
+  st.MakeDir("kinds/c.dir");
+  ASSERT_EQ(symlink(st.Path("kinds/b.zip").c_str(), st.Path("kinds/d.lnk").c_str()), 0);
+  ASSERT_EQ(mkfifo(st.Path("kinds/e.fifo").c_str(), 0600), 0);
+  const std::vector<ListedEntry> entries = disk.ListKinds(st.Path("kinds/"), "*.*");
+  std::vector<std::string> names;
+  for (const ListedEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, disk.List(st.Path("kinds/"), "*.*"));
+  const std::vector<EntryKind> kinds = {EntryKind::kRegular, EntryKind::kRegular,
+                                        EntryKind::kDirectory, EntryKind::kSymlink,
+                                        EntryKind::kOther};
+  ASSERT_EQ(entries.size(), kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    // A file system that does not tell gives kUnknown, never a wrong kind.
+    if (entries[i].kind != EntryKind::kUnknown) {
+      EXPECT_EQ(entries[i].kind, kinds[i]) << names[i];
+    }
+  }
+  EXPECT_EQ(disk.ListKinds(st.Path("kinds/"), "*.tic").size(), 1u);
+  EXPECT_TRUE(disk.ListKinds(st.Path("missing/"), "*.*").empty());
+}
+
+// Enough paths for the real disk to remove them on several threads: each outcome stands at
+// its path's place, names are resolved ignoring case, and the listing and lookups see the
+// files gone.
+TEST_F(DiskTest, RemoveAllGivesEachPathsOutcomeInOrder) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "many/f" + std::to_string(i) + ".zip";
+    st.Write(name, "x");
+    paths.push_back(st.Path(i == 5 ? "many/F5.ZIP" : name));
+  }
+  paths.insert(paths.begin() + 150, st.Path("many/missing.zip"));
+  EXPECT_EQ(disk.FileClass(st.Path("many/F7.ZIP")), 1);  // found through the directory's index
+  const std::vector<Status> results = disk.RemoveAll(paths);
+  ASSERT_EQ(results.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(results[i].ok(), i != 150) << paths[i];
+  }
+  EXPECT_EQ(results[150].code(), ENOENT);
+  EXPECT_TRUE(disk.List(st.Path("many/"), "*.*").empty());
+  EXPECT_EQ(disk.FileClass(st.Path("many/F7.ZIP")), 0);
+  EXPECT_TRUE(disk.RemoveAll({}).empty());
+}
+
 TEST_F(DiskTest, FileClassFollowsTheTable) {
   st.Write("normal", "");
   st.Write("readonly", "");
