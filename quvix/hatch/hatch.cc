@@ -98,7 +98,7 @@ std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std:
   ctx.log.Line('K', " (GetFileSize)");
   FileSum sum;
   sum.found = found;
-  Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc);
+  Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc, &ctx.file_reader);
   if (!s.ok()) {
     ctx.log.Line('!', " can't read file (%s), not hatched", name.c_str());
     return std::nullopt;

@@ -80,11 +80,10 @@ std::string BuildText(const OutgoingMessage& m, const std::vector<std::string>& 
 Status WriteOpened(Context& ctx, OutputFile& file, const OutgoingMessage& msg,
                    const std::vector<std::string>& lines, bool sync) {
   std::tm local = ctx.clock.Local(ctx.clock.Now());
-  Status s = file.Write(BuildHeader(msg, local));
-  if (s.ok()) {
-    uint32_t serial = ctx.serial.NextSerial(ctx.clock);
-    s = file.Write(BuildText(msg, lines, serial));
-  }
+  // Header and text go in one write.
+  std::string bytes = BuildHeader(msg, local);
+  bytes += BuildText(msg, lines, ctx.serial.NextSerial(ctx.clock));
+  Status s = file.Write(bytes);
   if (s.ok() && sync) s = file.Sync();
   Status closed = file.Close();
   return s.ok() ? closed : s;

@@ -13,8 +13,16 @@ namespace {
 
 // Moves or deletes the request files, except those whose answers were not all written: they
 // stay in NETMAILIN, and the next run carries them out (finding its changes made) and answers
-// them again.
+// them again. The deletions are made together first; the log then tells of every disposal in
+// order.
 void Dispose(Context& ctx, ManagerRun& run, const std::set<std::string>& unanswered) {
+  std::vector<std::string> doomed;
+  for (const Disposal& d : run.disposals) {
+    if (d.kind == Disposal::Kind::kDelete && unanswered.count(d.file) == 0)
+      doomed.push_back(run.netmail + d.file);
+  }
+  const std::vector<Status> deleted = ctx.disk.RemoveAll(doomed);
+  size_t next_deleted = 0;
   for (const Disposal& d : run.disposals) {
     if (unanswered.count(d.file) != 0) {
       ctx.log.Line('!', " msg (%s) stays in (%s): its answer was not written", d.file.c_str(),
@@ -35,9 +43,8 @@ void Dispose(Context& ctx, ManagerRun& run, const std::set<std::string>& unanswe
         ctx.log.Line('*', " msg (%s) kept as (%s%s), the name was taken", d.file.c_str(),
                      d.to_dir.c_str(), kept.c_str());
       }
-    } else {
-      Status removed = ctx.disk.Remove(from);
-      if (!removed.ok()) ctx.log.Line('!', " Can't delete file (%s)", from.c_str());
+    } else if (!deleted[next_deleted++].ok()) {
+      ctx.log.Line('!', " Can't delete file (%s)", from.c_str());
     }
   }
   run.disposals.clear();

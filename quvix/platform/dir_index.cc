@@ -344,12 +344,10 @@ DirIndexes::Index* DirIndexes::Build(const std::string& dir) {
   auto known = indexes_.find(wd);
   if (known != indexes_.end()) {  // another path of a directory already watched
     aliases_[dir] = Alias{wd, std::chrono::steady_clock::now()};
+    known->second.used = ++uses_;
     return &known->second;
   }
-  if (indexes_.size() >= kMaxIndexes) {
-    DropAll();
-    return Build(dir);
-  }
+  if (indexes_.size() >= kMaxIndexes) DropLeastUsed();
   // Watched before it is read: a change meanwhile is both in the listing and in a notice,
   // and applying it twice changes nothing.
   const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -360,6 +358,7 @@ DirIndexes::Index* DirIndexes::Build(const std::string& dir) {
     return nullptr;
   }
   Index& index = indexes_[wd];
+  index.used = ++uses_;
   index.dev = st.st_dev;
   index.ino = st.st_ino;
   std::string name;
@@ -383,6 +382,7 @@ DirIndexes::Index* DirIndexes::IndexOf(const std::string& dir) {
       aliases_.erase(alias);
     } else {
       const auto now = std::chrono::steady_clock::now();
+      it->second.used = ++uses_;
       if (now - alias->second.checked < kPathCheck) return &it->second;
       struct stat st;
       if (::stat(dir.c_str(), &st) == 0 && st.st_dev == it->second.dev &&
@@ -543,6 +543,13 @@ void DirIndexes::Drop(int wd) {
   for (auto a = aliases_.begin(); a != aliases_.end();) {
     a = a->second.wd == wd ? aliases_.erase(a) : std::next(a);
   }
+}
+
+void DirIndexes::DropLeastUsed() {
+  auto oldest =
+      std::min_element(indexes_.begin(), indexes_.end(),
+                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+  if (oldest != indexes_.end()) Drop(oldest->first);
 }
 
 void DirIndexes::DropAll() {

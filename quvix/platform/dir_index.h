@@ -141,6 +141,10 @@ class DirIndexes {
  public:
   // How long a change by another program may go unseen by a lookup.
   static constexpr int kNoticeDelayMillis = 5;
+  // Bounds the watches: a run touches a handful of directories per area and link, and areas
+  // are tossed into in turn, so the bound is above the directories of a large station's
+  // areas and links; past it the index used longest ago makes room.
+  static constexpr size_t kMaxIndexes = 2048;
   struct Bounds {
     // Hashed entries of one directory and of all of them (8 bytes a slot, at most two slots
     // an entry).
@@ -209,6 +213,7 @@ class DirIndexes {
     Mode mode = Mode::kHashed;
     dev_t dev = 0;
     ino_t ino = 0;
+    uint64_t used = 0;  // the count of lookups when it was last used
   };
   struct Alias {
     int wd = -1;
@@ -229,10 +234,8 @@ class DirIndexes {
                             bool exact, const Prober& present);
   void ReadNotices(bool now);
   void Drop(int wd);
+  void DropLeastUsed();
   void DropAll();
-
-  // Bounds the watches: a run touches a handful of directories per area and link.
-  static constexpr size_t kMaxIndexes = 256;
 
   Bounds bounds_;
   int fd_ = -1;  // the notice queue; -1 when the system has none
@@ -241,6 +244,7 @@ class DirIndexes {
   std::map<int, Index> indexes_;                    // by watch
   std::unordered_map<std::string, Alias> aliases_;  // directory path -> watch
   std::vector<char> buffer_;
+  uint64_t uses_ = 0;
   size_t hashed_total_ = 0;
   size_t mixed_total_ = 0;
   size_t filter_bytes_ = 0;

@@ -44,9 +44,12 @@ class InputFile {
     (void)info;
     return false;
   }
+  // Whether ReadAt works: several threads may then read parts of the file at once.
+  virtual bool ReadsAt() const { return false; }
   // Reads up to n bytes from offset without moving the sequential position (for a reader that
-  // goes back to what an earlier pass found). Returns the count read, 0 at the end, -1 on error
-  // or when the file cannot be read at an offset.
+  // goes back to what an earlier pass found, or several threads that read parts of a file at
+  // once: it is safe to call from several threads). Returns the count read, 0 at the end, -1 on
+  // error or when the file cannot be read at an offset.
   virtual long ReadAt(char* buf, size_t n, uint64_t offset) {
     (void)buf;
     (void)n;

@@ -1,7 +1,11 @@
 #include "quvix/platform/name_list.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "quvix/platform/disk.h"
@@ -30,12 +34,54 @@ size_t VarintSize(size_t n) {
   return bytes;
 }
 
-void PutVarint(std::vector<char>& out, size_t n) {
-  for (; n >= 0x80; n >>= 7) out.push_back(static_cast<char>((n & 0x7F) | 0x80));
-  out.push_back(static_cast<char>(n));
+char* PutVarint(char* out, size_t n) {
+  for (; n >= 0x80; n >>= 7) *out++ = static_cast<char>((n & 0x7F) | 0x80);
+  *out++ = static_cast<char>(n);
+  return out;
+}
+
+size_t PageSize() {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
 }
 
 }  // namespace
+
+NameList::Run::Run(size_t bytes) : size_(bytes) {
+  if (bytes == 0) return;
+  mapped_ = (bytes + PageSize() - 1) / PageSize() * PageSize();
+  void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  base_ = static_cast<char*>(p);
+}
+
+NameList::Run::~Run() {
+  if (base_ != nullptr && released_ < mapped_) ::munmap(base_ + released_, mapped_ - released_);
+}
+
+NameList::Run::Run(Run&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)),
+      released_(std::exchange(other.released_, 0)) {}
+
+NameList::Run& NameList::Run::operator=(Run&& other) noexcept {
+  if (this != &other) {
+    this->~Run();
+    base_ = std::exchange(other.base_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+    released_ = std::exchange(other.released_, 0);
+  }
+  return *this;
+}
+
+void NameList::Run::ReleaseBefore(size_t at) {
+  const size_t end = std::min(at, size_) / PageSize() * PageSize();
+  if (base_ == nullptr || end <= released_) return;
+  ::munmap(base_ + released_, end - released_);
+  released_ = end;
+}
 
 void NameList::Add(std::string_view name) {
   places_.push_back(static_cast<uint32_t>(chunk_.size()));
@@ -64,16 +110,18 @@ void NameList::Seal() {
     bytes += 2 + VarintSize(middle) + middle;
     before = n;
   }
-  std::vector<char> run;
-  run.reserve(bytes);
+  Run run(bytes);
+  char* out = run.data();
   before = {};
   for (uint32_t p : places_) {
     const std::string_view n = name(p);
     Shared(before, n, &head, &tail);
-    run.push_back(static_cast<char>(head));
-    run.push_back(static_cast<char>(tail));
-    PutVarint(run, n.size() - head - tail);
-    run.insert(run.end(), n.begin() + head, n.end() - tail);
+    *out++ = static_cast<char>(head);
+    *out++ = static_cast<char>(tail);
+    const size_t middle = n.size() - head - tail;
+    out = PutVarint(out, middle);
+    std::memcpy(out, n.data() + head, middle);
+    out += middle;
     before = n;
   }
   runs_.push_back(std::move(run));
@@ -83,17 +131,27 @@ void NameList::Seal() {
 
 NameList::Reader::Reader(const NameList& list) {
   cursors_.reserve(list.runs_.size());
-  for (const std::vector<char>& run : list.runs_) {
-    Cursor c;
-    c.run = &run;
-    Advance(c);
-    cursors_.push_back(std::move(c));
-  }
+  for (const Run& run : list.runs_) Start(&run, 0);
+}
+
+NameList::Reader::Reader(NameList&& list) : taken_(std::move(list.runs_)), release_(true) {
+  list.runs_.clear();
+  cursors_.reserve(taken_.size());
+  for (size_t i = 0; i < taken_.size(); ++i) Start(&taken_[i], i);
+}
+
+void NameList::Reader::Start(const Run* run, size_t taken) {
+  Cursor c;
+  c.run = run;
+  c.taken = taken;
+  Advance(c);
+  cursors_.push_back(std::move(c));
 }
 
 void NameList::Reader::Advance(Cursor& c) {
-  const std::vector<char>& run = *c.run;
-  c.live = c.at < run.size();
+  const char* run = c.run->data();
+  if (release_) taken_[c.taken].ReleaseBefore(c.at);
+  c.live = c.at < c.run->size();
   if (!c.live) return;
   const size_t head = static_cast<unsigned char>(run[c.at]);
   const size_t tail = static_cast<unsigned char>(run[c.at + 1]);
@@ -106,7 +164,7 @@ void NameList::Reader::Advance(Cursor& c) {
   }
   c.ending.assign(c.name, c.name.size() - tail, tail);
   c.name.resize(head);
-  c.name.append(run.data() + c.at, middle);
+  c.name.append(run + c.at, middle);
   c.name += c.ending;
   c.at += middle;
 }

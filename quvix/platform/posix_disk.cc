@@ -86,6 +86,7 @@ class PosixInputFile : public InputFile {
     *info = info_;
     return true;
   }
+  bool ReadsAt() const override { return info_.is_regular; }
   long ReadAt(char* buf, size_t n, uint64_t offset) override {
     for (;;) {
       ssize_t r = ::pread(fd_, buf, n, static_cast<off_t>(offset));

@@ -9,6 +9,7 @@
 
 #include "quvix/base/log.h"
 #include "quvix/config/config.h"
+#include "quvix/foundation/file_reader.h"
 #include "quvix/foundation/serial.h"
 #include "quvix/platform/platform.h"
 #include "quvix/run/busy_flag.h"
@@ -24,6 +25,8 @@ struct Context : ConfigIo {
   std::string start_dir;    // where the program was started, before it changed to its own
                             // directory; ends in "/" (file arguments are taken from here)
   SerialGenerator serial;   // NextSerial's memory for this run
+  // Reads files for their CRC: its threads and blocks serve every file of the run.
+  FileReader file_reader;
   // The program's busy flag, once start-up has anchored WORKFLAG.
   std::optional<BusyFlag> busy_flag;
   // Whether the toss writes its BSO TICs on a thread of their own. Set where the program is put

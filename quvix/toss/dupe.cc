@@ -60,7 +60,7 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 uint32_t ReceivedCrc::Get() {
   if (!read_) {
     read_ = true;
-    error_ = ReadFileDigest(disk_, path_, &digest_);
+    error_ = ReadFileDigest(disk_, path_, &digest_, &reader_);
   }
   return error_.ok() ? digest_.crc : 0;
 }
@@ -98,7 +98,7 @@ bool DupeCheck(Context& ctx, const LinkRecord& link, const std::string& area_pat
   if (ctx.disk.FileClass(target) == 0) return false;
   // A received file that cannot be read is no dupe of anything (an empty file's CRC is 0 too).
   const uint32_t received = crc.Get();
-  if (crc.failed() || received != FileCrc32(ctx.disk, target)) return false;
+  if (crc.failed() || received != FileCrc32(ctx.disk, target, &ctx.file_reader)) return false;
   if (link.OverWriteFiles) return false;
   ctx.log.Line('*', " dupe catched");
   const MainSettings& m = ctx.config.main;

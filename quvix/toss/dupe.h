@@ -23,7 +23,8 @@ class Disk;
 // file's size and the bytes at its ends (digest()) for the steps after it.
 class ReceivedCrc {
  public:
-  ReceivedCrc(Disk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  ReceivedCrc(Disk& disk, FileReader& reader, std::string path)
+      : disk_(disk), reader_(reader), path_(std::move(path)) {}
   uint32_t Get();
   bool failed() const { return !error_.ok(); }
   const Status& error() const { return error_; }
@@ -32,6 +33,7 @@ class ReceivedCrc {
 
  private:
   Disk& disk_;
+  FileReader& reader_;
   std::string path_;
   bool read_ = false;
   FileDigest digest_;

@@ -173,7 +173,7 @@ void RepackFile(Context& ctx, const std::string& dir, TicRecord* tic, const Area
     }
     (void)ctx.disk.Remove(dir + name);
     tic->file = packed;
-    tic->crc = TicCrcText(FileCrc32(ctx.disk, target));
+    tic->crc = TicCrcText(FileCrc32(ctx.disk, target, &ctx.file_reader));
     FileInfo info;
     if (ctx.disk.Stat(target, &info)) tic->size = std::to_string(info.size);
     ctx.log.Line('*', " repacking complte");

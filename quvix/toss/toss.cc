@@ -515,7 +515,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   const TicRecord& tic = cur.tic;
   // One read of the received file serves the dupe check, the CRC test, the size and the
   // archive's signature.
-  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, cur.DataPath());
+  ReceivedCrc& crc = cur.crc.emplace(ctx.disk, ctx.file_reader, cur.DataPath());
   if (!area.Passthrough &&
       DupeCheck(ctx, link, AbsoluteDir(cur.inbound, SettingText(area.Path)), cur.Refused(), crc)) {
     return false;
@@ -743,7 +743,7 @@ void Toss(Context& ctx) {
   }
   ctx.log.Line('*', " scanning inbound directory for *.tic's");
   // Taken once: the TICs the writers create here meanwhile are not tossed.
-  const NameList tics = ctx.disk.ListNames(run.inbound, "*.tic");
+  NameList tics = ctx.disk.ListNames(run.inbound, "*.tic");
   run.total = static_cast<int>(tics.size());
   if (!tics.empty() || !queue.empty()) {
     // Box TICs of a killed run, and forwarded TICs that older versions staged in the inbound.
@@ -770,7 +770,8 @@ void Toss(Context& ctx) {
   run.start_millis = ctx.clock.MonotonicMillis();
   StartNewEchoReport(ctx, run.announce);
 
-  NameList::Reader next_tic(tics);
+  // The listing's memory goes as its names are taken.
+  NameList::Reader next_tic(std::move(tics));
   for (std::string listed; next_tic.Next(&listed);) {
     ++run.tic_count;
     if (m.PROGRESSBAR) {

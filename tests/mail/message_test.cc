@@ -249,7 +249,7 @@ TEST(WriteNewMessage, NeverReplacesAMessageThatAppearedMeanwhile) {
 }
 
 TEST(WriteNewMessage, AKilledWriterLeavesNoPartialMessage) {
-  // The draft's create, its first and its second write.
+  // The draft's create, its write and its rename into place.
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE("killed at change " + std::to_string(n));
     Disk& real = PosixDisk();

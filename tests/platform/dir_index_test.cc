@@ -141,6 +141,27 @@ TEST_F(DirIndexesTest, ADirectoryReplacedUnderItsPathIsReadAfresh) {
   EXPECT_EQ(Ask("none/", "x"), Answer::kUnknown);
 }
 
+// Past the most indexes held, the one used longest ago makes room: a directory in steady use
+// keeps its index while many others are read once each, and a directory whose index went is
+// read afresh when it is asked again.
+TEST_F(DirIndexesTest, TheIndexUsedLongestAgoMakesRoom) {
+  for (int i = 0; i < 50; ++i) st.Write("busy/f" + std::to_string(i), "");
+  EXPECT_EQ(Ask("busy/", "F1"), Answer::kVariant);
+  for (size_t i = 0; i < DirIndexes::kMaxIndexes + 10; ++i) {
+    const std::string dir = "e" + std::to_string(i) + "/";
+    ::mkdir(st.Path(dir).c_str(), 0755);
+    ASSERT_EQ(Ask(dir, "x"), Answer::kAbsent) << dir;
+    ASSERT_EQ(index.hashed_total(), 50u) << "after " << dir;  // busy's index is still held
+    if (i % 100 == 0) {
+      EXPECT_EQ(Ask("busy/", "F2"), Answer::kVariant);
+    }
+  }
+  st.Write("e0/X", "");
+  std::string v;
+  EXPECT_EQ(Ask("e0/", "x", &v), Answer::kVariant);
+  EXPECT_EQ(v, "X");
+}
+
 // A directory past the bounds keeps only its mixed-case names and probes the single-case
 // forms: every answer stays what a full index gives, and memory stays within the bounds.
 TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {

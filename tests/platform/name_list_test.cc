@@ -32,6 +32,12 @@ TEST(NameList, GivesEveryNameInListingOrderAcrossChunks) {
   EXPECT_EQ(list.size(), names.size());
   EXPECT_EQ(list.ToVector(), names);
 
+  // A reader that takes the list over, giving back its pages as it goes, reads the same.
+  NameList::Reader taking(std::move(list));
+  std::vector<std::string> taken;
+  for (std::string n; taking.Next(&n);) taken.push_back(n);
+  EXPECT_EQ(taken, names);
+
   NameList none;
   none.Sort();
   EXPECT_TRUE(none.empty());

@@ -102,7 +102,7 @@ TEST_F(DispositionTest, DupeCheck) {
   LinkRecord link;
   auto check = [&](DupeOptionType option) {
     t.config.main.DUPEOPTION = option;
-    ReceivedCrc crc(t.ctx.disk, t.Path("a.zip"));
+    ReceivedCrc crc(t.ctx.disk, t.ctx.file_reader, t.Path("a.zip"));
     return DupeCheck(t.ctx, link, t.Path("area/"), refused, crc);
   };
   EXPECT_FALSE(check(DupeOptionType::kKill));  // nothing in the area
