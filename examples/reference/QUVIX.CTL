@@ -190,6 +190,10 @@ TEMPLATEDIR "/ftn/tpl/"
 ;                               (2.msg, 2_1.msg, 2_2.msg), so every request is kept.
 ; TemplateChars "wr*x"          "wr*x". The marks of a link toward an area in LIST answers:
 ;                               passive, read-only, subscribed, not subscribed.
+; RESCANLIMIT 50                50. The most files one request may have sent again with
+;                               %RESEND and %RESCAN, over all its lines: a larger %RESCAN count
+;                               is cut to what is left, and the answer says so. 0 turns both
+;                               off.
 ; Limitation 2:5020/* passive exclude 2:5020/10
 ;                               none. Sets the links whose address matches the mask passive or
 ;                               active (the words allowmasks and -allowmasks change nothing).

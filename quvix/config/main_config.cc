@@ -282,6 +282,7 @@ const std::vector<Keyword>& MainKeywords() {
       {"REQDIR", Dir(&M::REQDIR)},
       {"TEMPLATEDIR", Dir(&M::TEMPLATEDIR)},
       {"TemplateChars", Quoted(&M::TemplateChars, kTemplateCharsChars)},
+      {"RESCANLIMIT", Number(&M::RESCANLIMIT)},
       {"FILESTEMPLATE",
        Template(&M::FILESTEMPLATE, "(FILESTEMPLATE) defined, but template (%s) not found")},
       {"FECHOTEMPLATE",

@@ -45,6 +45,8 @@ struct MainSettings {
   OptionalSetting REQDIR;
   OptionalSetting TEMPLATEDIR;
   std::string TemplateChars = "wr*x";  // marks: passive, read-only, subscribed, not subscribed
+  // The most files one manager request may have sent again (%RESEND, %RESCAN); 0 or less: none.
+  int RESCANLIMIT = 50;
   // Template settings hold TEMPLATEDIR followed by the configured file name.
   OptionalSetting FILESTEMPLATE;
   OptionalSetting FECHOTEMPLATE;

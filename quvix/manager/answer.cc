@@ -5,6 +5,7 @@
 #include "quvix/config/rewrite.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/version.h"
+#include "quvix/manager/resend.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
@@ -108,8 +109,12 @@ bool SaveAndDeliver(Context& ctx, ManagerRun& run) {
     ctx.log.Line('!', " area and link files not saved: no request carried out, all stay");
     run.outgoing.clear();
     run.disposals.clear();
+    run.resends.clear();
     return false;
   }
+  // The files asked for again go out first: a run killed before the requests are disposed of
+  // carries them out again, which sends a file twice at worst, never not at all.
+  SendResends(ctx, run);
   // Messages first: a run killed before the waiting list is saved forwards the request again
   // on its next run, which is harmless; the other order could lose the forwarded request.
   const std::set<std::string> unanswered = WriteOutgoing(ctx, run).unanswered;

@@ -41,10 +41,11 @@ struct WrittenMessages {
 WrittenMessages WriteOutgoing(Context& ctx, ManagerRun& run);
 
 // Writes the area and link files (and the waiting requests); only when they were saved, the
-// run's messages into NETMAILOUT and then the request files moved or deleted, each only when
-// every message it was answered with was written (one that was not stays in NETMAILIN, to be
-// answered again by the next run). False, after a '!' line, when the tables could not be saved:
-// nothing was then answered or disposed of, and the requests stay for the next run.
+// files asked for again (SendResends), the run's messages into NETMAILOUT and then the request
+// files moved or deleted, each only when every message it was answered with was written (one that
+// was not stays in NETMAILIN, to be answered again by the next run). False, after a '!' line, when
+// the tables could not be saved: nothing was then sent, answered or disposed of, and the requests
+// stay for the next run.
 bool SaveAndDeliver(Context& ctx, ManagerRun& run);
 
 }  // namespace quvix

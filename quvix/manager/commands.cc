@@ -1,9 +1,12 @@
 #include "quvix/manager/commands.h"
 
+#include <algorithm>
+
 #include "quvix/foundation/text.h"
 #include "quvix/manager/answer.h"
 #include "quvix/manager/link_info.h"
 #include "quvix/manager/list_answers.h"
+#include "quvix/manager/resend.h"
 #include "quvix/run/context.h"
 
 namespace quvix {
@@ -12,6 +15,22 @@ namespace {
 // Area 0 for the head of a template, or none in a system without areas.
 const AreaRecord* FirstArea(const Context& ctx) {
   return ctx.config.areas.empty() ? nullptr : &ctx.config.areas.front();
+}
+
+// The next word of text from at, skipping blanks and tabs before it; at moves past it.
+std::string NextWord(const std::string& text, size_t* at) {
+  const size_t begin = text.find_first_not_of(" \t", *at);
+  if (begin == std::string::npos) {
+    *at = text.size();
+    return "";
+  }
+  const size_t end = std::min(text.find_first_of(" \t", begin), text.size());
+  *at = end;
+  return text.substr(begin, end - begin);
+}
+
+bool TakesTwoWords(const std::string& word) {
+  return EqualsNoCase(word, "RESEND") || EqualsNoCase(word, "RESCAN");
 }
 
 }  // namespace
@@ -31,14 +50,20 @@ bool TemplateReadable(Context& ctx, ManagerRun& run, const char* key,
   return false;
 }
 
+std::string ManagerCommand::Text() const {
+  std::string text = word;
+  if (!mask.empty()) text += " " + mask;
+  if (!second.empty() && TakesTwoWords(word)) text += " " + second;
+  return text;
+}
+
 ManagerCommand ParseCommand(const std::string& text) {
   ManagerCommand c;
-  const size_t word_end = text.find_first_of(" \t");
+  const size_t word_end = std::min(text.find_first_of(" \t"), text.size());
   c.word = text.substr(0, word_end);
-  if (word_end == std::string::npos) return c;
-  const size_t mask_at = text.find_first_not_of(" \t", word_end);
-  if (mask_at == std::string::npos) return c;
-  c.mask = text.substr(mask_at, text.find_first_of(" \t", mask_at) - mask_at);
+  size_t at = word_end;
+  c.mask = NextWord(text, &at);
+  c.second = NextWord(text, &at);
   return c;
 }
 
@@ -55,7 +80,8 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const ManagerCommand& comman
   ctx.log.Line('K', " (ProcessCommands)");
   const std::string word = ToUpperAscii(command.word);
   const std::string mask = ToUpperAscii(command.mask);
-  ctx.log.Line('A', " running (%s) command", ManagerCommand{word, mask}.Text().c_str());
+  ctx.log.Line('A', " running (%s) command",
+               ManagerCommand{word, mask, ToUpperAscii(command.second)}.Text().c_str());
   const MainSettings& m = ctx.config.main;
   LinkRecord& link = ctx.config.links[run.request_link];
   if (word == "HELP") {
@@ -84,6 +110,10 @@ void ProcessCommands(Context& ctx, ManagerRun& run, const ManagerCommand& comman
     ListAnswer(ctx, run, ListKind::kUnlinked, mask);
   } else if (word == "AVAIL" || word == "ALL") {
     ListAnswer(ctx, run, ListKind::kAvail, mask);
+  } else if (word == "RESEND") {
+    ResendAnswer(ctx, run, command.mask, command.second);
+  } else if (word == "RESCAN") {
+    RescanAnswer(ctx, run, command.mask, command.second);
   }
 }
 

@@ -1,6 +1,6 @@
-// The manager's command words ("%" lines): HELP, PAUSE, RESUME, INFO and the list commands
-// (LIST, QUERY or LINKED, UNLINKED, AVAIL or ALL), each answered with its own netmail, and the
-// status marks of the list answers.
+// The manager's command words ("%" lines): HELP, PAUSE, RESUME, INFO, the list commands
+// (LIST, QUERY or LINKED, UNLINKED, AVAIL or ALL) and the resends (RESEND, RESCAN), each
+// answered with its own netmail, and the status marks of the list answers.
 #pragma once
 
 #include <cstddef>
@@ -12,14 +12,15 @@ namespace quvix {
 
 struct Context;
 
-// A "%" command as given: its word and the first word after it (a list command's mask), both
-// as they came (the caller upper-cases request lines); further words are ignored.
+// A "%" command as given: its word and the two words after it, all as they came (the caller
+// upper-cases request lines); further words are ignored.
 struct ManagerCommand {
   std::string word;
-  std::string mask;
-  // The word, followed by a blank and the mask when there is one: how answers and the log
-  // name the command.
-  std::string Text() const { return mask.empty() ? word : word + " " + mask; }
+  std::string mask;    // a list command's mask; RESEND's file, RESCAN's area
+  std::string second;  // RESEND's area, RESCAN's count; the other commands ignore it
+  // The word and the words it takes, each after a blank: how answers and the log name the
+  // command.
+  std::string Text() const;
 };
 
 // Splits a command text (the line after its "%") at blanks and tabs.

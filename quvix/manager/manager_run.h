@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -70,6 +71,18 @@ struct OfferedArea {
   std::string description;
 };
 
+// A file of an area that a %RESEND or %RESCAN line queued for the requesting link. It is sent,
+// with a fresh TIC through the link's own outbound, only once the run has saved its tables.
+struct ResendFile {
+  std::string request;  // the request file that asked for it ("" for HAND)
+  size_t link = 0;      // the link, by index
+  std::string address;  // the link as the area's Link list writes it
+  size_t area = 0;      // the area, by index
+  std::string name;     // as it lies in the area's directory
+  std::string path;     // absolute
+  uint64_t size = 0;    // when it was queued
+};
+
 // A ForwardFechoList as read: its areas in file order (each tag once) and their tags.
 struct FechoList {
   std::vector<OfferedArea> areas;
@@ -119,6 +132,7 @@ struct ManagerRun {
   WaitingRequests waiting;               // forwarded requests waiting for their areas
   std::vector<PendingMessage> outgoing;  // answers and forwarded requests, in order
   std::vector<Disposal> disposals;       // request files, in order
+  std::vector<ResendFile> resends;       // files to send once the tables are saved, in order
   // Each ForwardFechoList by its path, read once per run.
   std::map<std::string, FechoList> fecho_lists;
 };

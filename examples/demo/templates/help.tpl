@@ -7,4 +7,6 @@
    %LIST      the file echoes of your groups
    %QUERY     the file echoes you are connected to
    %PAUSE     stop sending files to you, %RESUME starts again
+   %RESEND FILE TAG   send FILE of file echo TAG to you once more
+   %RESCAN TAG [N]    send the newest N files of TAG (10 when N is left out)
    %HELP      this text
