@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "quvix/announce/template_header.h"
 #include "quvix/announce/template_text.h"
 #include "quvix/base/fatal.h"
 #include "quvix/config/area_record.h"
@@ -25,33 +26,6 @@ struct ExportTemplate {
   bool block_too_long = false;     // no "<End>" within kExportBlockLines lines
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsHeaderComment(const std::string& line) {
-  return line.empty() || line[0] == ';' || line.rfind("//", 0) == 0;
-}
-
-// The keyword at the start of line, followed by a blank or the line's end; *rest is the text
-// after the blanks that follow it.
-bool Keyword(const std::string& line, std::string_view keyword, std::string* rest) {
-  if (!StartsWithNoCase(line, keyword)) return false;
-  size_t p = keyword.size();
-  if (p < line.size() && !IsBlank(line[p])) return false;
-  while (p < line.size() && IsBlank(line[p])) ++p;
-  *rest = line.substr(p);
-  return true;
-}
-
-// ExportFile needs at least one blank and then a value in double quotes.
-bool QuotedValue(const std::string& line, std::string_view keyword, std::string* value) {
-  std::string rest;
-  if (!Keyword(line, keyword, &rest)) return false;
-  while (!rest.empty() && IsBlank(rest.back())) rest.pop_back();
-  if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
-  *value = rest.substr(1, rest.size() - 2);
-  return true;
-}
-
 [[noreturn]] void UnknownKeyword(const std::string& name, int line_number,
                                  const std::string& line) {
   Fatal(name, line_number, /*show_line=*/true, "Unknown keyword (%s).", ToUpperAscii(line).c_str());
@@ -73,10 +47,9 @@ ExportTemplate ReadExportTemplate(Disk& disk, const std::string& path, const std
       break;
     }
     std::string value;
-    if (QuotedValue(line, "ExportFile", &value)) {
+    if (QuotedHeaderValue(line, "ExportFile", &value)) {
       t.output = value;
-    } else if (Keyword(line, "Mode", &value)) {
-      while (!value.empty() && IsBlank(value.back())) value.pop_back();
+    } else if (HeaderKeyword(line, "Mode", &value)) {
       if (EqualsNoCase(value, "Rewrite")) {
         t.rewrite = true;
       } else if (EqualsNoCase(value, "Append")) {
@@ -137,14 +110,6 @@ void ReportOutputFailure(Context& ctx, const std::string& path, const Status& wh
   ctx.log.Line('!', " export file (%s) can't be written: %s", path.c_str(), reason.c_str());
   ctx.console.Write("[(tovo)->(error)] export file (" + path + ") can't be written: " + reason +
                     "\n");
-}
-
-// The old file's permission bits go to its replacement, so a rewrite never widens who may read
-// the list.
-Status KeepMode(Disk& disk, const std::string& from, const std::string& to) {
-  FileInfo old;
-  if (!disk.Stat(from, &old) || !old.is_regular) return Status::Ok();
-  return disk.SetMode(to, old.mode & 07777);
 }
 
 }  // namespace
@@ -212,7 +177,7 @@ void Export(Context& ctx, const std::string& template_name) {
     ReportOutputFailure(ctx, t.output, status);
     return;
   }
-  if (t.rewrite) status = KeepMode(ctx.disk, output, target);
+  if (t.rewrite) status = KeepListMode(ctx.disk, output, target);
 
   // A web page never gets markup from an area's values (a description may come with a TIC).
   const bool html = IsHtmlTemplate(template_name);

@@ -5,6 +5,7 @@
 
 #include "quvix/announce/desc_index.h"
 #include "quvix/announce/export.h"
+#include "quvix/announce/template_header.h"
 #include "quvix/announce/template_text.h"
 #include "quvix/base/fatal.h"
 #include "quvix/config/area_record.h"
@@ -21,33 +22,6 @@ constexpr char kEol[] = "\r\n";
 constexpr char kTag[] = "qxFileList";
 // The list is handed to the file in pieces of about this size.
 constexpr size_t kWriteChunk = 64 * 1024;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsHeaderComment(const std::string& line) {
-  return line.empty() || line[0] == ';' || line.rfind("//", 0) == 0;
-}
-
-// The keyword at the start of line, followed by a blank or the line's end; *rest is the text
-// after the blanks that follow it, trailing blanks removed.
-bool Keyword(const std::string& line, std::string_view keyword, std::string* rest) {
-  if (!StartsWithNoCase(line, keyword)) return false;
-  size_t p = keyword.size();
-  if (p < line.size() && !IsBlank(line[p])) return false;
-  while (p < line.size() && IsBlank(line[p])) ++p;
-  *rest = line.substr(p);
-  while (!rest->empty() && IsBlank(rest->back())) rest->pop_back();
-  return true;
-}
-
-// A keyword whose value stands in double quotes.
-bool QuotedValue(const std::string& line, std::string_view keyword, std::string* value) {
-  std::string rest;
-  if (!Keyword(line, keyword, &rest)) return false;
-  if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
-  *value = rest.substr(1, rest.size() - 2);
-  return true;
-}
 
 // The sections of the template in the order they come, and the markers between them.
 enum class Section { kHeader, kHead, kArea, kFiles, kAreaTail, kTail };
@@ -95,11 +69,11 @@ void HeaderLine(FileListTemplate& t, std::string line, const std::string& name, 
   TrimLeft(line);
   if (IsHeaderComment(line)) return;
   std::string value;
-  if (QuotedValue(line, "ExportFile", &value)) {
+  if (QuotedHeaderValue(line, "ExportFile", &value)) {
     t.output = value;
-  } else if (QuotedValue(line, "Areas", &value)) {
+  } else if (QuotedHeaderValue(line, "Areas", &value)) {
     t.masks.push_back(value);
-  } else if (Keyword(line, "Mode", &value)) {
+  } else if (HeaderKeyword(line, "Mode", &value)) {
     if (EqualsNoCase(value, "Rewrite")) {
       t.rewrite = true;
     } else if (EqualsNoCase(value, "Append")) {
@@ -238,14 +212,6 @@ void ReportOutputFailure(Context& ctx, const std::string& path, const Status& wh
   ctx.log.Line('!', " file list (%s) can't be written: %s", path.c_str(), reason.c_str());
   ctx.console.Write("[(tovo)->(error)] file list (" + path + ") can't be written: " + reason +
                     "\n");
-}
-
-// The old file's permission bits go to its replacement, so a rewrite never widens who may read
-// the list.
-Status KeepMode(Disk& disk, const std::string& from, const std::string& to) {
-  FileInfo old;
-  if (!disk.Stat(from, &old) || !old.is_regular) return Status::Ok();
-  return disk.SetMode(to, old.mode & 07777);
 }
 
 bool Listed(const FileListTemplate& t, const AreaRecord& area) {
@@ -449,7 +415,7 @@ FileListTotals FileList(Context& ctx, const std::string& template_name) {
     return run.totals;
   }
   ListWriter w{*out, {}, Status::Ok()};
-  if (t.rewrite) w.status = KeepMode(ctx.disk, output, target);
+  if (t.rewrite) w.status = KeepListMode(ctx.disk, output, target);
 
   SectionPrinter(t.head, Section::kHead).Print(run.values, {}, run.html, &w.text);
   for (const AreaRecord& area : ctx.config.areas) {
