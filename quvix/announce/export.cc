@@ -49,16 +49,7 @@ ExportTemplate ReadExportTemplate(Disk& disk, const std::string& path, const std
     std::string value;
     if (QuotedHeaderValue(line, "ExportFile", &value)) {
       t.output = value;
-    } else if (HeaderKeyword(line, "Mode", &value)) {
-      if (EqualsNoCase(value, "Rewrite")) {
-        t.rewrite = true;
-      } else if (EqualsNoCase(value, "Append")) {
-        t.rewrite = false;
-      } else {
-        Fatal(name, line_number, /*show_line=*/true,
-              "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
-      }
-    } else {
+    } else if (!HeaderMode(line, name, line_number, &t.rewrite)) {
       UnknownKeyword(name, line_number, line);
     }
   }

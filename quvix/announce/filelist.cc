@@ -73,16 +73,7 @@ void HeaderLine(FileListTemplate& t, std::string line, const std::string& name, 
     t.output = value;
   } else if (QuotedHeaderValue(line, "Areas", &value)) {
     t.masks.push_back(value);
-  } else if (HeaderKeyword(line, "Mode", &value)) {
-    if (EqualsNoCase(value, "Rewrite")) {
-      t.rewrite = true;
-    } else if (EqualsNoCase(value, "Append")) {
-      t.rewrite = false;
-    } else {
-      Fatal(name, number, /*show_line=*/true,
-            "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
-    }
-  } else {
+  } else if (!HeaderMode(line, name, number, &t.rewrite)) {
     Fatal(name, number, /*show_line=*/true, "Unknown keyword (%s).", ToUpperAscii(line).c_str());
   }
 }

@@ -1,5 +1,6 @@
 #include "quvix/announce/template_header.h"
 
+#include "quvix/base/fatal.h"
 #include "quvix/foundation/text.h"
 
 namespace quvix {
@@ -28,6 +29,20 @@ bool QuotedHeaderValue(const std::string& line, std::string_view keyword, std::s
   if (!HeaderKeyword(line, keyword, &rest)) return false;
   if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
   *value = rest.substr(1, rest.size() - 2);
+  return true;
+}
+
+bool HeaderMode(const std::string& line, const std::string& name, int line_number, bool* rewrite) {
+  std::string value;
+  if (!HeaderKeyword(line, "Mode", &value)) return false;
+  if (EqualsNoCase(value, "Rewrite")) {
+    *rewrite = true;
+  } else if (EqualsNoCase(value, "Append")) {
+    *rewrite = false;
+  } else {
+    Fatal(name, line_number, /*show_line=*/true,
+          "Unknown ( Mode ) type. May be ( Rewrite | Append ).");
+  }
   return true;
 }
 

@@ -22,6 +22,10 @@ bool HeaderKeyword(const std::string& line, std::string_view keyword, std::strin
 // after the closing quote are allowed. *value is the text between the quotes.
 bool QuotedHeaderValue(const std::string& line, std::string_view keyword, std::string* value);
 
+// A "Mode Rewrite" or "Mode Append" line sets *rewrite and gives true; any other Mode value
+// is fatal at the template's line. False for a line of another keyword.
+bool HeaderMode(const std::string& line, const std::string& name, int line_number, bool* rewrite);
+
 // Gives to, the replacement of the list file from, from's permission bits, so a rewrite never
 // widens who may read the list. Nothing to do when from is no regular file.
 Status KeepListMode(Disk& disk, const std::string& from, const std::string& to);
