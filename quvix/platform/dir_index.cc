@@ -285,11 +285,12 @@ std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string
 void DirIndexes::AddTo(Index& index, const std::string& name) {
   if (index.mode == Mode::kNone) return;
   const size_t hashed = index.names.size(), mixed = index.names.mixed();
-  const size_t filter = index.names.filter_bytes();
+  const size_t filter = index.names.filter_bytes(), hash = index.names.hash_bytes();
   index.names.Add(name);
   hashed_total_ += index.names.size() - hashed;
   mixed_total_ += index.names.mixed() - mixed;
   filter_bytes_ += index.names.filter_bytes() - filter;
+  hash_bytes_ += index.names.hash_bytes() - hash;
   Bound(index);
 }
 
@@ -311,8 +312,10 @@ void DirIndexes::DropFilter(Index& index) {
 
 void DirIndexes::Bound(Index& index) {
   if (index.mode == Mode::kHashed &&
-      (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total)) {
+      (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total ||
+       hash_bytes_ > bounds_.hashed_bytes)) {
     hashed_total_ -= index.names.size();
+    hash_bytes_ -= index.names.hash_bytes();
     index.names.DropHashes(/*filter=*/true);
     filter_bytes_ += index.names.filter_bytes();
     index.mode = Mode::kMixedOnly;
@@ -326,6 +329,7 @@ void DirIndexes::Bound(Index& index) {
 void DirIndexes::Forget(Index& index) {
   DropFilter(index);
   hashed_total_ -= index.names.size();
+  hash_bytes_ -= index.names.hash_bytes();
   mixed_total_ -= index.names.mixed();
   index.names = NameSet();
   index.names.DropHashes();
@@ -556,7 +560,7 @@ void DirIndexes::DropAll() {
   for (const auto& [wd, index] : indexes_) ::inotify_rm_watch(fd_, wd);
   indexes_.clear();
   aliases_.clear();
-  hashed_total_ = mixed_total_ = filter_bytes_ = 0;
+  hashed_total_ = mixed_total_ = filter_bytes_ = hash_bytes_ = 0;
 }
 
 }  // namespace quvix
