@@ -128,10 +128,23 @@ bool NoCaseFilter::Has(const Part& part, uint64_t nocase) {
   return all;
 }
 
+size_t NoCaseFilter::PartBytes(size_t room) {
+  return (room * kFilterBitsPerName + 63) / 64 * sizeof(uint64_t);
+}
+
+size_t NoCaseFilter::ReserveBytes(size_t names) {
+  return PartBytes(std::max(kFirstFilterRoom, names));
+}
+
+size_t NoCaseFilter::GrowthBytes() const {
+  if (parts_.empty()) return PartBytes(kFirstFilterRoom);
+  return parts_.back().names >= parts_.back().room ? PartBytes(parts_.back().room * 2) : 0;
+}
+
 void NoCaseFilter::AddPart(size_t room) {
   Part part;
   part.room = room;
-  part.bits.assign((room * kFilterBitsPerName + 63) / 64, 0);
+  part.bits.assign(PartBytes(room) / sizeof(uint64_t), 0);
   bytes_ += part.bits.size() * sizeof(uint64_t);
   parts_.push_back(std::move(part));
 }
@@ -285,12 +298,16 @@ std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string
 void DirIndexes::AddTo(Index& index, const std::string& name) {
   if (index.mode == Mode::kNone) return;
   const size_t hashed = index.names.size(), mixed = index.names.mixed();
+  // A filter that would grow past the filters' bound goes before it grows.
+  if (index.names.filtered() && filter_bytes_ + index.names.filter_growth() > bounds_.filter_bytes)
+    DropFilter(index);
   const size_t filter = index.names.filter_bytes(), hash = index.names.hash_bytes();
   index.names.Add(name);
   hashed_total_ += index.names.size() - hashed;
   mixed_total_ += index.names.mixed() - mixed;
   filter_bytes_ += index.names.filter_bytes() - filter;
   hash_bytes_ += index.names.hash_bytes() - hash;
+  most_filter_bytes_ = std::max(most_filter_bytes_, filter_bytes_);
   Bound(index);
 }
 
@@ -316,8 +333,11 @@ void DirIndexes::Bound(Index& index) {
        hash_bytes_ > bounds_.hashed_bytes)) {
     hashed_total_ -= index.names.size();
     hash_bytes_ -= index.names.hash_bytes();
-    index.names.DropHashes(/*filter=*/true);
+    // Only a filter that fits beside the others is made.
+    index.names.DropHashes(filter_bytes_ + NoCaseFilter::ReserveBytes(index.names.size() * 2) <=
+                           bounds_.filter_bytes);
     filter_bytes_ += index.names.filter_bytes();
+    most_filter_bytes_ = std::max(most_filter_bytes_, filter_bytes_);
     index.mode = Mode::kMixedOnly;
   }
   if (index.names.filtered() && filter_bytes_ > bounds_.filter_bytes) DropFilter(index);

@@ -66,6 +66,10 @@ class NoCaseFilter {
   bool MayHave(uint64_t nocase) const;
   size_t names() const { return names_; }
   size_t bytes() const { return bytes_; }
+  // The bytes the next name may add (a new part once the last is full).
+  size_t GrowthBytes() const;
+  // The bytes of a filter reserved for this many names.
+  static size_t ReserveBytes(size_t names);
 
  private:
   struct Part {
@@ -78,6 +82,7 @@ class NoCaseFilter {
   static void EachBit(const Part& part, uint64_t nocase, Each each);
   static bool Has(const Part& part, uint64_t nocase);
   void AddPart(size_t room);
+  static size_t PartBytes(size_t room);
   std::vector<Part> parts_;
   size_t names_ = 0;
   size_t bytes_ = 0;
@@ -111,6 +116,7 @@ class NameSet {
   void DropFilter();
   bool filtered() const { return filtered_; }
   size_t filter_bytes() const { return filter_.bytes(); }
+  size_t filter_growth() const { return filtered_ ? filter_.GrowthBytes() : 0; }
   // Names removed since the filter was made (it still says they may be there).
   size_t filter_stale() const { return stale_; }
   size_t filter_names() const { return filter_.names(); }
@@ -208,6 +214,8 @@ class DirIndexes {
   size_t mixed_total() const { return mixed_total_; }
   size_t filter_bytes() const { return filter_bytes_; }
   size_t hash_bytes() const { return hash_bytes_; }
+  // The most the filters ever held at once.
+  size_t most_filter_bytes() const { return most_filter_bytes_; }
 
  private:
   enum class Mode { kHashed, kMixedOnly, kNone };
@@ -252,6 +260,7 @@ class DirIndexes {
   size_t mixed_total_ = 0;
   size_t filter_bytes_ = 0;
   size_t hash_bytes_ = 0;
+  size_t most_filter_bytes_ = 0;
 };
 
 }  // namespace quvix

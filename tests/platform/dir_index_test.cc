@@ -312,6 +312,22 @@ TEST_F(DirIndexesTest, AFilterAnswersMissingNamesOfLargeDirectoriesWithoutTheDis
   EXPECT_EQ(ask(small, "f3.tic"), Answer::kAbsent);
   EXPECT_EQ(ask(small, "LOW.TXT"), Answer::kVariant);
 
+  // A filter never grows past the bound, not even for a moment: it goes before it would.
+  DirIndexes::Bounds some = bounds;
+  some.filter_bytes = NoCaseFilter::ReserveBytes(0) * 2;
+  DirIndexes held(some);
+  for (int i = 0; i < 10; ++i) st.Write("wide/w" + std::to_string(i), "");
+  EXPECT_EQ(Ask(held, "wide/", "none"), Answer::kAbsent);
+  EXPECT_EQ(held.filter_bytes(), NoCaseFilter::ReserveBytes(0));
+  for (int i = 0; i < 20000 && held.filter_bytes() > 0; ++i) {
+    held.Added(st.Path("wide/"), "N" + std::to_string(i) + ".TIC");
+  }
+  EXPECT_EQ(held.filter_bytes(), 0u);
+  EXPECT_LE(held.most_filter_bytes(), some.filter_bytes);
+  EXPECT_EQ(Ask(held, "wide/", "W3", &v), Answer::kVariant);
+  EXPECT_EQ(v, "w3");
+  EXPECT_EQ(Ask(held, "wide/", "none"), Answer::kAbsent);
+
   bounds.filter_bytes = 1;
   DirIndexes tight(bounds);
   EXPECT_EQ(ask(tight, "none"), Answer::kAbsent);
