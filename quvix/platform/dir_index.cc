@@ -105,7 +105,10 @@ bool NoCaseEqual::operator()(const std::string& a, const std::string& b) const {
 namespace {
 constexpr size_t kFilterBitsPerName = 10;
 constexpr int kFilterProbes = 7;
+// The first part of a filter made empty; one made from a directory's names has room for twice
+// as many, so that the many middle-sized directories of a large station take little each.
 constexpr size_t kFirstFilterRoom = 16384;  // names
+constexpr size_t kLeastFilterRoom = 512;
 }  // namespace
 
 // Double hashing: the probes of one name are h1 + i * h2 for i < kFilterProbes.
@@ -137,7 +140,7 @@ void NoCaseFilter::AddPart(size_t room) {
 }
 
 void NoCaseFilter::Reserve(size_t names) {
-  if (parts_.empty()) AddPart(std::max(kFirstFilterRoom, names));
+  if (parts_.empty()) AddPart(std::max(kLeastFilterRoom, names));
 }
 
 void NoCaseFilter::Add(uint64_t nocase) {
@@ -309,15 +312,42 @@ void DirIndexes::DropFilter(Index& index) {
   index.names.DropFilter();
 }
 
-void DirIndexes::Bound(Index& index) {
-  if (index.mode == Mode::kHashed &&
-      (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total)) {
-    hashed_total_ -= index.names.size();
-    index.names.DropHashes(/*filter=*/true);
-    filter_bytes_ += index.names.filter_bytes();
-    index.mode = Mode::kMixedOnly;
+void DirIndexes::Unhash(Index& index) {
+  hashed_total_ -= index.names.size();
+  index.names.DropHashes(/*filter=*/true);
+  filter_bytes_ += index.names.filter_bytes();
+  index.mode = Mode::kMixedOnly;
+}
+
+DirIndexes::Index* DirIndexes::Largest(size_t (*measure)(const Index&)) {
+  Index* largest = nullptr;
+  size_t most = 0;
+  for (auto& [wd, index] : indexes_) {
+    const size_t m = measure(index);
+    if (m > most) {
+      most = m;
+      largest = &index;
+    }
   }
-  if (index.names.filtered() && filter_bytes_ > bounds_.filter_bytes) DropFilter(index);
+  return largest;
+}
+
+// Past a total, the largest hashes or filter go first, whichever directory grew: they free the
+// most, and the small directories that a toss asks about every file (the box directory, the
+// areas) keep answering without the disk, however large the station's other directories get.
+void DirIndexes::Bound(Index& index) {
+  if (index.mode == Mode::kHashed && index.names.size() > bounds_.hashed_entries) Unhash(index);
+  while (hashed_total_ > bounds_.hashed_total) {
+    Index* largest =
+        Largest([](const Index& i) { return i.mode == Mode::kHashed ? i.names.size() : 0; });
+    if (largest == nullptr) break;
+    Unhash(*largest);
+  }
+  while (filter_bytes_ > bounds_.filter_bytes) {
+    Index* largest = Largest([](const Index& i) { return i.names.filter_bytes(); });
+    if (largest == nullptr) break;
+    DropFilter(*largest);
+  }
   if (index.names.mixed() > bounds_.mixed_entries || mixed_total_ > bounds_.mixed_total) {
     Forget(index);
   }
