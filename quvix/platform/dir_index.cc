@@ -288,11 +288,12 @@ std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string
 void DirIndexes::AddTo(Index& index, const std::string& name) {
   if (index.mode == Mode::kNone) return;
   const size_t hashed = index.names.size(), mixed = index.names.mixed();
-  const size_t filter = index.names.filter_bytes();
+  const size_t filter = index.names.filter_bytes(), hash = index.names.hash_bytes();
   index.names.Add(name);
   hashed_total_ += index.names.size() - hashed;
   mixed_total_ += index.names.mixed() - mixed;
   filter_bytes_ += index.names.filter_bytes() - filter;
+  hash_bytes_ += index.names.hash_bytes() - hash;
   Bound(index);
 }
 
@@ -314,6 +315,7 @@ void DirIndexes::DropFilter(Index& index) {
 
 void DirIndexes::Unhash(Index& index) {
   hashed_total_ -= index.names.size();
+  hash_bytes_ -= index.names.hash_bytes();
   index.names.DropHashes(/*filter=*/true);
   filter_bytes_ += index.names.filter_bytes();
   index.mode = Mode::kMixedOnly;
@@ -337,7 +339,7 @@ DirIndexes::Index* DirIndexes::Largest(size_t (*measure)(const Index&)) {
 // areas) keep answering without the disk, however large the station's other directories get.
 void DirIndexes::Bound(Index& index) {
   if (index.mode == Mode::kHashed && index.names.size() > bounds_.hashed_entries) Unhash(index);
-  while (hashed_total_ > bounds_.hashed_total) {
+  while (hashed_total_ > bounds_.hashed_total || hash_bytes_ > bounds_.hashed_bytes) {
     Index* largest =
         Largest([](const Index& i) { return i.mode == Mode::kHashed ? i.names.size() : 0; });
     if (largest == nullptr) break;
@@ -356,6 +358,7 @@ void DirIndexes::Bound(Index& index) {
 void DirIndexes::Forget(Index& index) {
   DropFilter(index);
   hashed_total_ -= index.names.size();
+  hash_bytes_ -= index.names.hash_bytes();
   mixed_total_ -= index.names.mixed();
   index.names = NameSet();
   index.names.DropHashes();
@@ -586,7 +589,7 @@ void DirIndexes::DropAll() {
   for (const auto& [wd, index] : indexes_) ::inotify_rm_watch(fd_, wd);
   indexes_.clear();
   aliases_.clear();
-  hashed_total_ = mixed_total_ = filter_bytes_ = 0;
+  hashed_total_ = mixed_total_ = filter_bytes_ = hash_bytes_ = 0;
 }
 
 }  // namespace quvix

@@ -117,6 +117,7 @@ class NameSet {
   size_t filter_names() const { return filter_.names(); }
 
   size_t size() const { return live_; }  // hashed entries
+  size_t hash_bytes() const { return slots_.size() * sizeof(uint64_t); }
   size_t mixed() const { return mixed_.size(); }
 
  private:
@@ -147,10 +148,11 @@ class DirIndexes {
   // areas and links; past it the index used longest ago makes room.
   static constexpr size_t kMaxIndexes = 2048;
   struct Bounds {
-    // Hashed entries of one directory and of all of them (8 bytes a slot, at most two slots
-    // an entry).
+    // Hashed entries of one directory and of all of them, and the bytes of all their hashes
+    // (8 bytes a slot; the slots of a directory are a power of two, 1.5 to 3 an entry).
     size_t hashed_entries = 65536;
     size_t hashed_total = 131072;
+    size_t hashed_bytes = 2 << 20;
     // Mixed-case names kept in full; a directory beyond these is not indexed at all.
     size_t mixed_entries = 4096;
     size_t mixed_total = 16384;
@@ -206,6 +208,7 @@ class DirIndexes {
   size_t hashed_total() const { return hashed_total_; }
   size_t mixed_total() const { return mixed_total_; }
   size_t filter_bytes() const { return filter_bytes_; }
+  size_t hash_bytes() const { return hash_bytes_; }
 
  private:
   enum class Mode { kHashed, kMixedOnly, kNone };
@@ -253,6 +256,7 @@ class DirIndexes {
   size_t hashed_total_ = 0;
   size_t mixed_total_ = 0;
   size_t filter_bytes_ = 0;
+  size_t hash_bytes_ = 0;
 };
 
 }  // namespace quvix

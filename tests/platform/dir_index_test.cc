@@ -245,6 +245,28 @@ TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {
   EXPECT_EQ(small.mixed_total(), 0u);
 }
 
+// The hashes of all directories stay within their bytes even where the entries are within
+// theirs: when a directory takes them past it, the largest one lets its hashes go and every
+// directory answers as before.
+TEST_F(DirIndexesTest, TheHashesStayWithinTheirBytes) {
+  DirIndexes::Bounds bounds;
+  bounds.hashed_bytes = 256;  // 32 slots
+  DirIndexes small(bounds);
+  for (int i = 0; i < 20; ++i) st.Write("a/f" + std::to_string(i), "");
+  for (int i = 0; i < 6; ++i) st.Write("b/G" + std::to_string(i), "");
+  std::string v;
+  EXPECT_EQ(Ask(small, "a/", "F3", &v), Answer::kVariant);
+  EXPECT_EQ(small.hash_bytes(), 256u);
+  EXPECT_EQ(small.hashed_total(), 20u);
+  EXPECT_EQ(Ask(small, "b/", "g5", &v), Answer::kVariant);
+  EXPECT_EQ(v, "G5");
+  EXPECT_EQ(small.hashed_total(), 6u);  // a/, the larger, let its hashes go
+  EXPECT_LE(small.hash_bytes(), 256u);
+  EXPECT_EQ(Ask(small, "b/", "G2", &v), Answer::kExact);
+  EXPECT_EQ(Ask(small, "b/", "g9", &v), Answer::kAbsent);
+  EXPECT_EQ(Ask(small, "a/", "f19", &v), Answer::kExact);
+}
+
 // Past the hashes' bounds a directory keeps a filter of its names: a name that no entry equals
 // in any case is answered without a look at the disk, and every other answer is the one a full
 // index gives, for names added later too. The filter goes once most of its names are gone, or
