@@ -105,7 +105,10 @@ bool NoCaseEqual::operator()(const std::string& a, const std::string& b) const {
 namespace {
 constexpr size_t kFilterBitsPerName = 10;
 constexpr int kFilterProbes = 7;
+// The first part of a filter made empty; one made from a directory's names has room for twice
+// as many, so that the many middle-sized directories of a large station take little each.
 constexpr size_t kFirstFilterRoom = 16384;  // names
+constexpr size_t kLeastFilterRoom = 512;
 }  // namespace
 
 // Double hashing: the probes of one name are h1 + i * h2 for i < kFilterProbes.
@@ -133,7 +136,7 @@ size_t NoCaseFilter::PartBytes(size_t room) {
 }
 
 size_t NoCaseFilter::ReserveBytes(size_t names) {
-  return PartBytes(std::max(kFirstFilterRoom, names));
+  return PartBytes(std::max(kLeastFilterRoom, names));
 }
 
 size_t NoCaseFilter::GrowthBytes() const {
@@ -150,7 +153,7 @@ void NoCaseFilter::AddPart(size_t room) {
 }
 
 void NoCaseFilter::Reserve(size_t names) {
-  if (parts_.empty()) AddPart(std::max(kFirstFilterRoom, names));
+  if (parts_.empty()) AddPart(std::max(kLeastFilterRoom, names));
 }
 
 void NoCaseFilter::Add(uint64_t nocase) {
@@ -298,9 +301,11 @@ std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string
 void DirIndexes::AddTo(Index& index, const std::string& name) {
   if (index.mode == Mode::kNone) return;
   const size_t hashed = index.names.size(), mixed = index.names.mixed();
-  // A filter that would grow past the filters' bound goes before it grows.
-  if (index.names.filtered() && filter_bytes_ + index.names.filter_growth() > bounds_.filter_bytes)
-    DropFilter(index);
+  // Filters never grow past their bound, not even for a moment: before this one would, the
+  // largest go (this one among them).
+  while (index.names.filtered() &&
+         filter_bytes_ + index.names.filter_growth() > bounds_.filter_bytes)
+    DropFilter(*Largest(FilterBytes));
   const size_t filter = index.names.filter_bytes(), hash = index.names.hash_bytes();
   index.names.Add(name);
   hashed_total_ += index.names.size() - hashed;
@@ -327,20 +332,51 @@ void DirIndexes::DropFilter(Index& index) {
   index.names.DropFilter();
 }
 
-void DirIndexes::Bound(Index& index) {
-  if (index.mode == Mode::kHashed &&
-      (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total ||
-       hash_bytes_ > bounds_.hashed_bytes)) {
-    hashed_total_ -= index.names.size();
-    hash_bytes_ -= index.names.hash_bytes();
-    // Only a filter that fits beside the others is made.
-    index.names.DropHashes(filter_bytes_ + NoCaseFilter::ReserveBytes(index.names.size() * 2) <=
-                           bounds_.filter_bytes);
-    filter_bytes_ += index.names.filter_bytes();
-    most_filter_bytes_ = std::max(most_filter_bytes_, filter_bytes_);
-    index.mode = Mode::kMixedOnly;
+void DirIndexes::Unhash(Index& index) {
+  hashed_total_ -= index.names.size();
+  hash_bytes_ -= index.names.hash_bytes();
+  // Room for the new filter is made first (the largest filters go); none is made when even
+  // that leaves too little.
+  const size_t reserve = NoCaseFilter::ReserveBytes(index.names.size() * 2);
+  while (filter_bytes_ + reserve > bounds_.filter_bytes && filter_bytes_ > 0)
+    DropFilter(*Largest(FilterBytes));
+  index.names.DropHashes(filter_bytes_ + reserve <= bounds_.filter_bytes);
+  filter_bytes_ += index.names.filter_bytes();
+  most_filter_bytes_ = std::max(most_filter_bytes_, filter_bytes_);
+  index.mode = Mode::kMixedOnly;
+}
+
+size_t DirIndexes::FilterBytes(const Index& index) { return index.names.filter_bytes(); }
+
+DirIndexes::Index* DirIndexes::Largest(size_t (*measure)(const Index&)) {
+  Index* largest = nullptr;
+  size_t most = 0;
+  for (auto& [wd, index] : indexes_) {
+    const size_t m = measure(index);
+    if (m > most) {
+      most = m;
+      largest = &index;
+    }
   }
-  if (index.names.filtered() && filter_bytes_ > bounds_.filter_bytes) DropFilter(index);
+  return largest;
+}
+
+// Past a total, the largest hashes or filter go first, whichever directory grew: they free the
+// most, and the small directories that a toss asks about every file (the box directory, the
+// areas) keep answering without the disk, however large the station's other directories get.
+void DirIndexes::Bound(Index& index) {
+  if (index.mode == Mode::kHashed && index.names.size() > bounds_.hashed_entries) Unhash(index);
+  while (hashed_total_ > bounds_.hashed_total || hash_bytes_ > bounds_.hashed_bytes) {
+    Index* largest =
+        Largest([](const Index& i) { return i.mode == Mode::kHashed ? i.names.size() : 0; });
+    if (largest == nullptr) break;
+    Unhash(*largest);
+  }
+  while (filter_bytes_ > bounds_.filter_bytes) {
+    Index* largest = Largest(FilterBytes);
+    if (largest == nullptr) break;
+    DropFilter(*largest);
+  }
   if (index.names.mixed() > bounds_.mixed_entries || mixed_total_ > bounds_.mixed_total) {
     Forget(index);
   }

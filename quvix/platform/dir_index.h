@@ -11,9 +11,10 @@
 // then, and its "missing in any case" is at most kNoticeDelayMillis late.
 //
 // Memory stays bounded whatever the directories hold: an indexed directory costs 8 bytes a
-// slot (one hash per entry); one that grows past a bound of its own, or that would take the
-// hashes of all directories past theirs (Bounds), keeps only its names that differ from both
-// their lower- and upper-case forms, and its lookups probe those two forms with a stat each.
+// slot (one hash per entry); one that grows past a bound of its own, or the largest one when
+// the hashes of all directories pass theirs (Bounds), keeps only its names that differ from
+// both their lower- and upper-case forms and a filter of the others, and its lookups probe
+// those two forms with a stat each where the filter cannot rule them out.
 #pragma once
 
 #include <sys/types.h>
@@ -161,8 +162,8 @@ class DirIndexes {
     // Mixed-case names kept in full; a directory beyond these is not indexed at all.
     size_t mixed_entries = 4096;
     size_t mixed_total = 16384;
-    // The filters of the directories past the hashes' bounds, together; one whose names were
-    // mostly removed since is dropped.
+    // The filters of the directories past the hashes' bounds, together (past it the largest
+    // filter goes); one whose names were mostly removed since is dropped.
     size_t filter_bytes = 2 << 20;
   };
 
@@ -235,8 +236,13 @@ class DirIndexes {
   Index* Build(const std::string& dir);
   void AddTo(Index& index, const std::string& name);
   void RemoveFrom(Index& index, const std::string& name);
-  // Keeps the index within the bounds after it grew.
+  // Keeps the indexes within the bounds after index grew.
   void Bound(Index& index);
+  // Trades the index's hashes for a filter of its names.
+  void Unhash(Index& index);
+  // The index with the most of what measure gives; nullptr when every one gives 0.
+  Index* Largest(size_t (*measure)(const Index&));
+  static size_t FilterBytes(const Index& index);
   void Forget(Index& index);
   void DropFilter(Index& index);
   static Lookup FindHashed(const std::string& dir, const NameSet& names, const std::string& name,
