@@ -715,6 +715,9 @@ void LogRate(Context& ctx, const char* format, int count, int64_t seconds) {
   ctx.log.Line('*', format, count, q, r);
 }
 
+// How often the toss gives freed memory back at most.
+constexpr int64_t kReleaseMillis = 1000;
+
 }  // namespace
 
 void Toss(Context& ctx) {
@@ -773,6 +776,7 @@ void Toss(Context& ctx) {
 
   // The listing's memory goes as its names are taken.
   NameList::Reader next_tic(std::move(tics));
+  int64_t released_millis = run.start_millis;
   for (std::string listed; next_tic.Next(&listed);) {
     ++run.tic_count;
     if (m.PROGRESSBAR) {
@@ -788,8 +792,12 @@ void Toss(Context& ctx) {
       continue;
     }
     TossOne(ctx, run, listed, std::move(file));
-    // A batch's lines and their deliveries were freed amid what the run keeps.
-    if (flows.FlushIfDue()) ReleaseFreeMemory();
+    // A batch's lines and their deliveries were freed amid what the run keeps; their pages go
+    // back at most once a second (each time costs calls of its own).
+    if (flows.FlushIfDue() && ctx.clock.MonotonicMillis() - released_millis >= kReleaseMillis) {
+      ReleaseFreeMemory();
+      released_millis = ctx.clock.MonotonicMillis();
+    }
   }
 
   flows.FlushAll();
