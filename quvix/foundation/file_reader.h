@@ -59,7 +59,7 @@ class FileReader {
   static constexpr unsigned kMaxAheadThreads = 4;
 
   // A reading asked for ahead of a file's turn (ReadAhead); an empty one asks for nothing. One
-  // that goes without being taken is dropped (Drop).
+  // that goes without being taken is dropped (Drop). It must not outlive its reader.
   class Ahead {
    public:
     Ahead() = default;

@@ -16,11 +16,14 @@ HatchLookAhead::HatchLookAhead(Disk& disk, FileReader& reader, std::string dir,
       enabled_(enabled) {}
 
 FileReader::Ahead HatchLookAhead::Take(size_t i) {
-  // Readings asked for names passed over are dropped.
-  for (size_t j = turn_; j < i && j < next_; ++j) asked_[j] = FileReader::Ahead();
   turn_ = i;
+  // Readings asked for names passed over are dropped.
+  while (!asked_.empty() && asked_.front().index < i) asked_.pop_front();
   FileReader::Ahead ahead;
-  if (i < next_) ahead = std::move(asked_[i]);
+  if (!asked_.empty() && asked_.front().index == i) {
+    ahead = std::move(asked_.front().ahead);
+    asked_.pop_front();
+  }
   TopUp();
   return ahead;
 }
@@ -33,19 +36,15 @@ void HatchLookAhead::Saw(uint64_t size) {
 // As many files are asked for ahead of the current one as there are threads to read them.
 void HatchLookAhead::TopUp() {
   if (!on_) return;
-  if (asked_.size() < names_.size()) asked_.resize(names_.size());
   next_ = std::max(next_, turn_ + 1);
-  size_t pending = 0;
-  for (size_t j = turn_ + 1; j < next_; ++j) pending += asked_[j] ? 1 : 0;
   const size_t depth = reader_.AheadThreads();
-  for (; pending < depth && next_ < names_.size(); ++next_) {
+  for (; asked_.size() < depth && next_ < names_.size(); ++next_) {
     const std::string& name = names_[next_];
     if (!wanted_(name)) continue;
     FileReader::Opener open = [&disk = disk_, path = dir_ + name] {
       return disk.OpenRegular(path);
     };
-    asked_[next_] = reader_.ReadAhead(std::move(open), /*keep_ends=*/false);
-    ++pending;
+    asked_.push_back(Asked{next_, reader_.ReadAhead(std::move(open), /*keep_ends=*/false)});
   }
 }
 

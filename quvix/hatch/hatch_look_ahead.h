@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,10 +46,14 @@ class HatchLookAhead {
   const std::vector<std::string>& names_;
   const std::function<bool(const std::string&)> wanted_;
   const bool enabled_;
+  struct Asked {
+    size_t index;  // in names
+    FileReader::Ahead ahead;
+  };
   bool on_ = false;
-  size_t turn_ = 0;                       // the name whose turn it is
-  size_t next_ = 0;                       // the first name not yet looked at for reading ahead
-  std::vector<FileReader::Ahead> asked_;  // by name, for the names from turn_ to next_
+  size_t turn_ = 0;          // the name whose turn it is
+  size_t next_ = 0;          // the first name not yet looked at for reading ahead
+  std::deque<Asked> asked_;  // for names after turn_, in their order
 };
 
 }  // namespace quvix
