@@ -197,6 +197,14 @@ std::vector<QueuedDelivery> DeliveryQueue::Pending() const {
   return out;
 }
 
+size_t DeliveryQueue::HeldBytes(uint64_t id) const {
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return 0;
+  const QueuedDelivery& e = it->second;
+  return sizeof(QueuedDelivery) + e.address.size() + e.name.size() + e.source.size() +
+         e.sent_from.size() + e.tic.size() + e.placed_tic.size();
+}
+
 std::string DeliveryQueue::FrameLine(const std::string& line) {
   // A line cut by a kill in an earlier run must not swallow this one.
   return "\n" + line + "\n";

@@ -66,6 +66,8 @@ class DeliveryQueue {
   // The pending entries, oldest first.
   std::vector<QueuedDelivery> Pending() const;
   bool empty() const { return pending_.empty(); }
+  // The memory a pending entry holds (0 for one not pending).
+  size_t HeldBytes(uint64_t id) const;
   const std::string& path() const { return path_; }
 
   // Adds an entry (its id is set) and appends it to the file.

@@ -29,24 +29,30 @@ bool EndsWithLineEnd(Disk& disk, const std::string& path) {
 
 }  // namespace
 
-FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWrites tics)
-    : ctx_(ctx), queue_(queue), namer_(namer), writer_(ctx.disk, tics) {}
+FlowBatch::FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWrites tics,
+                     FlowBatchLimits limits)
+    : ctx_(ctx), queue_(queue), namer_(namer), writer_(ctx.disk, tics), limits_(limits) {}
 
 FlowBatch::~FlowBatch() { FlushAll(); }
 
 void FlowBatch::Add(const std::string& flow, const std::string& busy, Lines lines) {
   if (waiting_ == 0) oldest_millis_ = ctx_.clock.MonotonicMillis();
+  waiting_bytes_ += sizeof(Lines) + lines.text.size() + lines.tic.size() + lines.name.size() +
+                    lines.address.size();
+  if (queue_ != nullptr && lines.delivery != 0) waiting_bytes_ += queue_->HeldBytes(lines.delivery);
   Pending& pending = flows_[flow];
   pending.busy = busy;
   pending.lines.push_back(std::move(lines));
   ++waiting_;
 }
 
-void FlowBatch::FlushIfDue() {
-  if (waiting_ == 0) return;
-  if (waiting_ >= kFlowBatchLines ||
-      ctx_.clock.MonotonicMillis() - oldest_millis_ >= kFlowBatchMillis)
-    FlushAll();
+bool FlowBatch::FlushIfDue() {
+  if (waiting_ == 0) return false;
+  if (waiting_ < limits_.lines && waiting_bytes_ < limits_.bytes &&
+      ctx_.clock.MonotonicMillis() - oldest_millis_ < kFlowBatchMillis)
+    return false;
+  FlushAll();
+  return true;
 }
 
 void FlowBatch::SettleTics() {
@@ -97,7 +103,7 @@ size_t FlowBatch::FlushAll() {
   if (waiting_ == 0) return 0;
   std::map<std::string, Pending> flows = std::move(flows_);
   flows_.clear();
-  waiting_ = 0;
+  waiting_ = waiting_bytes_ = 0;
   if (queue_ != nullptr) {
     // Should the run be killed between an append and the marking below, the next run finds
     // these TICs named by a flow file and knows the deliveries were made.

@@ -25,9 +25,17 @@ namespace quvix {
 
 class TicNamer;
 
-// How long a flow line may wait for its append, and how many may wait at once (in memory).
+// How long a flow line may wait for its append, and how many may wait at once (in memory),
+// counted in lines and in the bytes they hold together with their queue entries (each holds
+// its TIC's text), so that long TICs do not make a batch large.
 inline constexpr int64_t kFlowBatchMillis = 1000;
 inline constexpr size_t kFlowBatchLines = 2000;
+inline constexpr size_t kFlowBatchBytes = 512 * 1024;
+
+struct FlowBatchLimits {
+  size_t lines = kFlowBatchLines;
+  size_t bytes = kFlowBatchBytes;
+};
 
 class FlowBatch {
  public:
@@ -44,7 +52,8 @@ class FlowBatch {
   // queue: where deliveries are marked done (nullptr when none are queued). The TICs of the
   // batch's lines are made by its TicWriter, where tics says; a TIC whose name proves taken is
   // written anew under a name drawn from namer.
-  FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWrites tics);
+  FlowBatch(Context& ctx, DeliveryQueue* queue, TicNamer& namer, TicWrites tics,
+            FlowBatchLimits limits = {});
   // Appends what still waits.
   ~FlowBatch();
   FlowBatch(const FlowBatch&) = delete;
@@ -52,13 +61,15 @@ class FlowBatch {
 
   // Keeps lines for the flow file flow (absolute) of the node whose busy file is busy.
   void Add(const std::string& flow, const std::string& busy, Lines lines);
-  // Appends every waiting batch when the oldest line has waited kFlowBatchMillis or
-  // kFlowBatchLines lines wait.
-  void FlushIfDue();
+  // Appends every waiting batch when the oldest line has waited kFlowBatchMillis, or as many
+  // lines or bytes wait as the limits allow; true when it did.
+  bool FlushIfDue();
   // Appends every waiting batch, one flow file after the other; returns how many files' lines
   // were appended.
   size_t FlushAll();
   size_t waiting() const { return waiting_; }
+  // The bytes the waiting lines hold, with their queue entries.
+  size_t waiting_bytes() const { return waiting_bytes_; }
   // Where the TICs of the batch's lines are written.
   TicWriter& writer() { return writer_; }
 
@@ -92,10 +103,12 @@ class FlowBatch {
   DeliveryQueue* queue_;
   TicNamer& namer_;
   TicWriter writer_;
+  const FlowBatchLimits limits_;
   bool reuse_tics_ = true;
   std::set<std::string> ended_;           // flow files known to end with a line end
   std::map<std::string, Pending> flows_;  // by flow file
   size_t waiting_ = 0;
+  size_t waiting_bytes_ = 0;
   int64_t oldest_millis_ = 0;
   std::unordered_map<std::string, std::string> bases_;  // by address
 };

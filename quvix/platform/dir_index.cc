@@ -105,7 +105,10 @@ bool NoCaseEqual::operator()(const std::string& a, const std::string& b) const {
 namespace {
 constexpr size_t kFilterBitsPerName = 10;
 constexpr int kFilterProbes = 7;
+// The first part of a filter made empty; one made from a directory's names has room for twice
+// as many, so that the many middle-sized directories of a large station take little each.
 constexpr size_t kFirstFilterRoom = 16384;  // names
+constexpr size_t kLeastFilterRoom = 512;
 }  // namespace
 
 // Double hashing: the probes of one name are h1 + i * h2 for i < kFilterProbes.
@@ -128,16 +131,29 @@ bool NoCaseFilter::Has(const Part& part, uint64_t nocase) {
   return all;
 }
 
+size_t NoCaseFilter::PartBytes(size_t room) {
+  return (room * kFilterBitsPerName + 63) / 64 * sizeof(uint64_t);
+}
+
+size_t NoCaseFilter::ReserveBytes(size_t names) {
+  return PartBytes(std::max(kLeastFilterRoom, names));
+}
+
+size_t NoCaseFilter::GrowthBytes() const {
+  if (parts_.empty()) return PartBytes(kFirstFilterRoom);
+  return parts_.back().names >= parts_.back().room ? PartBytes(parts_.back().room * 2) : 0;
+}
+
 void NoCaseFilter::AddPart(size_t room) {
   Part part;
   part.room = room;
-  part.bits.assign((room * kFilterBitsPerName + 63) / 64, 0);
+  part.bits.assign(PartBytes(room) / sizeof(uint64_t), 0);
   bytes_ += part.bits.size() * sizeof(uint64_t);
   parts_.push_back(std::move(part));
 }
 
 void NoCaseFilter::Reserve(size_t names) {
-  if (parts_.empty()) AddPart(std::max(kFirstFilterRoom, names));
+  if (parts_.empty()) AddPart(std::max(kLeastFilterRoom, names));
 }
 
 void NoCaseFilter::Add(uint64_t nocase) {
@@ -285,11 +301,18 @@ std::string DirIndexes::ScanForVariant(const std::string& dir, const std::string
 void DirIndexes::AddTo(Index& index, const std::string& name) {
   if (index.mode == Mode::kNone) return;
   const size_t hashed = index.names.size(), mixed = index.names.mixed();
-  const size_t filter = index.names.filter_bytes();
+  // Filters never grow past their bound, not even for a moment: before this one would, the
+  // largest go (this one among them).
+  while (index.names.filtered() &&
+         filter_bytes_ + index.names.filter_growth() > bounds_.filter_bytes)
+    DropFilter(*Largest(FilterBytes));
+  const size_t filter = index.names.filter_bytes(), hash = index.names.hash_bytes();
   index.names.Add(name);
   hashed_total_ += index.names.size() - hashed;
   mixed_total_ += index.names.mixed() - mixed;
   filter_bytes_ += index.names.filter_bytes() - filter;
+  hash_bytes_ += index.names.hash_bytes() - hash;
+  most_filter_bytes_ = std::max(most_filter_bytes_, filter_bytes_);
   Bound(index);
 }
 
@@ -309,15 +332,51 @@ void DirIndexes::DropFilter(Index& index) {
   index.names.DropFilter();
 }
 
-void DirIndexes::Bound(Index& index) {
-  if (index.mode == Mode::kHashed &&
-      (index.names.size() > bounds_.hashed_entries || hashed_total_ > bounds_.hashed_total)) {
-    hashed_total_ -= index.names.size();
-    index.names.DropHashes(/*filter=*/true);
-    filter_bytes_ += index.names.filter_bytes();
-    index.mode = Mode::kMixedOnly;
+void DirIndexes::Unhash(Index& index) {
+  hashed_total_ -= index.names.size();
+  hash_bytes_ -= index.names.hash_bytes();
+  // Room for the new filter is made first (the largest filters go); none is made when even
+  // that leaves too little.
+  const size_t reserve = NoCaseFilter::ReserveBytes(index.names.size() * 2);
+  while (filter_bytes_ + reserve > bounds_.filter_bytes && filter_bytes_ > 0)
+    DropFilter(*Largest(FilterBytes));
+  index.names.DropHashes(filter_bytes_ + reserve <= bounds_.filter_bytes);
+  filter_bytes_ += index.names.filter_bytes();
+  most_filter_bytes_ = std::max(most_filter_bytes_, filter_bytes_);
+  index.mode = Mode::kMixedOnly;
+}
+
+size_t DirIndexes::FilterBytes(const Index& index) { return index.names.filter_bytes(); }
+
+DirIndexes::Index* DirIndexes::Largest(size_t (*measure)(const Index&)) {
+  Index* largest = nullptr;
+  size_t most = 0;
+  for (auto& [wd, index] : indexes_) {
+    const size_t m = measure(index);
+    if (m > most) {
+      most = m;
+      largest = &index;
+    }
   }
-  if (index.names.filtered() && filter_bytes_ > bounds_.filter_bytes) DropFilter(index);
+  return largest;
+}
+
+// Past a total, the largest hashes or filter go first, whichever directory grew: they free the
+// most, and the small directories that a toss asks about every file (the box directory, the
+// areas) keep answering without the disk, however large the station's other directories get.
+void DirIndexes::Bound(Index& index) {
+  if (index.mode == Mode::kHashed && index.names.size() > bounds_.hashed_entries) Unhash(index);
+  while (hashed_total_ > bounds_.hashed_total || hash_bytes_ > bounds_.hashed_bytes) {
+    Index* largest =
+        Largest([](const Index& i) { return i.mode == Mode::kHashed ? i.names.size() : 0; });
+    if (largest == nullptr) break;
+    Unhash(*largest);
+  }
+  while (filter_bytes_ > bounds_.filter_bytes) {
+    Index* largest = Largest(FilterBytes);
+    if (largest == nullptr) break;
+    DropFilter(*largest);
+  }
   if (index.names.mixed() > bounds_.mixed_entries || mixed_total_ > bounds_.mixed_total) {
     Forget(index);
   }
@@ -326,6 +385,7 @@ void DirIndexes::Bound(Index& index) {
 void DirIndexes::Forget(Index& index) {
   DropFilter(index);
   hashed_total_ -= index.names.size();
+  hash_bytes_ -= index.names.hash_bytes();
   mixed_total_ -= index.names.mixed();
   index.names = NameSet();
   index.names.DropHashes();
@@ -556,7 +616,7 @@ void DirIndexes::DropAll() {
   for (const auto& [wd, index] : indexes_) ::inotify_rm_watch(fd_, wd);
   indexes_.clear();
   aliases_.clear();
-  hashed_total_ = mixed_total_ = filter_bytes_ = 0;
+  hashed_total_ = mixed_total_ = filter_bytes_ = hash_bytes_ = 0;
 }
 
 }  // namespace quvix

@@ -11,9 +11,10 @@
 // then, and its "missing in any case" is at most kNoticeDelayMillis late.
 //
 // Memory stays bounded whatever the directories hold: an indexed directory costs 8 bytes a
-// slot (one hash per entry); one that grows past a bound of its own, or that would take the
-// hashes of all directories past theirs (Bounds), keeps only its names that differ from both
-// their lower- and upper-case forms, and its lookups probe those two forms with a stat each.
+// slot (one hash per entry); one that grows past a bound of its own, or the largest one when
+// the hashes of all directories pass theirs (Bounds), keeps only its names that differ from
+// both their lower- and upper-case forms and a filter of the others, and its lookups probe
+// those two forms with a stat each where the filter cannot rule them out.
 #pragma once
 
 #include <sys/types.h>
@@ -66,6 +67,10 @@ class NoCaseFilter {
   bool MayHave(uint64_t nocase) const;
   size_t names() const { return names_; }
   size_t bytes() const { return bytes_; }
+  // The bytes the next name may add (a new part once the last is full).
+  size_t GrowthBytes() const;
+  // The bytes of a filter reserved for this many names.
+  static size_t ReserveBytes(size_t names);
 
  private:
   struct Part {
@@ -78,6 +83,7 @@ class NoCaseFilter {
   static void EachBit(const Part& part, uint64_t nocase, Each each);
   static bool Has(const Part& part, uint64_t nocase);
   void AddPart(size_t room);
+  static size_t PartBytes(size_t room);
   std::vector<Part> parts_;
   size_t names_ = 0;
   size_t bytes_ = 0;
@@ -111,11 +117,13 @@ class NameSet {
   void DropFilter();
   bool filtered() const { return filtered_; }
   size_t filter_bytes() const { return filter_.bytes(); }
+  size_t filter_growth() const { return filtered_ ? filter_.GrowthBytes() : 0; }
   // Names removed since the filter was made (it still says they may be there).
   size_t filter_stale() const { return stale_; }
   size_t filter_names() const { return filter_.names(); }
 
   size_t size() const { return live_; }  // hashed entries
+  size_t hash_bytes() const { return slots_.size() * sizeof(uint64_t); }
   size_t mixed() const { return mixed_.size(); }
 
  private:
@@ -146,15 +154,16 @@ class DirIndexes {
   // areas and links; past it the index used longest ago makes room.
   static constexpr size_t kMaxIndexes = 2048;
   struct Bounds {
-    // Hashed entries of one directory and of all of them (8 bytes a slot, at most two slots
-    // an entry).
+    // Hashed entries of one directory and of all of them, and the bytes of all their hashes
+    // (8 bytes a slot; the slots of a directory are a power of two, 1.5 to 3 an entry).
     size_t hashed_entries = 65536;
     size_t hashed_total = 131072;
+    size_t hashed_bytes = 2 << 20;
     // Mixed-case names kept in full; a directory beyond these is not indexed at all.
     size_t mixed_entries = 4096;
     size_t mixed_total = 16384;
-    // The filters of the directories past the hashes' bounds, together; one whose names were
-    // mostly removed since is dropped.
+    // The filters of the directories past the hashes' bounds, together (past it the largest
+    // filter goes); one whose names were mostly removed since is dropped.
     size_t filter_bytes = 2 << 20;
   };
 
@@ -205,6 +214,9 @@ class DirIndexes {
   size_t hashed_total() const { return hashed_total_; }
   size_t mixed_total() const { return mixed_total_; }
   size_t filter_bytes() const { return filter_bytes_; }
+  size_t hash_bytes() const { return hash_bytes_; }
+  // The most the filters ever held at once.
+  size_t most_filter_bytes() const { return most_filter_bytes_; }
 
  private:
   enum class Mode { kHashed, kMixedOnly, kNone };
@@ -224,8 +236,13 @@ class DirIndexes {
   Index* Build(const std::string& dir);
   void AddTo(Index& index, const std::string& name);
   void RemoveFrom(Index& index, const std::string& name);
-  // Keeps the index within the bounds after it grew.
+  // Keeps the indexes within the bounds after index grew.
   void Bound(Index& index);
+  // Trades the index's hashes for a filter of its names.
+  void Unhash(Index& index);
+  // The index with the most of what measure gives; nullptr when every one gives 0.
+  Index* Largest(size_t (*measure)(const Index&));
+  static size_t FilterBytes(const Index& index);
   void Forget(Index& index);
   void DropFilter(Index& index);
   static Lookup FindHashed(const std::string& dir, const NameSet& names, const std::string& name,
@@ -248,6 +265,8 @@ class DirIndexes {
   size_t hashed_total_ = 0;
   size_t mixed_total_ = 0;
   size_t filter_bytes_ = 0;
+  size_t hash_bytes_ = 0;
+  size_t most_filter_bytes_ = 0;
 };
 
 }  // namespace quvix

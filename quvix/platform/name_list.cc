@@ -40,6 +40,15 @@ char* PutVarint(char* out, size_t n) {
   return out;
 }
 
+// The shared ending and the length between share one byte when both are small (the common case
+// of names of one pattern); a byte of kLongForm says both follow in full.
+constexpr unsigned char kLongForm = 0xF0;
+bool ShortForm(size_t tail, size_t middle) { return tail < 15 && middle < 16; }
+
+size_t CodedSize(size_t tail, size_t middle) {
+  return 1 + (ShortForm(tail, middle) ? 1 : 2 + VarintSize(middle)) + middle;
+}
+
 size_t PageSize() {
   static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   return page;
@@ -94,8 +103,9 @@ void NameList::Add(std::string_view name) {
 void NameList::Sort() { Seal(); }
 
 // Each name of a run: the count of bytes it shares at its start with the name before, the
-// count it then shares at its end, the length of what lies between (a varint) and those bytes.
-// In a sorted chunk of names like "b0123456.tic" that is about 5 bytes a name.
+// count it then shares at its end with the length of what lies between (in one byte when both
+// are small, otherwise kLongForm, the count and a varint), and those bytes. In a sorted chunk
+// of names like "b0123456.tic" that is about 4 bytes a name.
 void NameList::Seal() {
   if (places_.empty()) return;
   auto name = [this](uint32_t place) { return std::string_view(chunk_.data() + place); };
@@ -106,8 +116,7 @@ void NameList::Seal() {
   for (uint32_t p : places_) {
     const std::string_view n = name(p);
     Shared(before, n, &head, &tail);
-    const size_t middle = n.size() - head - tail;
-    bytes += 2 + VarintSize(middle) + middle;
+    bytes += CodedSize(tail, n.size() - head - tail);
     before = n;
   }
   Run run(bytes);
@@ -116,10 +125,15 @@ void NameList::Seal() {
   for (uint32_t p : places_) {
     const std::string_view n = name(p);
     Shared(before, n, &head, &tail);
-    *out++ = static_cast<char>(head);
-    *out++ = static_cast<char>(tail);
     const size_t middle = n.size() - head - tail;
-    out = PutVarint(out, middle);
+    *out++ = static_cast<char>(head);
+    if (ShortForm(tail, middle)) {
+      *out++ = static_cast<char>(tail << 4 | middle);
+    } else {
+      *out++ = static_cast<char>(kLongForm);
+      *out++ = static_cast<char>(tail);
+      out = PutVarint(out, middle);
+    }
     std::memcpy(out, n.data() + head, middle);
     out += middle;
     before = n;
@@ -154,13 +168,17 @@ void NameList::Reader::Advance(Cursor& c) {
   c.live = c.at < c.run->size();
   if (!c.live) return;
   const size_t head = static_cast<unsigned char>(run[c.at]);
-  const size_t tail = static_cast<unsigned char>(run[c.at + 1]);
+  const auto both = static_cast<unsigned char>(run[c.at + 1]);
   c.at += 2;
-  size_t middle = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(run[c.at++]);
-    middle |= static_cast<size_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) break;
+  size_t tail = both >> 4, middle = both & 0x0F;
+  if (both == kLongForm) {
+    tail = static_cast<unsigned char>(run[c.at++]);
+    middle = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(run[c.at++]);
+      middle |= static_cast<size_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
   }
   c.ending.assign(c.name, c.name.size() - tail, tail);
   c.name.resize(head);

@@ -1,8 +1,8 @@
 // The names of one directory listing, held compactly for a listing of a million entries. The
 // names are taken in chunks; each full chunk is sorted and each name kept as what it shares
 // at its start and at its end with the name before and the bytes between, and reading merges
-// the sorted chunks. A name costs what differs from its neighbour plus 3 bytes (5 bytes for
-// names like "b0000024.tic", 8 for random ones like "QX3BZETJ.TIC"); the chunk being filled
+// the sorted chunks. A name costs what differs from its neighbour plus 2 bytes (4 bytes for
+// names like "b0000024.tic", 7 for random ones like "QX3BZETJ.TIC"); the chunk being filled
 // is held in full. A sorted chunk lives in memory mapped for it alone, so that a reader that
 // takes the list over can give it back to the system page by page as it reads: a toss of a
 // million TICs holds less and less of its listing, not all of it to the end.

@@ -17,6 +17,7 @@
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/outbound.h"
 #include "quvix/outbound/stranded_tics.h"
+#include "quvix/platform/memory.h"
 #include "quvix/run/context.h"
 #include "quvix/run/setting_dirs.h"
 #include "quvix/tic/tic_format.h"
@@ -797,7 +798,8 @@ void Toss(Context& ctx) {
       continue;
     }
     TossOne(ctx, run, listed, std::move(file), std::move(ahead));
-    flows.FlushIfDue();
+    // A batch's lines and their deliveries were freed amid what the run keeps.
+    if (flows.FlushIfDue()) ReleaseFreeMemory();
   }
   run.look_ahead = nullptr;
 

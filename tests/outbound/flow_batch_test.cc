@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,10 +126,10 @@ class FlowBatchTest : public RunFixture {
   }
 
   // Hands count files to both links through batch, each delivery queued first; returns the
-  // expected flow file of each link.
-  std::vector<std::string> Hand(FlowBatch& batch, DeliveryQueue& queue, int count) {
+  // expected flow file of each link. The files are named F<first>.ZIP on.
+  std::vector<std::string> Hand(FlowBatch& batch, DeliveryQueue& queue, int count, int first = 0) {
     std::vector<std::string> flows(links_.size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < first + count; ++i) {
       tic_.file = "F" + std::to_string(i) + ".ZIP";
       ForwardedFile file = Filed();
       const std::vector<QueuedDelivery> entries = QueueBoth(queue, file);
@@ -198,16 +200,45 @@ TEST_F(FlowBatchTest, LinesWaitForTheAppendAndReachEachFlowFileInOrderWithOneOpe
   EXPECT_EQ(LogText().find("! "), std::string::npos) << LogText();
 }
 
-TEST_F(FlowBatchTest, TooManyWaitingLinesAreAppendedAtOnce) {
-  DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
-  FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline);
-  Hand(batch, queue, static_cast<int>(kFlowBatchLines / links_.size()) - 1);
-  batch.FlushIfDue();
-  EXPECT_EQ(disk_.flow_opens, 0);
-  Hand(batch, queue, 1);
-  batch.FlushIfDue();
-  EXPECT_EQ(disk_.flow_opens, 2);
-  EXPECT_EQ(batch.waiting(), 0u);
+// A batch is appended as soon as either limit is reached, never before, and batches cut by a
+// limit give the same flow files as one batch would.
+TEST_F(FlowBatchTest, ABatchIsAppendedWhenItsLinesOrBytesReachTheLimit) {
+  struct Case {
+    const char* what;
+    FlowBatchLimits limits;
+  };
+  const Case cases[] = {
+      {"the run's limits", {}},
+      {"lines", {6, SIZE_MAX}},
+      {"bytes", {SIZE_MAX, 8 * 1024}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(station_.Path("out"));
+    std::filesystem::remove(station_.Path("quvix.que"));
+    seen_.clear();
+    disk_.flow_opens = 0;
+    DeliveryQueue queue(bctx_.disk, station_.Path("quvix.que"));
+    FlowBatch batch(bctx_, &queue, namer_, TicWrites::kInline, c.limits);
+    std::vector<std::string> flows(links_.size());
+    int flushes = 0;
+    for (int i = 0; flushes < 2; ++i) {
+      const std::vector<std::string> more = Hand(batch, queue, 1, i);
+      for (size_t l = 0; l < links_.size(); ++l) flows[l] += more[l];
+      const bool due = batch.waiting() >= c.limits.lines || batch.waiting_bytes() >= c.limits.bytes;
+      const size_t waited = batch.waiting();
+      ASSERT_EQ(batch.FlushIfDue(), due) << "after " << i + 1 << " files";
+      if (!due) continue;
+      ++flushes;
+      EXPECT_GT(waited, 2u);  // not at the first file: the limit was what cut the batch
+      EXPECT_EQ(batch.waiting(), 0u);
+      EXPECT_EQ(batch.waiting_bytes(), 0u);
+      EXPECT_EQ(disk_.flow_opens, 2 * flushes);
+      EXPECT_EQ(station_.Read("out/139c0002.flo"), flows[0]);
+      EXPECT_EQ(station_.Read("out/139c0003.flo"), flows[1]);
+      EXPECT_TRUE(queue.empty());
+    }
+  }
 }
 
 TEST_F(FlowBatchTest, ANodeHeldByAnotherProgramIsWaitedForOnlyAtTheAppend) {

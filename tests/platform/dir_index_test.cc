@@ -218,7 +218,8 @@ TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {
   EXPECT_EQ(Ask(small, "big/", "NEW.TXT", &v), Answer::kVariant);
   EXPECT_EQ(v, "New.Txt");
 
-  // Two directories within their own bound: the one that takes the total past it switches.
+  // Two directories within their own bound: when one takes the total past it, the larger one
+  // switches, so the small directory keeps its hashes while the other grows.
   EXPECT_EQ(Ask(small, "few/", "A", &v), Answer::kVariant);
   EXPECT_EQ(small.hashed_total(), 2u);
   EXPECT_EQ(Ask(small, "mid/", "M7", &v), Answer::kVariant);
@@ -226,9 +227,12 @@ TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {
   small.Added(st.Path("few/"), "c");
   small.Added(st.Path("few/"), "d");
   small.Added(st.Path("few/"), "e");
-  EXPECT_EQ(small.hashed_total(), 8u);  // few/ went past the total
+  EXPECT_EQ(small.hashed_total(), 5u);  // mid/ (8) gave its hashes up, few/ (5) kept them
   EXPECT_EQ(Ask(small, "few/", "b", &v), Answer::kVariant);
   EXPECT_EQ(v, "B");
+  EXPECT_EQ(Ask(small, "mid/", "M7", &v), Answer::kVariant);
+  EXPECT_EQ(v, "m7");
+  EXPECT_EQ(Ask(small, "mid/", "m7", &v), Answer::kExact);
 
   // Beyond the kept mixed-case names a directory has no index; a reading finds its variants.
   st.Write("big/Two.Txt", "");
@@ -239,6 +243,28 @@ TEST_F(DirIndexesTest, DirectoriesPastTheBoundsGiveTheSameAnswers) {
   EXPECT_EQ(DirIndexes::ScanForVariant(st.Path("big/"), "BOTH.DAT"), "Both.Dat");
   EXPECT_EQ(DirIndexes::ScanForVariant(st.Path("big/"), "none"), "");
   EXPECT_EQ(small.mixed_total(), 0u);
+}
+
+// The hashes of all directories stay within their bytes even where the entries are within
+// theirs: when a directory takes them past it, the largest one lets its hashes go and every
+// directory answers as before.
+TEST_F(DirIndexesTest, TheHashesStayWithinTheirBytes) {
+  DirIndexes::Bounds bounds;
+  bounds.hashed_bytes = 256;  // 32 slots
+  DirIndexes small(bounds);
+  for (int i = 0; i < 20; ++i) st.Write("a/f" + std::to_string(i), "");
+  for (int i = 0; i < 6; ++i) st.Write("b/G" + std::to_string(i), "");
+  std::string v;
+  EXPECT_EQ(Ask(small, "a/", "F3", &v), Answer::kVariant);
+  EXPECT_EQ(small.hash_bytes(), 256u);
+  EXPECT_EQ(small.hashed_total(), 20u);
+  EXPECT_EQ(Ask(small, "b/", "g5", &v), Answer::kVariant);
+  EXPECT_EQ(v, "G5");
+  EXPECT_EQ(small.hashed_total(), 6u);  // a/, the larger, let its hashes go
+  EXPECT_LE(small.hash_bytes(), 256u);
+  EXPECT_EQ(Ask(small, "b/", "G2", &v), Answer::kExact);
+  EXPECT_EQ(Ask(small, "b/", "g9", &v), Answer::kAbsent);
+  EXPECT_EQ(Ask(small, "a/", "f19", &v), Answer::kExact);
 }
 
 // Past the hashes' bounds a directory keeps a filter of its names: a name that no entry equals
@@ -291,11 +317,68 @@ TEST_F(DirIndexesTest, AFilterAnswersMissingNamesOfLargeDirectoriesWithoutTheDis
   EXPECT_EQ(ask(small, "f3.tic"), Answer::kAbsent);
   EXPECT_EQ(ask(small, "LOW.TXT"), Answer::kVariant);
 
+  // A filter never grows past the bound, not even for a moment: it goes before it would.
+  DirIndexes::Bounds some = bounds;
+  some.filter_bytes = NoCaseFilter::ReserveBytes(0) * 2;
+  DirIndexes held(some);
+  for (int i = 0; i < 10; ++i) st.Write("wide/w" + std::to_string(i), "");
+  EXPECT_EQ(Ask(held, "wide/", "none"), Answer::kAbsent);
+  EXPECT_EQ(held.filter_bytes(), NoCaseFilter::ReserveBytes(0));
+  for (int i = 0; i < 20000 && held.filter_bytes() > 0; ++i) {
+    held.Added(st.Path("wide/"), "N" + std::to_string(i) + ".TIC");
+  }
+  EXPECT_EQ(held.filter_bytes(), 0u);
+  EXPECT_LE(held.most_filter_bytes(), some.filter_bytes);
+  EXPECT_EQ(Ask(held, "wide/", "W3", &v), Answer::kVariant);
+  EXPECT_EQ(v, "w3");
+  EXPECT_EQ(Ask(held, "wide/", "none"), Answer::kAbsent);
+
   bounds.filter_bytes = 1;
   DirIndexes tight(bounds);
   EXPECT_EQ(ask(tight, "none"), Answer::kAbsent);
   EXPECT_EQ(tight.filter_bytes(), 0u);
   EXPECT_EQ(ask(tight, "low.TXT"), Answer::kVariant);
+}
+
+// When the filters together pass their bound, the largest one goes, whichever directory was
+// read last: a small directory keeps answering its missing names without the disk while a
+// large one beside it grows.
+TEST_F(DirIndexesTest, TheLargestFilterMakesRoom) {
+  for (int i = 0; i < 2000; ++i) st.Write("wide/W" + std::to_string(i) + ".TIC", "");
+  for (int i = 0; i < 20; ++i) st.Write("narrow/n" + std::to_string(i) + ".dat", "");
+  DirIndexes::Bounds bounds;
+  bounds.hashed_entries = 8;
+  bounds.hashed_total = 8;
+  int looks = 0;
+  const DirIndexes::Prober counted = [&looks](const std::string& p) {
+    ++looks;
+    return Present(p);
+  };
+  auto ask = [&](DirIndexes& in, const std::string& dir, const std::string& name) {
+    return in.Find(st.Path(dir), name, false, counted).answer;
+  };
+  size_t wide = 0, narrow = 0;
+  {
+    DirIndexes roomy(bounds);
+    ask(roomy, "wide/", "x");
+    wide = roomy.filter_bytes();
+    ask(roomy, "narrow/", "x");
+    narrow = roomy.filter_bytes() - wide;
+  }
+  ASSERT_GT(wide, narrow);
+  ASSERT_GT(narrow, 0u);
+  bounds.filter_bytes = wide + narrow - 1;
+  DirIndexes in(bounds);
+  EXPECT_EQ(ask(in, "wide/", "x"), Answer::kAbsent);
+  EXPECT_EQ(ask(in, "narrow/", "x"), Answer::kAbsent);
+  EXPECT_EQ(in.filter_bytes(), narrow);
+  looks = 0;
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(ask(in, "narrow/", "QX" + std::to_string(i) + ".TIC"), Answer::kAbsent);
+  EXPECT_LT(looks, 10);
+  EXPECT_EQ(ask(in, "narrow/", "N7.DAT"), Answer::kVariant);
+  EXPECT_EQ(ask(in, "wide/", "w7.tic"), Answer::kVariant);
+  EXPECT_EQ(ask(in, "wide/", "w7.tix"), Answer::kAbsent);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace quvix {
 namespace {
 
-// Names in a scrambled order, of several chunks, with neighbours that share long prefixes,
-// none, or differ only in letter case: read back whole and in listing order.
+// Names in a scrambled order, of several chunks, with neighbours that share long prefixes or
+// endings, none, or differ only in letter case: read back whole and in listing order.
 TEST(NameList, GivesEveryNameInListingOrderAcrossChunks) {
   std::vector<std::string> names;
   for (int i = 0; i < 150000; ++i) {
@@ -21,6 +21,11 @@ TEST(NameList, GivesEveryNameInListingOrderAcrossChunks) {
                     : k % 3 == 1 ? "Q" + std::to_string(k * 31) + ".TIC"
                                  : std::string(200, 'x') + std::to_string(k);
     names.push_back(n);
+  }
+  // Neighbours that share long endings, and ones that differ in a long middle.
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("r" + std::to_string(i) + std::string(30, 'z'));
+    names.push_back("m" + std::string(i, 'q') + ".tic");
   }
   names.push_back("ab.TIC");
   names.push_back("AB.tic");
