@@ -55,16 +55,22 @@ Status ReadFileDigest(Disk& disk, const std::string& path, FileDigest* digest, F
   Status why;
   std::unique_ptr<InputFile> in = disk.OpenRegular(path, &why);
   if (!in) return why;
-  FileDigest d;
-  if (!in->Info(&d.info)) d.info.is_regular = true;  // OpenRegular opens nothing else
+  FileInfo info;
+  if (!in->Info(&info)) info.is_regular = true;  // OpenRegular opens nothing else
   ReadSum read = ReadWith(reader, *in, /*keep_ends=*/true);
   if (read.failed) return Status::Error("read (" + path + "): input/output error", EIO);
-  d.crc = read.crc;
+  *digest = DigestOf(info, std::move(read));
+  return Status::Ok();
+}
+
+FileDigest DigestOf(const FileInfo& info, ReadSum read) {
+  FileDigest d;
+  d.info = info;
   d.info.size = read.bytes;
+  d.crc = read.crc;
   d.head = std::move(read.head);
   d.tail = std::move(read.tail);
-  *digest = std::move(d);
-  return Status::Ok();
+  return d;
 }
 
 Status FileSizeAndCrc32(Disk& disk, const std::string& path, uint64_t* size, uint32_t* crc,

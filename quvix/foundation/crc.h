@@ -49,6 +49,9 @@ struct FileDigest {
 inline constexpr size_t kDigestHead = ReadSum::kHeadKept;
 inline constexpr size_t kDigestTail = ReadSum::kTailKept;
 
+// The digest of what reading the file info describes (as it was opened) gave.
+FileDigest DigestOf(const FileInfo& info, ReadSum read);
+
 // Reads a regular file once for its digest, never through a symbolic link (Disk::OpenRegular).
 // An error, with the path and the reason, when it cannot be opened or a read fails.
 Status ReadFileDigest(Disk& disk, const std::string& path, FileDigest* digest,

@@ -83,9 +83,45 @@ ReadSum ReadRange(InputFile& in, uint64_t from, uint64_t to, bool keep_ends, cha
 
 }  // namespace
 
+// A piece of work for the reader's threads: a part of a file, or a file read ahead. begun and
+// done are guarded by the reader's mutex.
+struct FileReader::Task {
+  virtual ~Task() = default;
+  virtual void Run(char* block) = 0;
+  bool begun = false;
+  bool done = false;
+};
+
+struct FileReader::PartTask : Task {
+  PartTask(InputFile* file, uint64_t start, uint64_t end, bool ends)
+      : in(file), from(start), to(end), keep_ends(ends) {}
+  void Run(char* block) override { sum = ReadRange(*in, from, to, keep_ends, block); }
+  InputFile* in;
+  uint64_t from;
+  uint64_t to;
+  bool keep_ends;
+  ReadSum sum;
+};
+
+struct FileReader::AheadTask : Task {
+  AheadTask(Opener opener, bool ends) : open(std::move(opener)), keep_ends(ends) {}
+  void Run(char* block) override {
+    std::unique_ptr<InputFile> in = open();
+    open = nullptr;  // what it holds goes with the reading
+    if (!in || !in->Info(&read.info) || !read.info.is_regular) return;
+    read.sum = ReadOn(*in, keep_ends, block);
+    found = true;
+  }
+  Opener open;
+  bool keep_ends;
+  bool found = false;  // a file was opened and read (read is its)
+  AheadRead read;
+};
+
 // Nothing is allocated or asked of the system before a file needs it.
 FileReader::FileReader() = default;
 
+// A reading that runs is finished first; those not begun never are.
 FileReader::~FileReader() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -95,45 +131,60 @@ FileReader::~FileReader() {
   for (std::thread& t : workers_) t.join();
 }
 
+unsigned FileReader::Cores() {
+  if (cores_ == 0) cores_ = std::max(1u, std::thread::hardware_concurrency());
+  return cores_;
+}
+
 unsigned FileReader::PartsFor(const InputFile& in, uint64_t size) {
   if (size < kSplitFrom || !in.ReadsAt()) return 1;
-  if (cores_ == 0) cores_ = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<uint64_t>({kMaxParts, cores_, size / kPartMin}));
+  return static_cast<unsigned>(std::min<uint64_t>({kMaxParts, Cores(), size / kPartMin}));
 }
 
 // Starts workers until there are count of them, or as many as the system gives.
 void FileReader::StartWorkers(unsigned count) {
-  if (parts_.empty()) parts_.resize(kMaxParts - 1);
   while (workers_.size() < count) {
-    const unsigned index = static_cast<unsigned>(workers_.size());
-    if (blocks_.size() <= index) blocks_.push_back(NewBlock());
+    if (blocks_.size() <= workers_.size()) blocks_.push_back(NewBlock());
+    char* block = blocks_[workers_.size()].get();
     try {
-      workers_.emplace_back([this, index, seen = round_] { Work(index, seen); });
+      workers_.emplace_back([this, block] { Work(block); });
     } catch (const std::system_error&) {
-      return;  // fewer threads: the parts are fewer
+      return;  // fewer threads: fewer parts, fewer files read ahead
     }
   }
 }
 
-// seen is the round given out before the worker was started: the first one it waits for is
-// the next (which may have begun before the thread runs).
-void FileReader::Work(unsigned index, uint64_t seen) {
+void FileReader::Work(char* block) {
   for (;;) {
-    Part* part = nullptr;
+    std::shared_ptr<Task> task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      work_given_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      work_given_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
-      seen = round_;
-      if (index >= given_) continue;
-      part = &parts_[index];
+      task = std::move(queue_.front());
+      queue_.pop_front();
+      task->begun = true;
     }
-    part->sum = ReadRange(*part->in, part->from, part->to, part->keep_ends, blocks_[index].get());
+    task->Run(block);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (--pending_ == 0) work_done_.notify_one();
+      task->done = true;
     }
+    work_done_.notify_all();
   }
+}
+
+bool FileReader::Withdraw(Task& task) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (task.begun) return false;
+  task.begun = true;
+  queue_.erase(std::find_if(queue_.begin(), queue_.end(),
+                            [&](const std::shared_ptr<Task>& t) { return t.get() == &task; }));
+  return true;
+}
+
+void FileReader::WaitDone(std::unique_lock<std::mutex>& lock, const Task& task) {
+  work_done_.wait(lock, [&] { return task.done; });
 }
 
 bool FileReader::ReadInParts(InputFile& in, uint64_t size, unsigned count, bool keep_ends,
@@ -146,24 +197,34 @@ bool FileReader::ReadInParts(InputFile& in, uint64_t size, unsigned count, bool 
   const uint64_t step = (share + kBlock - 1) / kBlock * kBlock;
   auto from = [&](unsigned i) { return std::min<uint64_t>(size, i * step); };
   auto to = [&](unsigned i) { return std::min<uint64_t>(size, from(i) + step); };
+  std::vector<std::shared_ptr<PartTask>> parts;
+  for (unsigned i = 1; i < count; ++i) {
+    parts.push_back(std::make_shared<PartTask>(&in, from(i), to(i), keep_ends));
+  }
   {
+    // Ahead of any file waiting to be read ahead: this one's turn has come.
     std::lock_guard<std::mutex> lock(mutex_);
-    for (unsigned i = 1; i < count; ++i) parts_[i - 1] = Part{&in, from(i), to(i), keep_ends, {}};
-    given_ = pending_ = count - 1;
-    ++round_;
+    for (size_t i = parts.size(); i-- > 0;) queue_.push_front(parts[i]);
   }
   work_given_.notify_all();
   ReadSum whole = ReadRange(in, 0, to(0), keep_ends, block_.get());
+  // A part no worker has begun (they may all be reading ahead) is read here.
+  std::vector<bool> mine(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    mine[i] = Withdraw(*parts[i]);
+    if (mine[i]) parts[i]->Run(block_.get());
+  }
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    work_done_.wait(lock, [&] { return pending_ == 0; });
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (!mine[i]) WaitDone(lock, *parts[i]);
+    }
   }
   bool complete = !whole.failed && whole.bytes == to(0);
   for (unsigned i = 1; i < count; ++i) {
-    const ReadSum& part = parts_[i - 1].sum;
+    const ReadSum& part = parts[i - 1]->sum;
     complete = complete && !part.failed && part.bytes == to(i) - from(i);
     if (complete) Join(whole, part);
-    parts_[i - 1] = Part{};
   }
   if (!complete) return false;
   // What was written after the open is read too, as a reading from the start would.
@@ -182,6 +243,58 @@ ReadSum FileReader::Read(InputFile& in, bool keep_ends) {
   ReadSum whole;
   if (count > 1 && ReadInParts(in, size, count, keep_ends, &whole)) return whole;
   return ReadOn(in, keep_ends, block_.get());
+}
+
+unsigned FileReader::AheadThreads() { return std::clamp(Cores() - 1, 1u, kMaxAheadThreads); }
+
+FileReader::Ahead& FileReader::Ahead::operator=(Ahead&& other) noexcept {
+  if (this != &other) {
+    if (reader_) reader_->Drop(*this);
+    reader_ = other.reader_;
+    task_ = std::move(other.task_);
+  }
+  return *this;
+}
+
+FileReader::Ahead::~Ahead() {
+  if (reader_) reader_->Drop(*this);
+}
+
+FileReader::Ahead FileReader::ReadAhead(Opener open, bool keep_ends) {
+  StartWorkers(AheadThreads());
+  Ahead ahead;
+  if (workers_.empty()) return ahead;  // no thread to read on: the file is read in its turn
+  ahead.reader_ = this;
+  ahead.task_ = std::make_shared<AheadTask>(std::move(open), keep_ends);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(ahead.task_);
+  }
+  work_given_.notify_one();
+  return ahead;
+}
+
+std::optional<AheadRead> FileReader::Take(Ahead& ahead, const FileInfo& now) {
+  const std::shared_ptr<AheadTask> task = std::move(ahead.task_);
+  if (!task || Withdraw(*task)) return std::nullopt;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    WaitDone(lock, *task);
+  }
+  const AheadRead& read = task->read;
+  // A count of bytes other than the size at the open: the file changed while it was read.
+  if (!task->found || read.sum.failed || read.sum.bytes != read.info.size ||
+      !SameFileUnchanged(read.info, now)) {
+    return std::nullopt;
+  }
+  return std::move(task->read);
+}
+
+void FileReader::Drop(Ahead& ahead) {
+  const std::shared_ptr<AheadTask> task = std::move(ahead.task_);
+  if (!task || Withdraw(*task)) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  WaitDone(lock, *task);
 }
 
 }  // namespace quvix

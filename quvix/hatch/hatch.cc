@@ -6,6 +6,7 @@
 #include "quvix/foundation/crc.h"
 #include "quvix/foundation/files.h"
 #include "quvix/foundation/text.h"
+#include "quvix/hatch/hatch_look_ahead.h"
 #include "quvix/outbound/flow_batch.h"
 #include "quvix/outbound/forward.h"
 #include "quvix/outbound/local_file.h"
@@ -93,11 +94,17 @@ struct FileSum {
   FileInfo found;
 };
 
+// A reading made ahead of the file's turn is used when it read the file as found.
 std::optional<FileSum> SumFile(Context& ctx, const std::string& path, const std::string& name,
-                               const FileInfo& found) {
+                               const FileInfo& found, FileReader::Ahead ahead) {
   ctx.log.Line('K', " (GetFileSize)");
   FileSum sum;
   sum.found = found;
+  if (std::optional<AheadRead> read = ctx.file_reader.Take(ahead, found)) {
+    sum.size = read->sum.bytes;
+    sum.crc = read->sum.crc;
+    return sum;
+  }
   Status s = FileSizeAndCrc32(ctx.disk, path, &sum.size, &sum.crc, &ctx.file_reader);
   if (!s.ok()) {
     ctx.log.Line('!', " can't read file (%s), not hatched", name.c_str());
@@ -333,8 +340,17 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
   }
   ctx.log.Line('*', " Listing Files :: %s", mask.c_str());
 
+  // What the loop below passes over without reading is not read ahead either.
+  auto wanted = [&](const std::string& name) {
+    return !(with_list && run.already_hatched.Contains(name)) &&
+           !ListedNoCase(run.own_files, name) && !HasControlCharacters(name) && name != "." &&
+           name != ".." && name.front() != '.';
+  };
+  HatchLookAhead look_ahead(ctx.disk, ctx.file_reader, file_dir, names, wanted, ctx.read_ahead);
   bool announced = false;
-  for (const std::string& name : names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    FileReader::Ahead ahead = look_ahead.Take(i);
     if (with_list && run.already_hatched.Contains(name)) continue;
     if (ListedNoCase(run.own_files, name)) continue;
     Log::Batch log_batch(ctx.log);  // the log lines of one file go out with one write
@@ -348,8 +364,9 @@ void Hatch(Context& ctx, HatchRun& run, const HatchRequest& request) {
     const AreaRecord& area = ctx.config.areas[*area_index];
 
     const std::string path = file_dir + name;
-    const std::optional<FileSum> sum = SumFile(ctx, path, name, found);
+    const std::optional<FileSum> sum = SumFile(ctx, path, name, found, std::move(ahead));
     if (!sum) continue;
+    look_ahead.Saw(sum->size);
     const Sent sent = SendHatchedFile(ctx, run, area, tag, path, name, description,
                                       request.replaces, *sum, with_list);
     if (sent.got > 0) {

@@ -229,6 +229,7 @@ int RunQuvix(Platform& platform, const std::vector<std::string>& argv) {
   ctx.program_file = kProgramFile;
   // The program runs on the real disk (main), which the TIC writer's thread may share.
   ctx.tic_writer_thread = true;
+  ctx.read_ahead = true;
   // Without a command word, as for CHECK, the configuration is read without creating the
   // directories it names.
   std::vector<MissingDirectory> missing_dirs;

@@ -31,7 +31,18 @@ struct FileInfo {
   unsigned mode = 0;    // permission bits
   uint64_t device = 0;  // with inode: which file this is, whatever name it goes by
   uint64_t inode = 0;
+  // The inode's change time in nanoseconds since the epoch (0 where the disk cannot tell): a
+  // write, a cut, a rename or a new link of the file moves it on.
+  int64_t ctime_ns = 0;
 };
+
+// Whether two looks at a file saw the same file, unchanged in between as far as the disk can
+// tell: the same device and inode, size, and modification and change times. Never so for a disk
+// that does not tell the change time.
+inline bool SameFileUnchanged(const FileInfo& a, const FileInfo& b) {
+  return a.ctime_ns != 0 && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.mtime == b.mtime && a.ctime_ns == b.ctime_ns;
+}
 
 // A file opened for sequential reading.
 class InputFile {

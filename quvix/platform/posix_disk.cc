@@ -62,6 +62,7 @@ void FillInfo(const struct stat& st, FileInfo* info) {
   info->mode = st.st_mode & 07777;
   info->device = static_cast<uint64_t>(st.st_dev);
   info->inode = static_cast<uint64_t>(st.st_ino);
+  info->ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
 class PosixInputFile : public InputFile {

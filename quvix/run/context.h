@@ -32,6 +32,10 @@ struct Context : ConfigIo {
   // Whether the toss writes its BSO TICs on a thread of their own. Set where the program is put
   // together on the real disk, which two threads may use at once; a test's disk may not.
   bool tic_writer_thread = false;
+  // Whether the toss and the hatch read the next large files ahead on the reader's threads
+  // while they work on the current one. Set where the program is put together on the real
+  // disk, which several threads may use at once.
+  bool read_ahead = false;
   // The node busy files (<base>.bsy) this run has already waited for in vain: later appends
   // to that node go on at once.
   std::set<std::string> busy_files_waited;

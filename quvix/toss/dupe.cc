@@ -1,5 +1,6 @@
 #include "quvix/toss/dupe.h"
 
+#include <optional>
 #include <vector>
 
 #include "quvix/config/link_record.h"
@@ -60,7 +61,12 @@ void MoveToBadDir(Context& ctx, PolicyUse use, const RefusedTic& r, bool touch_f
 uint32_t ReceivedCrc::Get() {
   if (!read_) {
     read_ = true;
-    error_ = ReadFileDigest(disk_, path_, &digest_, &reader_);
+    std::optional<AheadRead> ahead = reader_.Take(ahead_, seen_);
+    if (ahead) {
+      digest_ = DigestOf(ahead->info, std::move(ahead->sum));
+    } else {
+      error_ = ReadFileDigest(disk_, path_, &digest_, &reader_);
+    }
   }
   return error_.ok() ? digest_.crc : 0;
 }

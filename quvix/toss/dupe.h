@@ -25,6 +25,12 @@ class ReceivedCrc {
  public:
   ReceivedCrc(Disk& disk, FileReader& reader, std::string path)
       : disk_(disk), reader_(reader), path_(std::move(path)) {}
+  // The file was read ahead of its turn: the reading is used when it read the file seen (the
+  // data file as the TIC's checks found it), unchanged since.
+  void ReadAheadAs(FileReader::Ahead ahead, const FileInfo& seen) {
+    ahead_ = std::move(ahead);
+    seen_ = seen;
+  }
   uint32_t Get();
   bool failed() const { return !error_.ok(); }
   const Status& error() const { return error_; }
@@ -35,6 +41,8 @@ class ReceivedCrc {
   Disk& disk_;
   FileReader& reader_;
   std::string path_;
+  FileReader::Ahead ahead_;
+  FileInfo seen_;
   bool read_ = false;
   FileDigest digest_;
   Status error_;

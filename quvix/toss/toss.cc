@@ -27,6 +27,7 @@
 #include "quvix/toss/desc_file.h"
 #include "quvix/toss/dupe.h"
 #include "quvix/toss/events.h"
+#include "quvix/toss/look_ahead.h"
 #include "quvix/toss/repack.h"
 #include "quvix/toss/replaces.h"
 #include "quvix/toss/scratch_dir.h"
@@ -54,8 +55,9 @@ struct TossRun {
   AnnounceRun announce;
   DeliveryQueue* queue = nullptr;  // the deliveries still to be made
   std::string queue_path;
-  FlowBatch* flows = nullptr;  // the flow lines waiting to be appended
-  std::string tic_staging;     // where box TICs are written before they move into their box
+  FlowBatch* flows = nullptr;       // the flow lines waiting to be appended
+  LookAhead* look_ahead = nullptr;  // the data files of the next TICs, read meanwhile
+  std::string tic_staging;          // where box TICs are written before they move into their box
 };
 
 // Writes the queue anew with the deliveries still to be made.
@@ -76,6 +78,7 @@ struct CurrentTic {
   std::optional<FileInfo> opened;  // the TIC file as it was read
   FileInfo data;                   // the data file as its check saw it
   std::optional<ReceivedCrc> crc;  // its reading, once CheckReceivedFile made it
+  FileReader::Ahead ahead;         // the reading of the data file asked for ahead of its turn
   std::string DataPath() const { return inbound + tic.file; }
   RefusedTic Refused() const { return RefusedTic{path, lower, tic.file, inbound}; }
 };
@@ -517,6 +520,7 @@ bool CheckReceivedFile(Context& ctx, CurrentTic& cur, const LinkRecord& link,
   // One read of the received file serves the dupe check, the CRC test, the size and the
   // archive's signature.
   ReceivedCrc& crc = cur.crc.emplace(ctx.disk, ctx.file_reader, cur.DataPath());
+  crc.ReadAheadAs(std::move(cur.ahead), cur.data);
   if (!area.Passthrough &&
       DupeCheck(ctx, link, AbsoluteDir(cur.inbound, SettingText(area.Path)), cur.Refused(), crc)) {
     return false;
@@ -673,17 +677,20 @@ void RecordNewFile(Context& ctx, TossRun& run, const CurrentTic& cur, const Area
 
 // One listed TIC of the inbound, from reading it to its description. Each step logs and
 // disposes of what it refuses.
-void TossOne(Context& ctx, TossRun& run, const std::string& listed,
-             std::unique_ptr<InputFile> file) {
+void TossOne(Context& ctx, TossRun& run, const std::string& listed, std::unique_ptr<InputFile> file,
+             FileReader::Ahead ahead) {
   run.diz_lines.clear();
   CurrentTic cur = TakeUpTic(ctx, run, listed, std::move(file));
+  cur.ahead = std::move(ahead);
   if (!CheckTicStatus(ctx, cur)) return;
   const LinkRecord* link = CheckSender(ctx, run, cur);
   if (link == nullptr) return;
   TakeLongName(ctx, cur);
   const AreaRecord* area = FindOrCreateArea(ctx, run, cur, *link);
   if (area == nullptr) return;
-  if (!CheckReceivedFile(ctx, cur, *link, *area)) return;
+  const bool received = CheckReceivedFile(ctx, cur, *link, *area);
+  if (cur.crc && cur.crc->digest()) run.look_ahead->Saw(cur.crc->digest()->info.size);
+  if (!received) return;
   if (!ctx.config.repacks.empty()) {
     const TicRecord before = cur.tic;
     RepackFile(ctx, run.inbound, &cur.tic, area, link);
@@ -776,8 +783,11 @@ void Toss(Context& ctx) {
 
   // The listing's memory goes as its names are taken.
   NameList::Reader next_tic(std::move(tics));
+  LookAhead look_ahead(ctx.disk, ctx.file_reader, run.inbound, next_tic, ctx.read_ahead);
+  run.look_ahead = &look_ahead;
   int64_t released_millis = run.start_millis;
-  for (std::string listed; next_tic.Next(&listed);) {
+  std::string listed;
+  for (FileReader::Ahead ahead; look_ahead.Next(&listed, &ahead);) {
     ++run.tic_count;
     if (m.PROGRESSBAR) {
       ctx.console.Write(StringPrintf("(%d%%) complete\r", run.tic_count * 100 / run.total));
@@ -791,7 +801,7 @@ void Toss(Context& ctx) {
       ctx.log.Line('!', " tic (%s) is not a regular file, skipped", listed.c_str());
       continue;
     }
-    TossOne(ctx, run, listed, std::move(file));
+    TossOne(ctx, run, listed, std::move(file), std::move(ahead));
     // A batch's lines and their deliveries were freed amid what the run keeps; their pages go
     // back at most once a second (each time costs calls of its own).
     if (flows.FlushIfDue() && ctx.clock.MonotonicMillis() - released_millis >= kReleaseMillis) {
@@ -799,6 +809,7 @@ void Toss(Context& ctx) {
       released_millis = ctx.clock.MonotonicMillis();
     }
   }
+  run.look_ahead = nullptr;
 
   flows.FlushAll();
   CompactQueue(ctx, run);

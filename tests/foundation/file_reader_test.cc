@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "quvix/foundation/crc.h"
 #include "tests/foundation/test_env.h"
@@ -121,6 +126,126 @@ TEST(FileReaderTest, AFileThatChangesWhileReadGivesTheSumOfOneReading) {
       EXPECT_TRUE(sum.failed);
     }
   }
+}
+
+// A file whose reading tells when it has come to the end.
+class EndTellingFile : public InputFile {
+ public:
+  EndTellingFile(std::unique_ptr<InputFile> in, std::promise<void>* ended)
+      : in_(std::move(in)), ended_(ended) {}
+  long Read(char* buf, size_t n) override {
+    const long got = in_->Read(buf, n);
+    if (got <= 0) ended_->set_value();
+    return got;
+  }
+  bool Info(FileInfo* info) override { return in_->Info(info); }
+
+ private:
+  std::unique_ptr<InputFile> in_;
+  std::promise<void>* ended_;
+};
+
+// A reading ahead is given to the file's turn only while the file is the one that was read,
+// unchanged since: one replaced under its name, grown, cut or written over in place after the
+// reading is read again by the caller. A name that opens nothing gives nothing.
+TEST(FileReaderTest, AFileReadAheadIsGivenOnlyWhileItIsTheFileThatWasRead) {
+  TempDir t;
+  Disk& disk = PosixDisk();
+  const std::string data = RandomBytes((size_t{1} << 20) + 333, 5);
+  const std::string other = RandomBytes(data.size(), 6);
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    void (*change)(TempDir&, const std::string&);
+    bool given;
+  };
+  const Case cases[] = {
+      {"unchanged", [](TempDir&, const std::string&) {}, true},
+      {"replaced",
+       [](TempDir& d, const std::string& o) {
+         d.Write("new", o);
+         fs::rename(d.Path("new"), d.Path("file"));
+       },
+       false},
+      {"grown",
+       [](TempDir& d, const std::string&) {
+         std::ofstream(d.Path("file"), std::ios::binary | std::ios::app) << "more";
+       },
+       false},
+      {"cut", [](TempDir& d, const std::string&) { fs::resize_file(d.Path("file"), 1000); }, false},
+      {"written over in place",
+       [](TempDir& d, const std::string& o) {
+         std::ofstream f(d.Path("file"), std::ios::binary | std::ios::in | std::ios::out);
+         f << o;
+       },
+       false},
+  };
+  FileReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.Write("file", data);
+    std::promise<void> ended;
+    FileReader::Ahead ahead = reader.ReadAhead(
+        [&] { return std::make_unique<EndTellingFile>(disk.OpenRegular(t.Path("file")), &ended); },
+        /*keep_ends=*/true);
+    ASSERT_TRUE(ahead);
+    ended.get_future().wait();
+    c.change(t, other);
+    FileInfo now;
+    ASSERT_TRUE(disk.StatNoFollow(t.Path("file"), &now));
+    const std::optional<AheadRead> read = reader.Take(ahead, now);
+    EXPECT_FALSE(ahead);
+    ASSERT_EQ(read.has_value(), c.given);
+    if (read) {
+      ExpectSumOf(read->sum, data);
+      EXPECT_EQ(read->info.inode, now.inode);
+    }
+  }
+  FileReader::Ahead none = reader.ReadAhead([] { return nullptr; }, /*keep_ends=*/false);
+  FileInfo any;
+  ASSERT_TRUE(disk.Stat(t.Path("file"), &any));
+  EXPECT_FALSE(reader.Take(none, any).has_value());
+}
+
+// While every thread of the reader is busy reading ahead, a file whose turn has come is still
+// read whole (its parts that no thread took are read by the caller), and a reading ahead that
+// had not begun when it was taken or dropped never begins.
+TEST(FileReaderTest, ReadingsAheadThatHaveNotBegunNeverHoldUpOrBegin) {
+  TempDir t;
+  Disk& disk = PosixDisk();
+  FileReader reader;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<FileReader::Ahead> busy;
+  for (unsigned i = 0; i < reader.AheadThreads(); ++i) {
+    busy.push_back(reader.ReadAhead(
+        [released]() -> std::unique_ptr<InputFile> {
+          released.wait();
+          return nullptr;
+        },
+        /*keep_ends=*/false));
+  }
+  std::atomic<int> opened{0};
+  auto counted = [&]() -> std::unique_ptr<InputFile> {
+    ++opened;
+    return nullptr;
+  };
+  FileReader::Ahead taken = reader.ReadAhead(counted, /*keep_ends=*/false);
+  FileReader::Ahead dropped = reader.ReadAhead(counted, /*keep_ends=*/false);
+
+  const std::string data = RandomBytes((size_t{7} << 20) + 99, 7);
+  t.Write("large", data);
+  std::unique_ptr<InputFile> in = disk.OpenRegular(t.Path("large"));
+  ASSERT_TRUE(in);
+  ExpectSumOf(reader.Read(*in, /*keep_ends=*/true), data);
+
+  FileInfo info;
+  ASSERT_TRUE(disk.Stat(t.Path("large"), &info));
+  EXPECT_FALSE(reader.Take(taken, info).has_value());
+  dropped = FileReader::Ahead();
+  release.set_value();
+  busy.clear();  // each is waited for
+  EXPECT_EQ(opened.load(), 0);
 }
 
 }  // namespace

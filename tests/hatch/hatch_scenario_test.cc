@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "quvix/tic/tic_record.h"
 #include "tests/support/station.h"
+#include "tests/support/toss_fixture.h"
 
 namespace quvix::testing {
 namespace {
@@ -204,6 +207,38 @@ TEST_F(HatchScenario, SkippedEntries) {
     EXPECT_NE(text.find("\r\nDesc Weekly report\r\nPath "), std::string::npos) << text;
     EXPECT_EQ(text.find("stolen"), std::string::npos) << text;
   }
+}
+
+// Large files are read ahead while the one before them is hatched, but only regular files
+// themselves: the TIC of each file hatched, a link's target among them, has its size and CRC,
+// and a fifo or a hidden file is passed over as ever.
+TEST_F(HatchScenario, LargeFilesAmongSkippedEntries) {
+  Configure();
+  auto large = [](char fill, size_t extra) { return std::string((2 << 20) + extra, fill); };
+  const std::map<std::string, std::string> hatched = {{"a.bin", large('a', 1)},
+                                                      {"c.bin", large('c', 3)},
+                                                      {"d.bin", large('d', 4)},
+                                                      {"f.bin", large('f', 6)}};
+  for (const auto& [name, data] : hatched) {
+    st.Write(name == "c.bin" ? "elsewhere/c.bin" : "files/" + name, data);
+  }
+  ASSERT_EQ(mkfifo(st.Path("files/b.bin").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(st.Path("elsewhere/c.bin").c_str(), st.Path("files/c.bin").c_str()), 0);
+  st.Write("files/.e.bin", large('e', 5));
+  Hatch("NEWS", st.Path("files/*.bin"), "Weekly report", "/");
+
+  std::map<std::string, std::string> sums;
+  for (const std::string& tic : Tics("out")) {
+    const TicRecord record = ParseTic(st.Read("out/" + tic));
+    sums[record.file] = record.size + " " + record.crc;
+  }
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, data] : hatched) {
+    expected[name] = std::to_string(data.size()) + " " + CrcText(data);
+  }
+  EXPECT_EQ(sums, expected) << Log();
+  EXPECT_TRUE(Logged(" (b.bin) is no regular file, not hatched")) << Log();
+  EXPECT_TRUE(Logged(" (.e.bin) is a hidden file, not hatched")) << Log();
 }
 
 // An unknown area ends the run at the first file, before any TIC; a mask that matches nothing
