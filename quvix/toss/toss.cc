@@ -722,6 +722,9 @@ void LogRate(Context& ctx, const char* format, int count, int64_t seconds) {
   ctx.log.Line('*', format, count, q, r);
 }
 
+// How often the toss gives freed memory back at most.
+constexpr int64_t kReleaseMillis = 1000;
+
 }  // namespace
 
 void Toss(Context& ctx) {
@@ -782,6 +785,7 @@ void Toss(Context& ctx) {
   NameList::Reader next_tic(std::move(tics));
   LookAhead look_ahead(ctx.disk, ctx.file_reader, run.inbound, next_tic, ctx.read_ahead);
   run.look_ahead = &look_ahead;
+  int64_t released_millis = run.start_millis;
   std::string listed;
   for (FileReader::Ahead ahead; look_ahead.Next(&listed, &ahead);) {
     ++run.tic_count;
@@ -798,8 +802,12 @@ void Toss(Context& ctx) {
       continue;
     }
     TossOne(ctx, run, listed, std::move(file), std::move(ahead));
-    // A batch's lines and their deliveries were freed amid what the run keeps.
-    if (flows.FlushIfDue()) ReleaseFreeMemory();
+    // A batch's lines and their deliveries were freed amid what the run keeps; their pages go
+    // back at most once a second (each time costs calls of its own).
+    if (flows.FlushIfDue() && ctx.clock.MonotonicMillis() - released_millis >= kReleaseMillis) {
+      ReleaseFreeMemory();
+      released_millis = ctx.clock.MonotonicMillis();
+    }
   }
   run.look_ahead = nullptr;
 
