@@ -30,7 +30,7 @@ class TicNamer;
 // its TIC's text), so that long TICs do not make a batch large.
 inline constexpr int64_t kFlowBatchMillis = 1000;
 inline constexpr size_t kFlowBatchLines = 2000;
-inline constexpr size_t kFlowBatchBytes = 512 * 1024;
+inline constexpr size_t kFlowBatchBytes = 1024 * 1024;
 
 struct FlowBatchLimits {
   size_t lines = kFlowBatchLines;
