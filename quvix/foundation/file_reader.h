@@ -55,6 +55,9 @@ class FileReader {
   // Files smaller than this are read by the caller's thread alone: a part's hand-over to
   // another thread costs more than it saves on a small file.
   static constexpr uint64_t kSplitFrom = 2 << 20;
+  // A file read of this size or more makes the toss and the hatch read the next files ahead
+  // (a smaller one is read faster than it is handed to another thread).
+  static constexpr uint64_t kReadAheadFrom = 1 << 20;
   // The most threads that read files ahead at once.
   static constexpr unsigned kMaxAheadThreads = 4;
 

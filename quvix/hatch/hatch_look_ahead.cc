@@ -29,7 +29,7 @@ FileReader::Ahead HatchLookAhead::Take(size_t i) {
 }
 
 void HatchLookAhead::Saw(uint64_t size) {
-  on_ = enabled_ && size >= kLargeFile;
+  on_ = enabled_ && size >= FileReader::kReadAheadFrom;
   TopUp();
 }
 

@@ -20,9 +20,6 @@ namespace quvix {
 
 class HatchLookAhead {
  public:
-  // A file of this size or more starts the reading ahead.
-  static constexpr uint64_t kLargeFile = 1 << 20;
-
   // names are those of dir (ending in "/") in the order they are hatched; a name for which
   // wanted is false is never read ahead. With enabled false (a disk that threads may not
   // share) nothing is.

@@ -29,7 +29,7 @@ bool LookAhead::Next(std::string* listed, FileReader::Ahead* ahead) {
 }
 
 void LookAhead::Saw(uint64_t size) {
-  on_ = enabled_ && size >= kLargeFile;
+  on_ = enabled_ && size >= FileReader::kReadAheadFrom;
   TopUp();
 }
 

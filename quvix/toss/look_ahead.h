@@ -21,9 +21,6 @@ namespace quvix {
 
 class LookAhead {
  public:
-  // A data file of this size or more starts the reading ahead.
-  static constexpr uint64_t kLargeFile = 1 << 20;
-
   // Takes the TICs from listing, the names of TICs in inbound (absolute, ending in "/"). With
   // enabled false (a disk that threads may not share) nothing is read ahead.
   LookAhead(Disk& disk, FileReader& reader, std::string inbound, NameList::Reader& listing,

@@ -71,7 +71,7 @@ TEST(LookAheadTest, OpensOnlyAPlainNamedRegularFileOfTheInbound) {
 
 std::string LargeData(unsigned seed) {
   std::mt19937 rng(seed);
-  std::string data(LookAhead::kLargeFile + 4321, '\0');
+  std::string data(FileReader::kReadAheadFrom + 4321, '\0');
   for (char& c : data) c = static_cast<char>(rng());
   return data;
 }
